@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/address_list.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/io_status.hpp"
+#include "platform/text_codec.hpp"
+
+namespace ostrel {
+
+inline constexpr std::u16string_view kAddressFileName = u"Address.adr";
+
+// Address.adr beside the running executable.
+std::filesystem::path AddressFilePath();
+
+// What the file held when it was read: its size and a checksum of its bytes,
+// so that a later close can tell whether someone else changed it since.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t checksum = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp StampOf(std::string_view bytes);
+
+// The file's bytes for the list's rows, in the list's order.
+std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec);
+// Adds the rows of the file's bytes to the list (in one bulk fill).
+void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCodec& codec);
+
+// Fills the list from the file, creating an empty file first when there is
+// none. A file that exists but cannot be read leaves the list as it was and
+// reports why. `stamp`, if given, receives what was read.
+IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list,
+                         const TextCodec& codec, FileOps& files, FileStamp* stamp = nullptr);
+
+// Replaces the file's content with the list's rows, safely: a failure at any
+// step leaves the old file as it was and reports why.
+IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list,
+                          const TextCodec& codec, FileOps& files);
+
+}  // namespace ostrel

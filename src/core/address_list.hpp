@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/address_entry.hpp"
+
+namespace ostrel {
+
+class AddressList;
+
+// One row of the list. A reference to a row keeps naming the same row while
+// the row moves in the order, until the row is removed.
+class AddressRow {
+ public:
+  AddressRow(const AddressRow&) = delete;
+  AddressRow& operator=(const AddressRow&) = delete;
+
+  const std::u16string& Text() const { return entry_.Name; }
+  void SetText(std::u16string text);
+  // k = 1 (URL), 2 (Category) or 3 (Comment); any other k throws
+  // std::out_of_range.
+  const std::u16string& SubItems(int k) const;
+  void SetSubItems(int k, std::u16string text);
+  // The row's current 1-based position.
+  std::int32_t Index() const;
+
+  const AddressEntry& Entry() const { return entry_; }
+  const std::u16string& Field(Column column) const { return entry_.Field(column); }
+
+ private:
+  friend class AddressList;
+  AddressRow(AddressList* list, std::u16string name) : list_(list) { entry_.Name = std::move(name); }
+  void SetField(Column column, std::u16string text);
+
+  AddressList* list_;
+  AddressEntry entry_;
+  mutable std::int32_t slot_ = 0;  // 0-based place in the order; see AddressList::slots_valid_
+};
+
+// Told of every change, so that a view can show the list without holding a
+// copy of it. Positions are 1-based, as everywhere in the list.
+class AddressListObserver {
+ public:
+  virtual ~AddressListObserver() = default;
+  virtual void RowAboutToBeInserted(std::int32_t position) = 0;
+  virtual void RowInserted(std::int32_t position) = 0;
+  virtual void RowAboutToBeRemoved(std::int32_t position) = 0;
+  virtual void RowRemoved(std::int32_t position) = 0;
+  // A row's texts changed and it kept its position.
+  virtual void RowChanged(std::int32_t position) = 0;
+  // Rows are about to move (a re-sort, or one changed row taking its new
+  // place). Row references stay valid; positions change.
+  virtual void RowsAboutToBeReordered() = 0;
+  virtual void RowsReordered() = 0;
+  // Everything may have changed (a bulk fill): re-read the whole list.
+  virtual void ListAboutToBeReset() = 0;
+  virtual void ListReset() = 0;
+};
+
+// The rows of the address book, the only store of entries while the program
+// runs. Always in ascending order of the SortKey column: texts compared
+// without regard to letter case first, then code unit by code unit, so that
+// only identical texts are equal. The order is stable: rows whose texts are
+// equal keep their relative order. A row that is added or changed takes its
+// sorted place at once (after the rows equal to it).
+class AddressList {
+ public:
+  AddressList();
+  ~AddressList();
+  AddressList(const AddressList&) = delete;
+  AddressList& operator=(const AddressList&) = delete;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(order_.size()); }
+  // The row at a 1-based position; outside 1 to Count throws
+  // std::out_of_range and changes nothing.
+  AddressRow& Item(std::int32_t position);
+  const AddressRow& Item(std::int32_t position) const;
+
+  // A new row with the name, empty SubItems, in its sorted place.
+  AddressRow& Add(std::u16string name);
+  // Removes the row at a 1-based position; outside 1 to Count throws
+  // std::out_of_range and changes nothing. References to it become invalid.
+  void Remove(std::int32_t position);
+  // Removes every row.
+  void Clear();
+
+  AddressRow* SelectedItem() const { return selected_; }
+  // Selects a row of this list, or none (nullptr).
+  void Select(AddressRow* row);
+
+  std::int16_t SortKey() const { return sort_key_; }
+  // Re-sorts all rows by the column at once, also when it does not change.
+  // A key outside 0 to 3 throws std::out_of_range and changes nothing.
+  void SetSortKey(std::int16_t key);
+
+  // A bulk fill: between BeginBulk and EndBulk, Add appends and changes do
+  // not move rows; EndBulk sorts once. Observers see one reset. Nests.
+  void BeginBulk();
+  void EndBulk();
+
+  void AddObserver(AddressListObserver* observer);
+  void RemoveObserver(AddressListObserver* observer);
+
+ private:
+  friend class AddressRow;
+  void RowFieldChanged(AddressRow& row, Column column);
+  std::int32_t PositionOf(const AddressRow& row) const;
+  void RenumberFrom(std::size_t slot) const;
+  std::size_t InsertionSlot(const AddressRow& row) const;
+
+  std::vector<std::unique_ptr<AddressRow>> order_;
+  AddressRow* selected_ = nullptr;
+  std::int16_t sort_key_ = 0;
+  int bulk_depth_ = 0;
+  // Slots of rows before this index are up to date; later ones are renumbered
+  // on the next Index, so that an insertion costs no renumbering.
+  mutable std::size_t valid_slots_ = 0;
+  std::vector<AddressListObserver*> observers_;
+};
+
+// The list's comparison of two texts: -1, 0 or 1. Letter case is ignored
+// first; texts equal that way are ordered code unit by code unit.
+int CompareTexts(std::u16string_view a, std::u16string_view b);
+
+}  // namespace ostrel

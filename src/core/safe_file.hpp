@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/file_ops.hpp"
+#include "platform/io_status.hpp"
+
+namespace ostrel {
+
+// Replaces the content of `target` with `bytes` so that no failure and no
+// crash can leave anything but the old content or the new one: the bytes go
+// to a temporary file in the same directory, which is flushed to the disk,
+// closed and renamed over the target. On failure the temporary file is
+// removed and the target is untouched.
+IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files);
+
+// Removes temporary files that an interrupted save of `target` left behind.
+void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files);
+
+}  // namespace ostrel

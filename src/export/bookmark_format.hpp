@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/address_list.hpp"
+#include "platform/text_codec.hpp"
+
+namespace ostrel {
+
+// The pieces that one export format supplies to the export walk.
+class BookmarkFormat {
+ public:
+  virtual ~BookmarkFormat() = default;
+
+  // The save dialog's filter, "description|pattern".
+  virtual std::u16string_view Filter() const = 0;
+  // The text of the completion message box.
+  virtual std::u16string_view CompletionText() const = 0;
+
+  virtual void AppendHeader(std::u16string& out) const = 0;
+  virtual void AppendFolderStart(std::u16string_view category, std::u16string& out) const = 0;
+  virtual void AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const = 0;
+  virtual void AppendFolderEnd(std::u16string& out) const = 0;
+  virtual void AppendTrailer(std::u16string& out) const = 0;
+
+  // The file's bytes for the finished output text, the final CR LF included.
+  // May throw (the export then ends silently).
+  virtual std::string Encode(const std::u16string& text) const = 0;
+};
+
+// The output text of the list, which must already be sorted by category:
+// header, one folder per run of identical categories with its entries, the
+// trailer. An empty list throws std::out_of_range (there is no row 1).
+std::u16string WalkList(const AddressList& list, const BookmarkFormat& format);
+
+// The whole export in memory: remembers the sort key, sorts by category,
+// walks, encodes, and sets the sort key back. On a failure the exception
+// passes to the caller and the list stays sorted by category.
+std::string ExportBytes(AddressList& list, const BookmarkFormat& format);
+
+}  // namespace ostrel

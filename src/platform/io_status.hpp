@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace ostrel {
+
+// Why a file operation failed: the path it was working on and the system's
+// own description of the cause, ready to be shown to the user.
+struct IoError {
+  enum class Kind { NotFound, Other };
+  Kind kind = Kind::Other;
+  std::filesystem::path path;
+  std::u16string cause;
+};
+
+// Success, or an IoError. Returned by every file operation; never ignored.
+class [[nodiscard]] IoStatus {
+ public:
+  IoStatus() = default;
+  IoStatus(IoError error) : ok_(false), error_(std::move(error)) {}  // NOLINT: implicit by design
+
+  static IoStatus Ok() { return {}; }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const IoError& error() const { return error_; }
+
+ private:
+  bool ok_ = true;
+  IoError error_;
+};
+
+}  // namespace ostrel
