@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/address_file.hpp"
+#include "core/safe_file.hpp"
 #include "editing/entry_commands.hpp"
 #include "export/export_driver.hpp"
 #include "export/netscape_format.hpp"
@@ -125,14 +126,16 @@ bool FrmMain::Form_Unload() {
     }
   }
 
-  const IoStatus written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  // Writing the address file, with the bytes kept for the stamp: should the
+  // window stay open after all, a later close compares against them.
+  const std::string bytes = EncodeAddressFile(ctx_.list, ctx_.codec);
+  const IoStatus written = SaveFileSafely(ctx_.address_file, bytes, ctx_.files);
   if (!written.ok()) {
     return ctx_.services.MessageBox(AddressWriteFailedText(file, written.error().cause), kMbInfoYesNo,
                                     std::nullopt) == kIdYes;
   }
-  // The file now holds this list: a later close compares against it.
   state_->file_unread = false;
-  state_->stamp = StampOf(EncodeAddressFile(ctx_.list, ctx_.codec));
+  state_->stamp = StampOf(bytes);
   return true;
 }
 
