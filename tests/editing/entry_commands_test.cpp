@@ -56,6 +56,7 @@ class EntryCommandsTest : public ::testing::Test {
 
 struct AddCase {
   const char* what;
+  friend void PrintTo(const AddCase& c, std::ostream* os) { *os << c.what; }
   DialogScript script;
   bool adds;
   AddressEntry added;
@@ -136,6 +137,7 @@ TEST_F(EntryCommandsTest, AddFollowsTheDialogProtocol) {
 
 struct EditCase {
   const char* what;
+  friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
   DialogScript script;
   AddressEntry expected;  // bravo's texts afterwards
 };
@@ -219,6 +221,7 @@ TEST_F(EntryCommandsTest, DeleteAsksWithTheNameBetweenFullWidthPieces) {
 
 struct DeleteCase {
   const char* what;
+  friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
   int answer;
   bool removes;
 };
