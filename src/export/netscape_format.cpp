@@ -1,0 +1,100 @@
+#include "export/netscape_format.hpp"
+
+#include <string>
+
+namespace ostrel {
+namespace {
+
+constexpr std::u16string_view kIndent = u"    ";
+
+// A field as the importers read it back: the four characters that have a
+// meaning in the markup as entities (the ampersand first, so nothing is
+// escaped twice), and the characters that would break the line as blanks.
+void AppendField(std::u16string_view field, std::u16string& out) {
+  for (const char16_t c : field) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\r':
+      case u'\n':
+      case u'\t': out += u' '; break;
+      default: out += c;
+    }
+  }
+}
+
+void AppendAscii(std::string_view ascii, std::u16string& out) { out.append(ascii.begin(), ascii.end()); }
+
+}  // namespace
+
+std::u16string_view NetscapeFormat::Filter() const { return u"Netscape Bookmark(*.htm)|*.htm"; }
+std::u16string_view NetscapeFormat::CompletionText() const { return u"Netscape形式へ変換終了"; }
+
+void NetscapeFormat::AppendHeader(std::u16string& out) const {
+  out += u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n";
+  // Without this line every current importer reads the file as UTF-8.
+  out += u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=";
+  AppendAscii(codec_.CharsetName(), out);
+  out += u"\">\r\n";
+  out += u"<!-- This is an automatically generated file.\r\n";
+  out += u"It will be read and overwritten.\r\n";
+  out += u"Do Not Edit! -->\r\n";
+  out += u"<TITLE>Bookmarks</TITLE>\r\n";
+  out += u"<H1>Bookmarks</H1>\r\n";
+  out += u"<DL><p>\r\n";
+}
+
+void NetscapeFormat::AppendFolderStart(std::u16string_view category, std::u16string& out) const {
+  out += kIndent;
+  out += u"<DT><H3 ADD_DATE=\"0\">";
+  AppendField(category, out);
+  out += u"</H3>\r\n";
+  out += kIndent;
+  out += u"<DL><p>\r\n";
+}
+
+void NetscapeFormat::AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const {
+  out += kIndent;
+  out += kIndent;
+  out += u"<DT><A HREF=\"";
+  AppendField(url, out);
+  out += u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
+  AppendField(name, out);
+  out += u"</A>\r\n";
+}
+
+void NetscapeFormat::AppendFolderEnd(std::u16string& out) const {
+  out += kIndent;
+  out += u"</DL><p>\r\n";
+}
+
+void NetscapeFormat::AppendTrailer(std::u16string& out) const { out += u"</DL><p>\r\n"; }
+
+// The text in the code page; a character that the code page cannot hold is
+// written as a numeric reference to its code point instead of being lost.
+std::string NetscapeFormat::Encode(const std::u16string& text) const {
+  std::string out;
+  out.reserve(text.size() * 2 + 2);
+  std::u16string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t done = codec_.Encode(rest, out);
+    rest.remove_prefix(done);
+    if (rest.empty()) break;
+    std::uint32_t cp = rest[0];
+    std::size_t units = 1;
+    if (cp >= 0xD800 && cp <= 0xDBFF && rest.size() > 1 && rest[1] >= 0xDC00 && rest[1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(rest[1]) - 0xDC00);
+      units = 2;
+    }
+    out += "&#";
+    out += std::to_string(cp);
+    out += ';';
+    rest.remove_prefix(units);
+  }
+  out += "\r\n";
+  return out;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,64 @@
+#include "export/opera_format.hpp"
+
+#include "export/utf8_encoder.hpp"
+
+namespace ostrel {
+namespace {
+
+// What the common hotlist readers split lines on.
+bool IsLineBreak(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 ||
+         c == 0x2028 || c == 0x2029;
+}
+
+// A field with its line breaks written as blanks, so it stays on its line.
+void AppendField(std::u16string_view field, std::u16string& out) {
+  for (const char16_t c : field) out += IsLineBreak(c) ? u' ' : c;
+}
+
+}  // namespace
+
+std::u16string_view OperaFormat::Filter() const { return u"Opera Address(*.adr)|*.adr"; }
+std::u16string_view OperaFormat::CompletionText() const { return u"Opera形式へ変換終了"; }
+
+void OperaFormat::AppendHeader(std::u16string& out) const {
+  out += u"Opera Hotlist version 2.0\r\n";
+  out += u"Options:encoding=utf8,version=3\r\n";
+  out += u"\r\n";
+}
+
+void OperaFormat::AppendFolderStart(std::u16string_view category, std::u16string& out) const {
+  out += u"#FOLDER\r\n";
+  out += u"\tNAME=";
+  AppendField(category, out);
+  out += u"\r\n";
+  out += u"\tCREATED=0\r\n";
+  out += u"\tPERSONALBAR_POS=-1\r\n";
+  out += u"\r\n";
+}
+
+void OperaFormat::AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const {
+  out += u"#URL\r\n";
+  out += u"\tNAME=";
+  AppendField(name, out);
+  out += u"\r\n";
+  out += u"\tURL=";
+  AppendField(url, out);
+  out += u"\r\n";
+  out += u"\tCREATED=0\r\n";
+  out += u"\tPERSONALBAR_POS=-1\r\n";
+  out += u"\r\n";
+}
+
+void OperaFormat::AppendFolderEnd(std::u16string& out) const { out += u"-\r\n"; }
+void OperaFormat::AppendTrailer(std::u16string& out) const { out += u"-\r\n"; }
+
+std::string OperaFormat::Encode(const std::u16string& text) const {
+  std::vector<std::uint8_t> buffer;
+  EncodeUTF8(text, buffer);
+  std::string out(buffer.begin(), buffer.end());
+  out += "\r\n";
+  return out;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,185 @@
+// Code page 932 for Linux, where there is no ANSI code page: the same bytes
+// as Windows' Shift_JIS, so that Address.adr moves between the two unchanged.
+// The conversion tables are built once from glibc's iconv "CP932" and then
+// used directly, which is much faster than calling iconv per line.
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/text_codec.hpp"
+
+namespace ostrel {
+namespace {
+
+struct Cp932Tables {
+  std::array<char16_t, 256> single{};    // character of a one-byte code
+  std::array<bool, 256> single_ok{};     // the byte is a character by itself
+  std::array<bool, 256> lead{};          // the byte starts a two-byte code
+  std::array<char16_t, 0x10000> pair{};  // character of lead<<8|trail, 0 if none
+  // Bytes of each character: 0 if the code page cannot hold it, a byte value
+  // below 0x100 for one byte, lead<<8|trail for two.
+  std::array<std::uint16_t, 0x10000> encode{};
+};
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // Converts all of `in`; returns the output size, or -1 if `in` is not one
+  // complete valid sequence.
+  int Convert(const char* in, std::size_t in_size, char* out, std::size_t out_size) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    char* dst = out;
+    std::size_t src_left = in_size;
+    std::size_t dst_left = out_size;
+    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0) return -1;
+    if (iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1)) return -1;
+    return static_cast<int>(out_size - dst_left);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// One UTF-16 code unit from the bytes of one code, or 0 if they are not one
+// BMP character.
+char16_t DecodeOne(Iconv& to_utf16, const char* bytes, std::size_t size) {
+  char out[8];
+  if (to_utf16.Convert(bytes, size, out, sizeof out) != 2) return 0;
+  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+}
+
+std::unique_ptr<Cp932Tables> BuildTables() {
+  auto t = std::make_unique<Cp932Tables>();
+  Iconv to_utf16("UTF-16LE", "CP932");
+  Iconv from_utf16("CP932", "UTF-16LE");
+
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const char16_t c = DecodeOne(to_utf16, &byte, 1);
+    if (c != 0 || b == 0) {
+      t->single[b] = c;
+      t->single_ok[b] = true;
+    }
+  }
+  for (int lead = 0x80; lead < 256; ++lead) {
+    if (t->single_ok[lead]) continue;
+    for (int trail = 0x40; trail < 256; ++trail) {
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const char16_t c = DecodeOne(to_utf16, bytes, 2);
+      if (c == 0) continue;
+      t->pair[(lead << 8) | trail] = c;
+      t->lead[lead] = true;
+    }
+  }
+
+  // A character is representable when the code page's own encoding of it
+  // decodes back to it; one-way best-fit mappings do not count.
+  const auto add_encoding = [&](char16_t c) {
+    if (t->encode[c] != 0 || c == 0) return;
+    const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    char out[8];
+    const int n = from_utf16.Convert(in, 2, out, sizeof out);
+    std::uint16_t code = 0;
+    if (n == 1) {
+      const auto b = static_cast<unsigned char>(out[0]);
+      if (t->single_ok[b] && t->single[b] == c) code = b;
+    } else if (n == 2) {
+      const auto hi = static_cast<unsigned char>(out[0]);
+      const auto lo = static_cast<unsigned char>(out[1]);
+      if (t->pair[(hi << 8) | lo] == c) code = static_cast<std::uint16_t>((hi << 8) | lo);
+    }
+    t->encode[c] = code;
+  };
+  for (int b = 0; b < 256; ++b) {
+    if (t->single_ok[b]) add_encoding(t->single[b]);
+  }
+  for (std::size_t code = 0; code < t->pair.size(); ++code) {
+    if (t->pair[code] != 0) add_encoding(t->pair[code]);
+  }
+  return t;
+}
+
+class Cp932Codec final : public TextCodec {
+ public:
+  Cp932Codec() : t_(BuildTables()) {}
+
+  void Decode(std::string_view bytes, std::u16string& out) const override {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const std::size_t start = out.size();
+    out.resize(start + n);  // never more characters than bytes
+    char16_t* dst = out.data() + start;
+    std::size_t i = 0;
+    while (i < n) {
+      const unsigned b = p[i];
+      if (b < 0x80) {
+        *dst++ = t_->single[b];
+        ++i;
+      } else if (t_->lead[b] && i + 1 < n && t_->pair[(b << 8) | p[i + 1]] != 0) {
+        *dst++ = t_->pair[(b << 8) | p[i + 1]];
+        i += 2;
+      } else if (t_->single_ok[b]) {
+        *dst++ = t_->single[b];
+        ++i;
+      } else {
+        *dst++ = static_cast<char16_t>(0xDC00 + b);  // an invalid byte, kept as itself
+        ++i;
+      }
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+  }
+
+  std::size_t Encode(std::u16string_view text, std::string& out) const override {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());  // never more than two bytes a code unit
+    char* dst = out.data() + start;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      const std::uint16_t code = t_->encode[c];
+      if (code != 0) {
+        if (code < 0x100) {
+          *dst++ = static_cast<char>(code);
+        } else {
+          *dst++ = static_cast<char>(code >> 8);
+          *dst++ = static_cast<char>(code & 0xFF);
+        }
+      } else if (c == 0) {
+        *dst++ = '\0';
+      } else if (c >= 0xDC80 && c <= 0xDCFF) {
+        *dst++ = static_cast<char>(c - 0xDC00);  // an invalid byte read earlier
+      } else {
+        break;
+      }
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return i;
+  }
+
+  std::string_view CharsetName() const override { return "Shift_JIS"; }
+
+ private:
+  std::unique_ptr<Cp932Tables> t_;
+};
+
+}  // namespace
+
+const TextCodec& SystemCodec() {
+  static const Cp932Codec codec;
+  return codec;
+}
+
+}  // namespace ostrel

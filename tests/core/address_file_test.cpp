@@ -1,0 +1,226 @@
+#include "core/address_file.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/failing_file_ops.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::FailingFileOps;
+using testing::ReadBytes;
+using testing::Sandbox;
+using testing::WriteBytes;
+
+const TextCodec& Codec() { return SystemCodec(); }
+
+std::vector<AddressEntry> Entries(const AddressList& list) {
+  std::vector<AddressEntry> out;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
+  return out;
+}
+
+void Fill(AddressList& list, const std::vector<AddressEntry>& entries) {
+  for (const auto& e : entries) {
+    AddressRow& row = list.Add(e.Name);
+    row.SetSubItems(1, e.URL);
+    row.SetSubItems(2, e.Category);
+    row.SetSubItems(3, e.Comment);
+  }
+}
+
+std::vector<AddressEntry> Decode(std::string_view bytes) {
+  AddressList list;
+  DecodeAddressFile(bytes, list, Codec());
+  return Entries(list);
+}
+
+std::u16string U(const char16_t* s) { return s; }
+std::u16string Units(std::initializer_list<char16_t> units) { return std::u16string(units); }
+
+TEST(AddressFileTest, WritesClassicLinesByteForByte) {
+  struct Case {
+    AddressEntry entry;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{u"a", u"b", u"", u"d"}, "a,b,,d\r\n"},
+      {{u"name", u"", u"", u""}, "name,,,\r\n"},
+      {{u"テスト", u"http://例.jp/", u"カテ", u"メモ"},
+       "\x83\x65\x83\x58\x83\x67,http://\x97\xE1.jp/,\x83\x4A\x83\x65,\x83\x81\x83\x82\r\n"},
+      {{u" \"q\" ", u"%41", u"\\", u"&amp;"}, " \"q\" ,%41,\\,&amp;\r\n"},
+  };
+  for (const auto& c : cases) {
+    AddressList list;
+    Fill(list, {c.entry});
+    EXPECT_EQ(EncodeAddressFile(list, Codec()), c.line);
+  }
+}
+
+TEST(AddressFileTest, EmptyListGivesAnEmptyFile) {
+  AddressList list;
+  EXPECT_EQ(EncodeAddressFile(list, Codec()), "");
+}
+
+TEST(AddressFileTest, ReadsClassicFilesExactly) {
+  struct Case {
+    std::string bytes;
+    std::vector<AddressEntry> entries;  // in name order
+  };
+  const std::vector<Case> cases = {
+      {"a,b,,d\r\n", {{u"a", u"b", u"", u"d"}}},
+      {"a,b,c,d", {{u"a", u"b", u"c", u"d"}}},                         // no line end at the end
+      {"b,1,,\ra,2,,\nc,3,,\r\n", {{u"a", u"2", u"", u""}, {u"b", u"1", u"", u""}, {u"c", u"3", u"", u""}}},
+      {"a,b,c,d,e,f\r\n", {{u"a", u"b", u"c", u"d"}}},                 // fields after the fourth ignored
+      {"a\r\nb,u\r\n", {{u"a", u"", u"", u""}, {u"b", u"u", u"", u""}}},  // missing fields are empty
+      {"\r\n\r\n\n\r,,,\r\n", {{u"", u"", u"", u""}}},                 // empty lines skipped
+      {" \"a\" , %2C ,\\n,&lt;%u0041\r\n", {{u" \"a\" ", u" %2C ", u"\\n", u"&lt;%u0041"}}},
+      {"%,%25,%0D,%0A\r\n", {{u"%", u"%25", u"%0D", u"%0A"}}},         // nothing in a classic line is unescaped
+      {"\x83\x65\x83\x58\x83\x67,\x82\xA0,,\r\n", {{u"テスト", u"あ", u"", u""}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.entries) << c.bytes;
+  }
+}
+
+TEST(AddressFileTest, AwkwardEntriesReadBackAsTheSameFourTexts) {
+  const std::vector<AddressEntry> awkward = {
+      {u"a,b", u"http://x/?a=1,2", u",", u",,,"},
+      {u"line\r\nbreak", u"\r", u"\n", u"\n\r"},
+      {u"emoji \U0001F600", u"ä", u"\u301C", U(u"%u0041 %25 %")},
+      {Units({0xD800, u'x'}), Units({0xDC41}), Units({0xDFFF, 0xD800}), u""},
+      {Units({0xDC81, u'A'}), Units({0xDC85, u'@'}), Units({0xDC80}), Units({0xDCFF, 0xDCFF})},
+      {U(u"\x81%"), u"x", u"y", u"z"},
+      {Units({0xDC81, u'%', u'x'}), u"", u"", u""},  // would look like the escape marker
+      {std::u16string(1, u'\0') + u"nul", u"", u"", u""},
+      {u"", u"", u"", u""},
+      {u"テスト,カンマ", u"http://例.jp/", u"カテ\r\nゴリ", u"～①"},
+  };
+  for (const auto& entry : awkward) {
+    AddressList list;
+    Fill(list, {entry});
+    const std::string bytes = EncodeAddressFile(list, Codec());
+    ASSERT_EQ(Decode(bytes), std::vector<AddressEntry>{entry});
+    // Saving what was read gives the same bytes again.
+    AddressList again;
+    DecodeAddressFile(bytes, again, Codec());
+    EXPECT_EQ(EncodeAddressFile(again, Codec()), bytes);
+  }
+}
+
+TEST(AddressFileTest, OnlyEntriesThatNeedItUseTheEscapedForm) {
+  AddressList list;
+  Fill(list, {{u"a", u"plain", u"", u""}, {u"b", u"with,comma", u"", u""}, {u"c", u"%2C", u"", u""}});
+  EXPECT_EQ(EncodeAddressFile(list, Codec()), "a,plain,,\r\n\x81%b,with%2Ccomma,,\r\nc,%2C,,\r\n");
+}
+
+TEST(AddressFileTest, InvalidBytesSurviveAReadAndASave) {
+  const std::string bytes = "\x80" "abc,\xFD\xFE,\x81,x\r\nz\x81\r\n\xA0,,,\r\n";
+  AddressList list;
+  DecodeAddressFile(bytes, list, Codec());
+  EXPECT_EQ(list.Count(), 3);
+  list.SetSortKey(3);  // any order: every line is kept as it was
+  list.SetSortKey(0);
+  const std::string saved = EncodeAddressFile(list, Codec());
+  AddressList sorted_original;
+  DecodeAddressFile(saved, sorted_original, Codec());
+  EXPECT_EQ(Entries(sorted_original), Entries(list));
+  // Each original line comes back unchanged.
+  for (const std::string line : {"\x80" "abc,\xFD\xFE,\x81,x\r\n", "z\x81,,,\r\n", "\xA0,,,\r\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(AddressFileTest, LinesFollowTheListOrderAtTheClose) {
+  AddressList list;
+  Fill(list, {{u"a", u"3", u"", u""}, {u"b", u"1", u"", u""}, {u"c", u"2", u"", u""}});
+  list.SetSortKey(1);
+  EXPECT_EQ(EncodeAddressFile(list, Codec()), "b,1,,\r\nc,2,,\r\na,3,,\r\n");
+}
+
+TEST(AddressFileTest, FirstReadCreatesAnEmptyFile) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  AddressList list;
+  FileStamp stamp{1, 1};
+  ASSERT_TRUE(ReadAddressFile(path, list, Codec(), SystemFileOps(), &stamp).ok());
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_EQ(stamp, StampOf(""));
+}
+
+TEST(AddressFileTest, ReadAndWriteThroughTheFile) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, "b,u,c,d\r\na,x,y,z");
+  AddressList list;
+  FileStamp stamp;
+  ASSERT_TRUE(ReadAddressFile(path, list, Codec(), SystemFileOps(), &stamp).ok());
+  EXPECT_EQ(stamp, StampOf("b,u,c,d\r\na,x,y,z"));
+  ASSERT_EQ(list.Count(), 2);
+  ASSERT_TRUE(WriteAddressFile(path, list, Codec(), SystemFileOps()).ok());
+  EXPECT_EQ(ReadBytes(path), "a,x,y,z\r\nb,u,c,d\r\n");
+}
+
+TEST(AddressFileTest, AFileThatCannotBeReadIsReportedAndTheListStaysEmpty) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  std::filesystem::create_directory(path);  // a directory in the file's place
+  AddressList list;
+  const IoStatus s = ReadAddressFile(path, list, Codec(), SystemFileOps());
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().path, path);
+  EXPECT_FALSE(s.error().cause.empty());
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(AddressFileTest, StaleTemporariesAreRemovedAtReading) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, "a,,,\r\n");
+  WriteBytes(dir / "Address.adr.123.tmp", "half a sa");
+  WriteBytes(dir / "other.tmp", "not ours");
+  AddressList list;
+  ASSERT_TRUE(ReadAddressFile(path, list, Codec(), SystemFileOps()).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir / "Address.adr.123.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "other.tmp"));
+  EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
+  using Step = FailingFileOps::Step;
+  struct Case {
+    Step step;
+    std::size_t write_limit;
+  };
+  const std::vector<Case> cases = {
+      {Step::CreateTemp, 0}, {Step::Write, 0}, {Step::Write, 5}, {Step::Write, 200},
+      {Step::Flush, 0},      {Step::Close, 0}, {Step::Replace, 0},
+  };
+  for (const auto& c : cases) {
+    Sandbox dir;
+    const auto path = dir / "Address.adr";
+    const std::string old_bytes = "old,entry,,\r\nkept,too,,\r\n";
+    WriteBytes(path, old_bytes);
+    AddressList list;
+    for (int i = 0; i < 50; ++i) list.Add(u"new entry " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+    FailingFileOps files(c.step, c.write_limit);
+    const IoStatus s = WriteAddressFile(path, list, Codec(), files);
+    EXPECT_FALSE(s.ok()) << static_cast<int>(c.step) << "/" << c.write_limit;
+    EXPECT_FALSE(s.error().cause.empty());
+    EXPECT_EQ(ReadBytes(path), old_bytes);
+    // No temporary file is left behind.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_THAT(names, ::testing::ElementsAre("Address.adr"));
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
