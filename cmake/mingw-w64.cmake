@@ -22,3 +22,7 @@ find_program(OSTREL_WINE NAMES wine wine64)
 if(OSTREL_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${OSTREL_WINE})
 endif()
+
+# Every executable is self-contained: the GCC runtime, libstdc++ and
+# winpthread linked in, so that Windows (or Wine) needs no MinGW DLL.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -9,11 +9,19 @@
 namespace ostrel {
 namespace {
 
-constexpr char16_t kRawByteBase = 0xDC80;  // a byte that is no character: U+DC80 + byte
+// A byte that is no character becomes the lone low surrogate U+DC00 + byte,
+// U+DC80..U+DCFF for the bytes 0x80..0xFF.
+constexpr char16_t kRawByteBase = 0xDC00;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsRawByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// Code page 932 as its published table defines it leaves the single bytes
+// 0x80, 0xA0 and 0xFD to 0xFF undefined. Windows decodes them to U+0080
+// and private-use stand-ins all the same; they are treated as the invalid
+// bytes they are, so that a file reads the same here as on Linux.
+bool IsCp932StandIn(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
 
 // IANA names of the ANSI code pages, as documents declare their charset.
 std::string CharsetNameOf(UINT code_page) {
@@ -97,6 +105,21 @@ class AnsiCodec final : public TextCodec {
   // Appends the characters of `bytes` when every byte belongs to a valid
   // character; otherwise appends nothing and returns false.
   bool DecodeStrict(std::string_view bytes, std::u16string& out) const {
+    const std::size_t start = out.size();
+    if (!DecodeSystem(bytes, out)) return false;
+    if (code_page_ == 932) {
+      for (std::size_t i = start; i < out.size(); ++i) {
+        if (IsCp932StandIn(out[i])) {
+          out.resize(start);
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // MultiByteToWideChar alone: false when it reports an invalid byte.
+  bool DecodeSystem(std::string_view bytes, std::u16string& out) const {
     const int in_size = static_cast<int>(bytes.size());
     const int needed = MultiByteToWideChar(code_page_, MB_ERR_INVALID_CHARS, bytes.data(), in_size, nullptr, 0);
     if (needed <= 0) return false;
@@ -114,6 +137,11 @@ class AnsiCodec final : public TextCodec {
   // Appends the bytes of `text` when the code page holds every character
   // exactly (no best-fit look-alike, no default character).
   bool EncodeStrict(std::u16string_view text, std::string& out) const {
+    if (code_page_ == 932) {
+      for (char16_t c : text) {
+        if (IsCp932StandIn(c)) return false;
+      }
+    }
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int in_size = static_cast<int>(text.size());
     // UTF-8 knows no default character; it rejects only invalid input.
