@@ -171,6 +171,9 @@ void MainWindowWin::OnClose() {
   if (!may_close) return;  // the handler keeps the window open
   unloaded_ = true;
   DestroyWindow(window_);
+  // The program ends when its main window is gone; the quit message also
+  // ends any modal loop that might still be running.
+  PostQuitMessage(0);
 }
 
 void MainWindowWin::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -184,6 +187,14 @@ LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       if (handlers_ != nullptr) Guard([&] { handlers_->Form_Resize(); });
       return 0;
+    case WM_SHOWWINDOW:
+      // Resize runs when the window is first shown, also when Form_Load
+      // left its size as it was.
+      if (wparam != 0 && !shown_ && handlers_ != nullptr) {
+        shown_ = true;
+        Guard([&] { handlers_->Form_Resize(); });
+      }
+      break;
     case WM_SETFOCUS:
       if (list_view_) SetFocus(list_view_->hwnd());
       return 0;
@@ -210,7 +221,6 @@ LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DESTROY:
       list_view_.reset();
-      PostQuitMessage(0);  // the program ends when its main window is gone
       return 0;
     case WM_NCDESTROY: {
       const LRESULT result = DefWindowProcW(window_, message, wparam, lparam);

@@ -70,6 +70,7 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   HMENU menu_ = nullptr;
   std::unique_ptr<AddressListView> list_view_;
   FrmMain* handlers_ = nullptr;
+  bool shown_ = false;     // the window has been shown once
   bool unloaded_ = false;  // Form_Unload ran and let the window go
 };
 

@@ -45,13 +45,18 @@ int OstrelApp::Run(int show_command) {
   Guard([&] { handlers_->Form_Load(); });
   ShowWindow(window_->hwnd(), show_command);
   UpdateWindow(window_->hwnd());
-  MSG message;
-  BOOL got;
-  while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
+  // The program ends when the main window is gone: the loop looks at the
+  // window itself rather than waiting for WM_QUIT alone, which Wine can
+  // swallow while it cleans up a thread's last window.
+  MSG message{};
+  while (window_->hwnd() != nullptr) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return 1;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  return got == 0 ? static_cast<int>(message.wParam) : 1;
+  return 0;
 }
 
 }  // namespace ostrel::win32
