@@ -1,10 +1,12 @@
-// Stands in for a browser in the launch tests: records the command line it
-// was started with (UTF-16, as the system passed it) and the window style
-// it was asked to show, then ends.
+// Stands in for a browser in the launch tests: records the window style it
+// was asked to show, the command line it was started with and the
+// arguments the system splits it into, one a line (UTF-16), then ends.
 #include <cstdio>
 #include <string>
 
 #include "platform/win32/common/windows_api.hpp"
+
+#include <shellapi.h>
 
 int wmain() {
   wchar_t output[MAX_PATH * 4] = {};
@@ -13,7 +15,11 @@ int wmain() {
   startup.cb = sizeof startup;
   GetStartupInfoW(&startup);
   const std::wstring show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? std::to_wstring(startup.wShowWindow) : L"none";
-  const std::wstring record = show + L"\n" + GetCommandLineW();
+  std::wstring record = show + L"\n" + GetCommandLineW();
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 0; i < count; ++i) record += L"\n" + std::wstring(arguments[i]);
+  LocalFree(arguments);
   // Written to a temporary name and renamed, so that a reader never sees
   // half a record.
   const std::wstring temp = std::wstring(output) + L".part";

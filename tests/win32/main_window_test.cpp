@@ -305,9 +305,10 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
             })
       .Then("the double click started the browser", [&] { return std::filesystem::exists(probe_output); },
             [&] {
+              // Window style 1; the path, one blank and the row's URL.
               std::string record = ReadBytes(probe_output);
               const std::wstring text(reinterpret_cast<const wchar_t*>(record.data()), record.size() / 2);
-              EXPECT_EQ(text, L"1\n" + probe + L" http://example.jp/");
+              EXPECT_EQ(text.substr(0, text.find(L'\n', 2)), L"1\n" + probe + L" http://example.jp/");
               PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0));
             })
       .Then("the menu for the version box", [&] { return FindThreadWindow(L"#32768") != nullptr; },
