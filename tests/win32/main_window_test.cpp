@@ -123,6 +123,7 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
   g_sent.clear();
   HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchSent, nullptr, GetCurrentThreadId());
   RECT placed{};
+  POINT pointer{};
 
   UiScript script;
   script
@@ -194,13 +195,27 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
               GetWindowRect(window, &now);
               EXPECT_TRUE(EqualRect(&now, &placed)) << "a press without a drag leaves the window where it was";
               EXPECT_EQ(FindThreadWindow(L"#32768"), nullptr) << "no menu for the middle button";
+              // Wine's move loop, started without the left button, runs
+              // until a left release; Windows' ends at once.
+              PostMessageW(list, WM_LBUTTONUP, 0, 0);
+            })
+      .Do("the move loop ended",
+          [&] {
               g_sent.clear();
-              // The right press on row 3 selects it, then the menu opens.
+              // The right press on row 3 selects it, then the menu opens at
+              // the pointer.
+              pointer = RowPoint(list, 2);
+              ClientToScreen(list, &pointer);
+              SetCursorPos(pointer.x, pointer.y);
               PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 2));
             })
       .Then("the menu is open", [&] { return FindThreadWindow(L"#32768") != nullptr; },
             [&] {
               EXPECT_TRUE(g_sent.empty()) << "the right button does not move the window";
+              RECT menu_rect{};
+              GetWindowRect(FindThreadWindow(L"#32768"), &menu_rect);
+              EXPECT_EQ(menu_rect.left, pointer.x) << "the menu opens at the pointer";
+              EXPECT_EQ(menu_rect.top, pointer.y);
               EXPECT_EQ(SelectedRow(list), 2);
               ASSERT_NE(app.list().SelectedItem(), nullptr);
               EXPECT_EQ(app.list().SelectedItem()->Text(), u"Yahoo! JAPAN");
