@@ -86,6 +86,31 @@ OSTREL_SCREENSHOT_DIR=$(winepath -w "$shots" 2>/dev/null)
 echo "== the Win32 adapter tests and the window under Wine"
 wine "$BUILD/bin/ostrel_win32_tests.exe" 2>&1 | quiet
 
+echo "== the programs themselves"
+# Ostrel.exe in an empty folder: its Form_Load creates Address.adr beside
+# the executable. OstrelUnReg.exe deletes the saved sections (its message
+# box then waits for a user, so both are ended by stopping the prefix).
+smoke="$BUILD/smoke"
+rm -rf "$smoke" && mkdir -p "$smoke"
+cp "$BUILD/bin/Ostrel.exe" "$BUILD/bin/OstrelUnReg.exe" "$smoke/"
+wine "$smoke/Ostrel.exe" >/dev/null 2>&1 &
+for _ in $(seq 150); do [ -e "$smoke/Address.adr" ] && break; sleep 0.2; done
+test -e "$smoke/Address.adr" || { echo "Ostrel.exe did not create Address.adr beside itself"; exit 1; }
+echo "Ostrel.exe started and created $(basename "$smoke")/Address.adr"
+wineserver -k; wineserver -w
+wine reg add 'HKCU\Software\Tamsarin\Window' /v Top /d 105 /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Tamsarin\Browse' /v Path /d 'C:\b.exe' /f >/dev/null 2>&1
+wine "$smoke/OstrelUnReg.exe" >/dev/null 2>&1 &
+gone=no
+for _ in $(seq 150); do
+  if ! wine reg query 'HKCU\Software\Tamsarin\Window' >/dev/null 2>&1 &&
+     ! wine reg query 'HKCU\Software\Tamsarin\Browse' >/dev/null 2>&1; then gone=yes; break; fi
+  sleep 0.2
+done
+wineserver -k; wineserver -w
+[ "$gone" = yes ] || { echo "OstrelUnReg.exe left the settings in place"; exit 1; }
+echo "OstrelUnReg.exe deleted HKCU\Software\Tamsarin\Window and \Browse"
+
 for bmp in "$shots"/*.bmp; do
   [ -e "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
