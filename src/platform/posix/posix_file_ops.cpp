@@ -26,6 +26,15 @@ IoError ErrorFor(const std::filesystem::path& path, int error) {
   return e;
 }
 
+// A FIFO, a device or a socket in the file's place: reading it could wait
+// forever or never end, so only a regular file is read.
+IoError NotRegularFile(const std::filesystem::path& path) {
+  IoError e;
+  e.path = path;
+  e.cause = u"Not a regular file";
+  return e;
+}
+
 class PosixFileOps final : public FileOps {
  public:
   bool IsRegularFile(const std::filesystem::path& path) override {
@@ -34,11 +43,16 @@ class PosixFileOps final : public FileOps {
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ErrorFor(path, errno);
     struct stat st{};
     if (::fstat(fd, &st) != 0) return CloseWith(fd, path, errno);
     if (S_ISDIR(st.st_mode)) return CloseWith(fd, path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return NotRegularFile(path);
+    }
     out.clear();
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];

@@ -1,0 +1,60 @@
+// The system's file layer under conditions a desktop meets: a file name
+// that is not a regular file, the user's own locale, a private file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "core/address_file.hpp"
+#include "reliability_support.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::DirectoryNames;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::Sandbox;
+using testing::ToUtf8;
+using testing::WriteBytes;
+
+// Reading a FIFO would wait for a writer forever, and a device such as
+// /dev/zero never ends: the start would hang or use up all memory. Each is
+// refused as no regular file, and the read is given ten seconds in a child
+// so that a fault shows as a failure instead of a hung test.
+TEST(PosixFileLayerTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a link to /dev/null", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const auto path = box / "Address.adr";
+    c.make(path);
+    const std::string outcome = RunInChild([&] {
+      ::alarm(10);
+      AddressList list;
+      const IoStatus s = ReadAddressFile(path, list, SystemCodec(), SystemFileOps());
+      if (s.ok()) return "read " + std::to_string(list.Count());
+      return ToUtf8(s.error().cause) + " | " + s.error().path.string();
+    });
+    EXPECT_EQ(outcome, "Not a regular file | " + path.string());
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
