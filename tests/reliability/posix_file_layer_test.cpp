@@ -56,5 +56,25 @@ TEST(PosixFileLayerTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
   }
 }
 
+// The causes are the C locale's English texts whatever locale the toolkit
+// set: taken as bytes from the user's locale, a Japanese system's UTF-8
+// message became one code unit per byte, unreadable in the message box.
+TEST(PosixFileLayerTest, CausesStayReadableInTheUsersLocale) {
+  const char* locale = std::setlocale(LC_ALL, "ja_JP.UTF-8");
+  if (locale == nullptr) locale = std::setlocale(LC_ALL, "ja_JP.utf8");
+  if (locale == nullptr) GTEST_SKIP() << "no Japanese locale installed to show the fault with";
+  Sandbox dir;
+  AddressList list;
+  std::string bytes;
+  const IoStatus missing = SystemFileOps().ReadAll(dir / "missing", bytes);
+  std::filesystem::create_directory(dir / "Address.adr");
+  const IoStatus directory = ReadAddressFile(dir / "Address.adr", list, SystemCodec(), SystemFileOps());
+  std::setlocale(LC_ALL, "C");
+  ASSERT_FALSE(missing.ok());
+  ASSERT_FALSE(directory.ok());
+  EXPECT_EQ(ToUtf8(missing.error().cause), "No such file or directory");
+  EXPECT_EQ(ToUtf8(directory.error().cause), "Is a directory");
+}
+
 }  // namespace
 }  // namespace ostrel

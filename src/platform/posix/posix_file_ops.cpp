@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <random>
 #include <string>
@@ -18,11 +20,20 @@ namespace {
 
 std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
+// The system's text for an error in the C locale: plain ASCII, so that it
+// widens unchanged. The toolkit sets the user's locale at start, where
+// strerror would give the user's language in the locale's own encoding.
+std::u16string CauseOf(int error) {
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_locale == static_cast<locale_t>(nullptr)) return u"error " + Widen(std::to_string(error));
+  return Widen(::strerror_l(error, c_locale));
+}
+
 IoError ErrorFor(const std::filesystem::path& path, int error) {
   IoError e;
   e.kind = error == ENOENT ? IoError::Kind::NotFound : IoError::Kind::Other;
   e.path = path;
-  e.cause = Widen(std::strerror(error));  // the C locale's English text
+  e.cause = CauseOf(error);
   return e;
 }
 
