@@ -76,5 +76,24 @@ TEST(PosixFileLayerTest, CausesStayReadableInTheUsersLocale) {
   EXPECT_EQ(ToUtf8(directory.error().cause), "Is a directory");
 }
 
+// A file the user made private stays private after a save: the new file
+// takes the old one's permissions instead of the default ones.
+TEST(PosixFileLayerTest, ASaveKeepsTheFilesPermissions) {
+  for (const mode_t mode : {0600, 0640, 0604, 0666}) {
+    SCOPED_TRACE(mode);
+    Sandbox dir;
+    const auto path = dir / "Address.adr";
+    WriteBytes(path, "old,,,\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    AddressList list;
+    list.Add(u"new");
+    ASSERT_TRUE(WriteAddressFile(path, list, SystemCodec(), SystemFileOps()).ok());
+    EXPECT_EQ(ReadBytes(path), "new,,,\r\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel

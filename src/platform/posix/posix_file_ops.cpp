@@ -99,6 +99,11 @@ class PosixFileOps final : public FileOps {
       auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
+        // The file that replaces the target keeps the target's permissions,
+        // so a file the user made private stays private. A file system
+        // without permissions may refuse; the save goes on all the same.
+        struct stat st{};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
         temp = std::move(candidate);
         handle = fd;
         return IoStatus::Ok();
