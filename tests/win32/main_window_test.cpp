@@ -360,5 +360,92 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
   EXPECT_EQ(RegistryString(section, L"AlwaysTop"), L"True");
 }
 
+// The fixture as a close writes it, sorted by name.
+constexpr char kFixtureByName[] =
+    "Google,http://www.google.co.jp/,\x8C\x9F\x8D\xF5,\x8C\x9F\x8D\xF5\x83\x47\x83\x93\x83\x57\x83\x93\r\n"
+    "Yahoo! JAPAN,http://www.yahoo.co.jp/,\x8C\x9F\x8D\xF5,\x83\x7C\x81\x5B\x83\x5E\x83\x8B\r\n"
+    "\x92\xA9\x93\xFA\x90\x56\x95\xB7,http://www.asahi.com/,\x83\x6A\x83\x85\x81\x5B\x83\x58,"
+    "\x90\x56\x95\xB7\x8E\xD0\r\n";
+
+TEST(MainWindowTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
+  OSTREL_REQUIRE_CP932();
+  Sandbox sandbox;
+  ScratchRegistryRoot registry(L"KeepOpen");
+  const std::filesystem::path address_file = sandbox / "Address.adr";
+  WriteBytes(address_file, kFixture);
+  OstrelApp app(GetModuleHandleW(nullptr), {address_file, registry.root()});
+  const HWND window = app.window().hwnd();
+
+  // Someone else changes the file while the window is open; a close by the
+  // platform (WM_CLOSE, as Alt+F4 sends it) asks first. No keeps the window
+  // and the other writer's file; the next close, answered Yes, writes.
+  UiScript script;
+  script
+      .Then("the window is shown", [&] { return IsWindowVisible(window) != FALSE; },
+            [&] {
+              WriteBytes(address_file, "changed,,,\r\n");
+              PostMessageW(window, WM_CLOSE, 0, 0);
+            })
+      .Then("the question", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
+            [&] { PostMessageW(FindThreadWindow(L"#32770", L"Tamsarin"), WM_COMMAND, IDNO, 0); })
+      .Then("No kept the window", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") == nullptr; },
+            [&] {
+              EXPECT_TRUE(IsWindowVisible(window));
+              EXPECT_EQ(ReadBytes(address_file), "changed,,,\r\n");
+              PostMessageW(window, WM_CLOSE, 0, 0);
+            })
+      .Then("the question again", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
+            [&] { PostMessageW(FindThreadWindow(L"#32770", L"Tamsarin"), WM_COMMAND, IDYES, 0); });
+  script.Run([&] { EXPECT_EQ(app.Run(SW_SHOWNORMAL), 0); });
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(ReadBytes(address_file), kFixtureByName);
+  EXPECT_EQ(RegistryString(registry.path() + L"\\Tamsarin\\Window", L"AlwaysTop"), L"False");
+}
+
+TEST(MainWindowTest, TheEndOfTheSessionSavesAsExitDoes) {
+  OSTREL_REQUIRE_CP932();
+  Sandbox sandbox;
+  ScratchRegistryRoot registry(L"EndSession");
+  const std::filesystem::path address_file = sandbox / "Address.adr";
+  WriteBytes(address_file, kFixture);
+  OstrelApp app(GetModuleHandleW(nullptr), {address_file, registry.root()});
+  const HWND window = app.window().hwnd();
+
+  const HWND list = app.window().list_hwnd();
+  UiScript script;
+  script
+      .Then("the window is shown", [&] { return IsWindowVisible(window) != FALSE; },
+            [&] { PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0)); })
+      .Then("the menu is open", [&] { return FindThreadWindow(L"#32768") != nullptr; },
+            [&] { PostKey(window, VK_ESCAPE); })
+      .Then("Escape closed the menu choosing nothing", [&] { return FindThreadWindow(L"#32768") == nullptr; },
+            [&] {
+              EXPECT_EQ(app.list().Count(), 3);
+              EXPECT_TRUE(IsWindow(window));
+              // The keyboard moves the selection, and the list follows.
+              ASSERT_NE(app.list().SelectedItem(), nullptr);
+              EXPECT_EQ(app.list().SelectedItem()->Index(), 1);
+              PostKey(list, VK_DOWN);
+            })
+      .Then("the selection moved", [&] { return SelectedRow(list) == 1; },
+            [&] {
+              ASSERT_NE(app.list().SelectedItem(), nullptr);
+              EXPECT_EQ(app.list().SelectedItem()->Text(), u"Yahoo! JAPAN");
+            })
+      .Do("the session ends",
+              [&] {
+                // Log-off: the system asks, then ends the session; the
+                // process is ended afterwards without a WM_CLOSE.
+                EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), 0);
+                SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+                EXPECT_EQ(ReadBytes(address_file), kFixtureByName);
+                EXPECT_EQ(RegistryString(registry.path() + L"\\Tamsarin\\Window", L"Width"), L"3000");
+                DestroyWindow(window);
+              });
+  script.Run([&] { static_cast<void>(app.Run(SW_SHOWNORMAL)); });
+  EXPECT_TRUE(script.done());
+}
+
 }  // namespace
 }  // namespace ostrel::testing
