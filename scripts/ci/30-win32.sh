@@ -66,6 +66,7 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY"; exit 1; }
 
 echo "== preparing the Wine prefix"
 wineboot -u >/dev/null 2>&1
