@@ -24,7 +24,7 @@ NATIVE_PACKAGES=(g++ cmake make ninja-build pkg-config libgtest-dev libgmock-dev
 
 # The Windows cross-build and its tests under Wine (scripts/ci/30-win32.sh).
 WIN32_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
-  xvfb x11-utils locales fonts-noto-cjk imagemagick)
+  fonts-wine xvfb x11-utils locales fonts-noto-cjk imagemagick)
 
 # configure_native BUILD_DIR [cmake args...]
 configure_native() {

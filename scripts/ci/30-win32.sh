@@ -75,6 +75,8 @@ wineserver -w
 for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2"; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Noto Sans CJK JP" /f >/dev/null 2>&1
 done
+# Without a window manager nobody draws the title bars; Wine draws its own.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 wineserver -w
 
 echo "== the portable suite under Wine"

@@ -266,6 +266,7 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
             [&] {
               HWND dialog = EditDialog(L"アドレス追加");
               ASSERT_NE(dialog, nullptr) << "Escape closed the dialog";
+              if (const std::wstring shot = ScreenshotPath("entry-dialog.bmp"); !shot.empty()) SaveScreenBmp(shot);
               EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), L"テスト");
               PostKey(DialogControl(dialog, "txtComment"), VK_RETURN);
             })
