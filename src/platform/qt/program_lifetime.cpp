@@ -4,7 +4,7 @@
 
 namespace ostrel {
 
-ProgramLifetime::ProgramLifetime(QApplication& app, QtMainWindow& window) : QObject(&app), window_(window) {
+ProgramLifetime::ProgramLifetime(QApplication& app, QtMainWindow& window) : window_(window) {
   QApplication::setQuitOnLastWindowClosed(false);
   // Queued: a close before the loop runs still ends it once it does.
   connect(&window, &QtMainWindow::Unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);

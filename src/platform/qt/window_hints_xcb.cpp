@@ -30,8 +30,11 @@ constexpr std::uint32_t kNetWmStateAdd = 1;
 }  // namespace
 
 void SkipTaskbar(QWidget& window) {
+  // Another platform (Wayland, offscreen) has no such state; the X11
+  // interface is there on every platform, only without a connection.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) return;  // another platform: Wayland, offscreen
+  if (x11 == nullptr || x11->connection() == nullptr) return;
   xcb_connection_t* connection = x11->connection();
   const auto id = static_cast<xcb_window_t>(window.winId());
   const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
