@@ -19,7 +19,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; [ -n "$SHOTS" ] && shot failure; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "(the X server is gone: $(cat "$WORK/xvfb.log"))" >&2
+  fi
+  [ -n "$SHOTS" ] && shot failure
+  exit 1
+}
 STEPS=0
 step() { STEPS=$((STEPS + 1)); echo "-- $*"; }
 
@@ -57,15 +64,29 @@ finish() {
   [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
 }
 
-# The X server on a display number of its own choosing.
+# The X server, on a display number that nothing else on the machine uses:
+# a free one picked at random from a high range, so that another X server
+# started meanwhile with a fixed low number cannot take it over.
 [ -n "$SHOTS" ] && mkdir -p "$SHOTS"
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-wait_for 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-wait_for 10 xdpyinfo || fail "no X server on $DISPLAY"
+start_x() {
+  local n
+  for _ in $(seq 1 20); do
+    n=$((200 + RANDOM % 800))
+    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+    # -noreset: a server that resets when its last client leaves refuses the
+    # next program for a moment.
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    if wait_for 10 xdpyinfo && kill -0 "$XVFB_PID" 2>/dev/null; then
+      return 0
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  done
+  return 1
+}
+start_x || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 
 mkdir -p "$WORK/app" "$WORK/home/.config" "$WORK/run"
 chmod 700 "$WORK/run"
