@@ -207,7 +207,7 @@ TEST_F(QtSaveDialogTest, OpensOnTheLastPathWithTheFilterAndReplacesWithoutAsking
   EXPECT_EQ(path, chosen.u16string());
   EXPECT_EQ(directory, QtPath(dir_.path()));
   EXPECT_EQ(name, QStringLiteral("old.htm"));
-  EXPECT_EQ(filter, QStringLiteral("Netscape Bookmark(*.htm) (*.htm)"));
+  EXPECT_EQ(filter, QStringLiteral("Netscape Bookmark(*.htm)"));
   EXPECT_EQ(listed, QStringList{QStringLiteral("old.htm")});
   QTest::qWait(50);  // room for a question box to show up
   EXPECT_EQ(boxes_opened, 0);
