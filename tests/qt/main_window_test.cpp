@@ -39,6 +39,7 @@ TEST_F(MainWindowTest, FirstStartPlacesTheWindowAtTheDefaultTwips) {
   EXPECT_EQ(window_.Left(), 105.0f);
   EXPECT_EQ(window_.Width(), 3000.0f);
   EXPECT_FALSE(window_.MenuChecked(MenuItem::mnuAlwaysTopWindow));
+  EXPECT_EQ(window_.list_view().geometry(), window_.contentsRect()) << "the list covers the client area";
 }
 
 TEST_F(MainWindowTest, PlacementInTwipsRoundTrips) {
