@@ -20,7 +20,7 @@ need_packages() {
 }
 
 NATIVE_PACKAGES=(g++ cmake make ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick)
+  qt6-base-dev qt6-translations-l10n libxcb1-dev libgl-dev fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick)
 
 # The Windows cross-build and its tests under Wine (scripts/ci/30-win32.sh).
 WIN32_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine
