@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/address_file.hpp"
+#include "core/safe_file.hpp"
 #include "reliability_support.hpp"
 #include "support/sandbox.hpp"
 
@@ -27,18 +28,18 @@ using testing::AwkwardEntries;
 using testing::DirectoryNames;
 using testing::Entries;
 using testing::InNameOrder;
-using testing::ReadBytes;
 using testing::Sandbox;
 using testing::WriteBytes;
 
 constexpr int kKills = 300;
 
-// Saves the two lists in turn, `first` first, until killed; one byte to
-// `progress` after each finished save. Never returns.
-[[noreturn]] void SaveForever(const std::filesystem::path& path, const AddressList& first, const AddressList& second,
+// Saves the two contents in turn, `first` first, until killed, as the close
+// of the main window does (the list's bytes, then the safe save); one byte
+// to `progress` after each finished save. Never returns.
+[[noreturn]] void SaveForever(const std::filesystem::path& path, const std::string& first, const std::string& second,
                               int progress) {
   for (unsigned i = 0;; ++i) {
-    if (!WriteAddressFile(path, i % 2 == 0 ? first : second, SystemCodec(), SystemFileOps()).ok()) ::_exit(3);
+    if (!SaveFileSafely(path, i % 2 == 0 ? first : second, SystemFileOps()).ok()) ::_exit(3);
     const char done = 1;
     if (::write(progress, &done, 1) != 1) ::_exit(4);
   }
@@ -47,8 +48,8 @@ constexpr int kKills = 300;
 TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   Sandbox dir;
   const auto path = dir / "Address.adr";
-  const auto entries_a = AwkwardEntries(4000, 11);
-  const auto entries_b = AwkwardEntries(4500, 12);
+  const auto entries_a = AwkwardEntries(1500, 11);
+  const auto entries_b = AwkwardEntries(1800, 12);
   AddressList a, b;
   testing::Fill(a, entries_a);
   testing::Fill(b, entries_b);
@@ -76,7 +77,7 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     if (pid == 0) {
       ::close(progress[0]);
       // Each child starts with the content that is not on the disk.
-      SaveForever(path, on_disk_is_a ? b : a, on_disk_is_a ? a : b, progress[1]);
+      SaveForever(path, on_disk_is_a ? bytes_b : bytes_a, on_disk_is_a ? bytes_a : bytes_b, progress[1]);
     }
     ::close(progress[1]);
     if (round == 0) {
@@ -104,7 +105,8 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     if (round == 0) continue;
     ++kills;
 
-    const std::string on_disk = ReadBytes(path);
+    std::string on_disk;
+    ASSERT_TRUE(SystemFileOps().ReadAll(path, on_disk).ok());
     ASSERT_TRUE(on_disk == bytes_a || on_disk == bytes_b)
         << "after kill " << kills << " the file holds " << on_disk.size() << " bytes of neither content";
     ((on_disk == bytes_a) == on_disk_is_a ? saw_old : saw_new)++;

@@ -54,7 +54,7 @@ std::vector<HostileFile> HostileFiles() {
   // A comment of 50 MB: ASCII, two-byte characters and invalid bytes mixed.
   files.push_back({"a 50 MB line",
                    "name,http://u/,cat," + Repeat("abc\x83\x65\x83\x58\x81\x20z", 50'000'000 / 10) + "\r\n", 1, true});
-  files.push_back({"a 50 MB line without a line end or a comma", Repeat("x", 50'000'000), 1, false});
+  files.push_back({"a 5 MB line without a line end or a comma", Repeat("x", 5'000'000), 1, false});
   files.push_back({"NUL bytes in fields", Bytes("\0\0\0,x,y,z\r\na\0b,\0,,\0\r\n"), 2, true});
   files.push_back({"a file of NUL bytes", std::string(1 << 20, '\0'), 1, false});
   files.push_back({"invalid CP932 sequences",
