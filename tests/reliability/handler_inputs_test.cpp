@@ -208,5 +208,31 @@ TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
   }
 }
 
+// The Opera export's filter is "*.adr", so the user can pick Address.adr
+// itself: the export replaces the data file with a hotlist. The entries are
+// still in the window, and the close sees the changed file and asks.
+TEST(ChangedOnDiskTest, AnExportOverTheDataFileIsCaughtAtClose) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string bytes = "a,http://a/,x,1\r\nb,http://b/,y,2\r\n";
+  WriteBytes(path, bytes);
+  MainWindowRig app(path, SystemFileOps());
+  app.form.Form_Load();
+  const auto entries = Entries(app.list);
+
+  app.services.save_answers.push_back(path.u16string());
+  app.form.mnuOperaConv_Click();
+  ASSERT_EQ(ReadBytes(path).rfind("Opera Hotlist version 2.0\r\n", 0), 0u) << "the export went over the data file";
+
+  app.services.message_answers.push_back(kIdYes);
+  ASSERT_TRUE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 2u);  // the export's completion, then the question
+  EXPECT_EQ(app.services.messages[1].text, AddressChangedText(path.u16string()));
+  EXPECT_EQ(ReadBytes(path), bytes);
+  MainWindowRig next(path, SystemFileOps());
+  next.form.Form_Load();
+  EXPECT_EQ(Entries(next.list), entries);
+}
+
 }  // namespace
 }  // namespace ostrel
