@@ -207,5 +207,49 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
   std::cout << "[ figures  ] faults injected at close: " << faults_injected << "\n";
 }
 
+// A second copy that starts while the first is saving removes the first's
+// temporary file as a leftover. The first save then fails at the rename and
+// says so; the old file is intact, and a second close saves everything.
+class SecondCopyStartsDuringFlush final : public FailingFileOps {
+ public:
+  explicit SecondCopyStartsDuringFlush(std::filesystem::path path) : path_(std::move(path)) {}
+  IoStatus Flush(Handle h) override {
+    if (!started_) {
+      started_ = true;
+      AddressList second;
+      if (!ReadAddressFile(path_, second, SystemCodec(), SystemFileOps()).ok()) return Error(path_, EIO);
+    }
+    return FailingFileOps::Flush(h);
+  }
+
+ private:
+  static IoStatus Error(const std::filesystem::path& p, int e) { return IoError{IoError::Kind::Other, p, CauseOf(e)}; }
+  std::filesystem::path path_;
+  bool started_ = false;
+};
+
+TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, old_bytes_);
+  SecondCopyStartsDuringFlush files(path);
+  MainWindowRig app(path, files);
+  app.form.Form_Load();
+  app.list.Add(u"added");
+  const auto entries = Entries(app.list);
+
+  app.services.message_answers.push_back(kIdNo);
+  EXPECT_FALSE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text,
+            AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(ENOENT)));
+  EXPECT_EQ(ReadBytes(path), old_bytes_);
+
+  EXPECT_TRUE(app.form.Form_Unload());
+  AddressList read;
+  ASSERT_TRUE(ReadAddressFile(path, read, SystemCodec(), SystemFileOps()).ok());
+  EXPECT_EQ(Entries(read), entries);
+}
+
 }  // namespace
 }  // namespace ostrel
