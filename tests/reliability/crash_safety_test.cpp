@@ -13,6 +13,7 @@
 #include <chrono>
 #include <iostream>
 #include <random>
+#include <cerrno>
 #include <string>
 #include <thread>
 

@@ -9,6 +9,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
