@@ -37,8 +37,8 @@ constexpr int kKills = 300;
 // Saves the two contents in turn, `first` first, until killed, as the close
 // of the main window does (the list's bytes, then the safe save); one byte
 // to `progress` after each finished save. Never returns.
-[[noreturn]] void SaveForever(const std::filesystem::path& path, const std::string& first, const std::string& second,
-                              int progress) {
+[[noreturn]] void SaveForever(const std::filesystem::path& path, const std::string& first,
+                              const std::string& second, int progress) {
   for (unsigned i = 0;; ++i) {
     if (!SaveFileSafely(path, i % 2 == 0 ? first : second, SystemFileOps()).ok()) ::_exit(3);
     const char done = 1;
@@ -91,7 +91,8 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         ASSERT_GT(n, 0) << "the saving child ended early";
         got += static_cast<std::size_t>(n);
       }
-      save_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 4;
+      save_time =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 4;
     } else {
       std::uniform_int_distribution<long> delay(0, 2 * save_time.count());
       std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
@@ -100,7 +101,8 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     char buffer[256];
-    for (ssize_t n; (n = ::read(progress[0], buffer, sizeof buffer)) > 0;) saves_finished += static_cast<int>(n);
+    for (ssize_t n; (n = ::read(progress[0], buffer, sizeof buffer)) > 0;)
+      saves_finished += static_cast<int>(n);
     ::close(progress[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "a save failed in the child, exit " << WEXITSTATUS(status);
     if (round == 0) continue;
@@ -133,8 +135,9 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   EXPECT_GT(saw_old, 0);
   EXPECT_GT(saw_new, 0);
   RecordProperty("kills_survived", kills);
-  std::cout << "[ figures  ] kills survived: " << kills << " (" << mid_save << " inside a save, leaving a temporary; "
-            << saw_old << " found the content before the kill's round, " << saw_new << " another; " << saves_finished
+  std::cout << "[ figures  ] kills survived: " << kills << " (" << mid_save
+            << " inside a save, leaving a temporary; " << saw_old
+            << " found the content before the kill's round, " << saw_new << " another; " << saves_finished
             << " saves finished in all; one save about " << save_time.count() << " us)\n";
 }
 

@@ -24,8 +24,8 @@ namespace {
 
 using testing::Entries;
 using testing::FakeMainWindowView;
-using testing::MemorySettingsStore;
 using testing::MainWindowRig;
+using testing::MemorySettingsStore;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::WriteBytes;
@@ -101,11 +101,11 @@ TEST(GarbageSettingsTest, EveryKeyFallsBackAloneAndTheCloseSavesGoodValues) {
         ASSERT_TRUE(back) << testing::ToUtf8(*saved);
         EXPECT_EQ(*back, app.view.*p.field);
       }
-      EXPECT_EQ(app.settings.Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop),
-                on_top ? u"True" : u"False");
+      EXPECT_EQ(app.settings.Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop), on_top ? u"True" : u"False");
     }
   }
-  std::cout << "[ figures  ] garbage settings tried: " << inputs + static_cast<int>(GarbageTexts().size()) << "\n";
+  std::cout << "[ figures  ] garbage settings tried: " << inputs + static_cast<int>(GarbageTexts().size())
+            << "\n";
 }
 
 // The browser path is free text: garbage in it is a program name that may
@@ -130,9 +130,11 @@ TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
       EXPECT_EQ(app.services.messages[0].text, kNoBrowser);
     } else {
       ASSERT_EQ(app.services.launches.size(), 1u);
-      EXPECT_EQ(app.services.launches[0].argv, (std::vector<std::u16string>{garbage.text, u"http://example.com/"}));
+      EXPECT_EQ(app.services.launches[0].argv,
+                (std::vector<std::u16string>{garbage.text, u"http://example.com/"}));
       ASSERT_EQ(app.services.messages.size(), 1u);
-      EXPECT_EQ(app.services.messages[0].text, BrowserStartFailedText(garbage.text, u"No such file or directory"));
+      EXPECT_EQ(app.services.messages[0].text,
+                BrowserStartFailedText(garbage.text, u"No such file or directory"));
     }
 
     app.services.input_answers.push_back(std::nullopt);  // Cancel
@@ -187,10 +189,12 @@ TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
   };
   const Case cases[] = {
       {"nothing happens", [](const std::filesystem::path&) {}, false},
-      {"the same bytes written again", [](const std::filesystem::path& p) { WriteBytes(p, ReadBytes(p)); }, false},
+      {"the same bytes written again", [](const std::filesystem::path& p) { WriteBytes(p, ReadBytes(p)); },
+       false},
       {"the file deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, false},
       {"one byte changed", [](const std::filesystem::path& p) { WriteBytes(p, "a,x,,\r\n"); }, true},
-      {"the same size, other bytes", [](const std::filesystem::path& p) { WriteBytes(p, "b,u,,\r\n"); }, true},
+      {"the same size, other bytes", [](const std::filesystem::path& p) { WriteBytes(p, "b,u,,\r\n"); },
+       true},
       {"emptied", [](const std::filesystem::path& p) { WriteBytes(p, ""); }, true},
   };
   for (const Case& c : cases) {
@@ -223,7 +227,8 @@ TEST(ChangedOnDiskTest, AnExportOverTheDataFileIsCaughtAtClose) {
 
   app.services.save_answers.push_back(path.u16string());
   app.form.mnuOperaConv_Click();
-  ASSERT_EQ(ReadBytes(path).rfind("Opera Hotlist version 2.0\r\n", 0), 0u) << "the export went over the data file";
+  ASSERT_EQ(ReadBytes(path).rfind("Opera Hotlist version 2.0\r\n", 0), 0u)
+      << "the export went over the data file";
 
   app.services.message_answers.push_back(kIdYes);
   ASSERT_TRUE(app.form.Form_Unload());
