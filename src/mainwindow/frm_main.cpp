@@ -220,11 +220,12 @@ void FrmMain::lsvAddress_ColumnClick(int header_index) {
 void FrmMain::lsvAddress_DblClick() {
   const AddressRow* row = ctx_.list.SelectedItem();
   if (row == nullptr) return;
-  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
-  if (path.empty()) {
+  if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {
     ctx_.services.MessageBox(kNoBrowser, kMbInfoOk, std::nullopt);
     return;
   }
+  // Read afresh for the launch itself, as every use of a setting is.
+  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
   const std::u16string& url = row->SubItems(1);
   if (LooksLikeOption(url)) {
     ctx_.services.MessageBox(kUrlLooksLikeOption, kMbInfoOk, std::nullopt);

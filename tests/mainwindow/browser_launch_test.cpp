@@ -251,6 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {u"browser", u"http://a/\" --evil"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST_F(BrowserHandlersTest, ThePathIsReadToTestItAndAgainToUseIt) {
+  SetPath(u"/usr/bin/browser");
+  SelectRowWithUrl(u"http://a/");
+  app_.log.Clear();
+  app_.form.lsvAddress_DblClick();
+  EXPECT_EQ(app_.log.Starting({"settings.", "services.StartProcess"}),
+            (std::vector<std::string>{"settings.Get(Tamsarin,Browse,Path,)", "settings.Get(Tamsarin,Browse,Path,)",
+                                      app_.log.Starting("services.StartProcess").at(0)}));
+}
+
 TEST_F(BrowserHandlersTest, AUrlThatLooksLikeAnOptionIsNotStarted) {
   SetPath(u"/usr/bin/chromium");
   SelectRowWithUrl(u"  --gpu-launcher=xcalc");
