@@ -33,3 +33,18 @@ configure_native() {
   [ "${CI:-}" = "true" ] && werror=ON
   cmake -S "$ROOT" -B "$dir" -G Ninja -DOSTREL_WERROR=$werror "$@" >/dev/null
 }
+
+# The sanitizer and fuzz phases share one clang build: every library with
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage, the
+# portable tests and the fuzz targets, no Qt.
+SANITIZE_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev googletest)
+
+configure_sanitize() {
+  local dir=$1
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DOSTREL_WERROR=$werror \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_QT=OFF -DOSTREL_BUILD_BENCH=OFF -DOSTREL_FUZZ=ON \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+    >/dev/null
+}
