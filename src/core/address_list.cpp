@@ -1,6 +1,8 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace ostrel {
@@ -23,6 +25,117 @@ void CheckPosition(std::int32_t position, std::size_t count) {
 Column ColumnOfSubItem(int k) {
   if (k < 1 || k > 3) throw std::out_of_range("SubItems index " + std::to_string(k));
   return static_cast<Column>(k);
+}
+
+// The first four code units folded, packed into one number. Where the keys
+// of two texts differ they order the texts as CompareTexts does (a missing
+// unit counts as 0, below every folded unit but U+0000 itself, and a text
+// that ends first sorts first), so most comparisons in a sort never touch
+// the texts themselves.
+std::uint64_t PrefixKey(std::u16string_view s) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 4; ++i) key = (key << 16) | (i < s.size() ? Fold(s[i]) : 0u);
+  return key;
+}
+
+std::uint64_t HashText(std::u16string_view s) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+  std::size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  for (; i < s.size(); ++i) h = (h ^ s[i]) * 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
+
+// The place of each text among the distinct texts, in the order of
+// CompareTexts: equal texts get the same rank. Each distinct text is found
+// through a hash table and only the distinct texts are sorted, so a column
+// with few different texts (the categories) costs one pass.
+template <typename TextAt>
+std::vector<std::uint32_t> RankTexts(std::size_t n, TextAt text_at) {
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::size_t table_size = 16;
+  while (table_size < 2 * n) table_size *= 2;
+  const std::size_t mask = table_size - 1;
+  std::vector<std::uint32_t> table(table_size, kEmpty);
+  std::vector<std::u16string_view> distinct;
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::uint32_t> ids(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::u16string_view text = text_at(i);
+    const std::uint64_t h = HashText(text);
+    std::size_t pos = static_cast<std::size_t>(h) & mask;
+    while (table[pos] != kEmpty && (hashes[table[pos]] != h || distinct[table[pos]] != text)) {
+      pos = (pos + 1) & mask;
+    }
+    if (table[pos] == kEmpty) {
+      table[pos] = static_cast<std::uint32_t>(distinct.size());
+      distinct.push_back(text);
+      hashes.push_back(h);
+    }
+    ids[i] = table[pos];
+  }
+  table = {};
+  hashes = {};
+
+  struct Key {
+    std::uint64_t prefix;
+    std::u16string_view text;
+    std::uint32_t id;
+  };
+  std::vector<Key> keys;
+  keys.reserve(distinct.size());
+  for (std::size_t d = 0; d < distinct.size(); ++d) {
+    keys.push_back({PrefixKey(distinct[d]), distinct[d], static_cast<std::uint32_t>(d)});
+  }
+  distinct = {};
+  // Distinct texts never compare equal, so an unstable sort is exact.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return CompareTexts(a.text, b.text) < 0;
+  });
+  std::vector<std::uint32_t> rank_of(keys.size());
+  for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
+  for (auto& id : ids) id = rank_of[id];
+  return ids;
+}
+
+// The slots of `ranks` in stable ascending order of their ranks: an LSD
+// radix sort of (rank, slot), at most three passes for any list size.
+std::vector<std::uint64_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
+  const std::size_t n = ranks.size();
+  std::vector<std::uint64_t> a(n);
+  std::uint32_t max_rank = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    a[i] = (static_cast<std::uint64_t>(ranks[i]) << 32) | i;
+    max_rank = std::max(max_rank, ranks[i]);
+  }
+  const int bits = std::max(1, static_cast<int>(std::bit_width(max_rank)));
+  const int passes = (bits + 10) / 11;
+  const int digit = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digit;
+  std::vector<std::uint64_t> b(n);
+  std::vector<std::size_t> count(buckets);
+  for (int p = 0; p < passes; ++p) {
+    const int shift = 32 + p * digit;
+    std::fill(count.begin(), count.end(), 0);
+    for (const std::uint64_t v : a) ++count[(v >> shift) & (buckets - 1)];
+    std::size_t sum = 0;
+    for (auto& c : count) {
+      const std::size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const std::uint64_t v : a) b[count[(v >> shift) & (buckets - 1)]++] = v;
+    a.swap(b);
+  }
+  return a;
 }
 
 }  // namespace
@@ -89,6 +202,7 @@ std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
 AddressRow& AddressList::Add(std::u16string name) {
   std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(name)));
   AddressRow& ref = *row;
+  DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
     ref.slot_ = static_cast<std::int32_t>(order_.size());
     order_.push_back(std::move(row));
@@ -109,6 +223,10 @@ void AddressList::Remove(std::int32_t position) {
   const auto slot = static_cast<std::size_t>(position - 1);
   if (selected_ == order_[slot].get()) selected_ = nullptr;
   for (auto* o : observers_) o->RowAboutToBeRemoved(position);
+  // The other rows' ranks still order them: only the removed row leaves.
+  for (auto& ranks : ranks_) {
+    if (ranks.size() == order_.size()) ranks.erase(ranks.begin() + static_cast<std::ptrdiff_t>(slot));
+  }
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(slot));
   valid_slots_ = std::min(valid_slots_, slot);
   for (auto* o : observers_) o->RowRemoved(position);
@@ -118,6 +236,7 @@ void AddressList::Clear() {
   for (auto* o : observers_) o->ListAboutToBeReset();
   selected_ = nullptr;
   order_.clear();
+  DropRanks();
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -132,13 +251,58 @@ void AddressList::SetSortKey(std::int16_t key) {
   sort_key_ = key;
   if (bulk_depth_ > 0) return;  // EndBulk sorts
   for (auto* o : observers_) o->RowsAboutToBeReordered();
-  const Column column = static_cast<Column>(key);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [column](const std::unique_ptr<AddressRow>& a, const std::unique_ptr<AddressRow>& b) {
-                     return CompareTexts(a->Field(column), b->Field(column)) < 0;
-                   });
-  valid_slots_ = 0;
+  SortBy(static_cast<Column>(key));
   for (auto* o : observers_) o->RowsReordered();
+}
+
+// A stable sort by the column's texts: rows whose texts are identical keep
+// their order. Sorting by the ranks gives exactly that order, since ranks
+// follow CompareTexts and only identical texts share one.
+void AddressList::SortBy(Column column) {
+  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+  if (ranks.size() != order_.size()) BuildRanks(column);
+  if (std::is_sorted(ranks.begin(), ranks.end())) return;
+  const std::vector<std::uint64_t> sorted = StableOrderOf(ranks);
+  const std::size_t n = order_.size();
+  {
+    std::vector<std::unique_ptr<AddressRow>> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = std::move(order_[sorted[i] & 0xFFFFFFFFu]);
+    order_.swap(moved);
+  }
+  for (auto& r : ranks_) {
+    if (r.size() != n) continue;
+    std::vector<std::uint32_t> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i] & 0xFFFFFFFFu];
+    r.swap(moved);
+  }
+  valid_slots_ = 0;
+}
+
+void AddressList::BuildRanks(Column column) {
+  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+  const std::size_t n = order_.size();
+  ranks.assign(n, 0);
+  // Rows that already stand in order, as they do after reading a file that
+  // was saved in this order, are ranked in one pass over neighbours.
+  std::uint32_t rank = 0;
+  std::size_t i = 1;
+  for (; i < n; ++i) {
+    const std::u16string& before = order_[i - 1]->Field(column);
+    const std::u16string& here = order_[i]->Field(column);
+    if (before != here) {
+      if (CompareTexts(before, here) > 0) break;
+      ++rank;
+    }
+    ranks[i] = rank;
+  }
+  if (i >= n) return;
+  ranks = RankTexts(n, [this, column](std::size_t slot) -> std::u16string_view {
+    return order_[slot]->Field(column);
+  });
+}
+
+void AddressList::DropRanks() {
+  for (auto& ranks : ranks_) ranks.clear();
 }
 
 void AddressList::BeginBulk() {
@@ -149,11 +313,7 @@ void AddressList::BeginBulk() {
 
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
-  const Column column = static_cast<Column>(sort_key_);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [column](const std::unique_ptr<AddressRow>& a, const std::unique_ptr<AddressRow>& b) {
-                     return CompareTexts(a->Field(column), b->Field(column)) < 0;
-                   });
+  SortBy(static_cast<Column>(sort_key_));
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -181,6 +341,7 @@ void AddressList::RenumberFrom(std::size_t slot) const {
 // is still in order with its neighbours, so editing a row without changing
 // its sort text never moves it past rows equal to it.
 void AddressList::RowFieldChanged(AddressRow& row, Column column) {
+  ranks_[static_cast<std::size_t>(column)].clear();  // the text has no rank any more
   if (bulk_depth_ > 0) return;
   const std::int32_t position = PositionOf(row);
   const auto slot = static_cast<std::size_t>(position - 1);
@@ -212,14 +373,21 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
     return;
   }
   for (auto* o : observers_) o->RowsAboutToBeReordered();
-  const auto base = order_.begin();
-  if (target < slot) {
-    std::rotate(base + static_cast<std::ptrdiff_t>(target), base + static_cast<std::ptrdiff_t>(slot),
-                base + static_cast<std::ptrdiff_t>(slot + 1));
-  } else {
-    std::rotate(base + static_cast<std::ptrdiff_t>(slot), base + static_cast<std::ptrdiff_t>(slot + 1),
-                base + static_cast<std::ptrdiff_t>(target + 1));
+  // The row moves, and so do the ranks that the other columns keep for it.
+  const auto move_row = [slot, target](auto& v) {
+    const auto base = v.begin();
+    if (target < slot) {
+      std::rotate(base + static_cast<std::ptrdiff_t>(target), base + static_cast<std::ptrdiff_t>(slot),
+                  base + static_cast<std::ptrdiff_t>(slot + 1));
+    } else {
+      std::rotate(base + static_cast<std::ptrdiff_t>(slot), base + static_cast<std::ptrdiff_t>(slot + 1),
+                  base + static_cast<std::ptrdiff_t>(target + 1));
+    }
+  };
+  for (auto& ranks : ranks_) {
+    if (ranks.size() == order_.size()) move_row(ranks);
   }
+  move_row(order_);
   valid_slots_ = std::min({valid_slots_, slot, target});
   for (auto* o : observers_) o->RowsReordered();
 }
