@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/prefetch.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -26,6 +28,9 @@ Column ColumnOfSubItem(int k) {
   if (k < 1 || k > 3) throw std::out_of_range("SubItems index " + std::to_string(k));
   return static_cast<Column>(k);
 }
+
+// How many rows ahead a walk asks for the memory it will read.
+constexpr std::size_t kAhead = 8;
 
 // The first four code units folded, packed into one number. Where the keys
 // of two texts differ they order the texts as CompareTexts does (a missing
@@ -57,8 +62,8 @@ std::uint64_t HashText(std::u16string_view s) {
 // CompareTexts: equal texts get the same rank. Each distinct text is found
 // through a hash table and only the distinct texts are sorted, so a column
 // with few different texts (the categories) costs one pass.
-template <typename TextAt>
-std::vector<std::uint32_t> RankTexts(std::size_t n, TextAt text_at) {
+std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& texts) {
+  const std::size_t n = texts.size();
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   std::size_t table_size = 16;
   while (table_size < 2 * n) table_size *= 2;
@@ -68,7 +73,8 @@ std::vector<std::uint32_t> RankTexts(std::size_t n, TextAt text_at) {
   std::vector<std::uint64_t> hashes;
   std::vector<std::uint32_t> ids(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::u16string_view text = text_at(i);
+    if (i + kAhead < n) PrefetchForRead(texts[i + kAhead].data());
+    const std::u16string_view text = texts[i];
     const std::uint64_t h = HashText(text);
     std::size_t pos = static_cast<std::size_t>(h) & mask;
     while (table[pos] != kEmpty && (hashes[table[pos]] != h || distinct[table[pos]] != text)) {
@@ -281,24 +287,25 @@ void AddressList::SortBy(Column column) {
 void AddressList::BuildRanks(Column column) {
   auto& ranks = ranks_[static_cast<std::size_t>(column)];
   const std::size_t n = order_.size();
+  std::vector<std::u16string_view> texts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) PrefetchForRead(&order_[i + kAhead]->Field(column));
+    texts[i] = order_[i]->Field(column);
+  }
   ranks.assign(n, 0);
   // Rows that already stand in order, as they do after reading a file that
   // was saved in this order, are ranked in one pass over neighbours.
   std::uint32_t rank = 0;
   std::size_t i = 1;
   for (; i < n; ++i) {
-    const std::u16string& before = order_[i - 1]->Field(column);
-    const std::u16string& here = order_[i]->Field(column);
-    if (before != here) {
-      if (CompareTexts(before, here) > 0) break;
+    if (i + kAhead < n) PrefetchForRead(texts[i + kAhead].data());
+    if (texts[i - 1] != texts[i]) {
+      if (CompareTexts(texts[i - 1], texts[i]) > 0) break;
       ++rank;
     }
     ranks[i] = rank;
   }
-  if (i >= n) return;
-  ranks = RankTexts(n, [this, column](std::size_t slot) -> std::u16string_view {
-    return order_[slot]->Field(column);
-  });
+  if (i < n) ranks = RankTexts(texts);
 }
 
 void AddressList::DropRanks() {
