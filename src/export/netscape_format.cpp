@@ -10,19 +10,28 @@ constexpr std::u16string_view kIndent = u"    ";
 // A field as the importers read it back: the four characters that have a
 // meaning in the markup as entities (the ampersand first, so nothing is
 // escaped twice), and the characters that would break the line as blanks.
+// Runs of plain units are appended whole.
 void AppendField(std::u16string_view field, std::u16string& out) {
-  for (const char16_t c : field) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char16_t c = field[i];
+    if (c > u'>') continue;  // every unit written differently is below '?'
+    std::u16string_view replacement;
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
+      case u'&': replacement = u"&amp;"; break;
+      case u'<': replacement = u"&lt;"; break;
+      case u'>': replacement = u"&gt;"; break;
+      case u'"': replacement = u"&quot;"; break;
       case u'\r':
       case u'\n':
-      case u'\t': out += u' '; break;
-      default: out += c;
+      case u'\t': replacement = u" "; break;
+      default: continue;
     }
+    out.append(field.substr(run, i - run));
+    out.append(replacement);
+    run = i + 1;
   }
+  out.append(field.substr(run));
 }
 
 void AppendAscii(std::string_view ascii, std::u16string& out) { out.append(ascii.begin(), ascii.end()); }

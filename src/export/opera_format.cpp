@@ -7,13 +7,22 @@ namespace {
 
 // What the common hotlist readers split lines on.
 bool IsLineBreak(char16_t c) {
+  if (c > 0x1E && c != 0x85 && c < 0x2028) return false;  // the usual case, decided at once
   return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 ||
          c == 0x2028 || c == 0x2029;
 }
 
 // A field with its line breaks written as blanks, so it stays on its line.
+// Runs without a line break are appended whole.
 void AppendField(std::u16string_view field, std::u16string& out) {
-  for (const char16_t c : field) out += IsLineBreak(c) ? u' ' : c;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (!IsLineBreak(field[i])) continue;
+    out.append(field.substr(run, i - run));
+    out += u' ';
+    run = i + 1;
+  }
+  out.append(field.substr(run));
 }
 
 }  // namespace
@@ -56,7 +65,9 @@ void OperaFormat::AppendTrailer(std::u16string& out) const { out += u"-\r\n"; }
 std::string OperaFormat::Encode(const std::u16string& text) const {
   std::vector<std::uint8_t> buffer;
   EncodeUTF8(text, buffer);
-  std::string out(buffer.begin(), buffer.end());
+  std::string out;
+  out.reserve(buffer.size() + 2);
+  out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
   out += "\r\n";
   return out;
 }
