@@ -6,6 +6,7 @@
 //   ostrel_bench [--sizes=1000,10000,...] [--data-dir=DIR] [benchmark flags]
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -111,45 +113,47 @@ Fixture& Get(std::int32_t n) {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Runs `body` once per iteration and times only what it returns between
-// the two clock readings it takes via `timed`.
-template <typename Setup, typename Body>
-void Timed(benchmark::State& state, Setup setup, Body body) {
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// One step of a measurement: an untimed preparation, then the timed work.
+struct Step {
+  std::function<void()> prepare;
+  std::function<void()> work;
+};
+
+// Every iteration runs the floor and then the operation, each after its own
+// untimed preparation, so that both meet the same state of a shared machine;
+// the counters hold the medians of the two times and of their ratio. The
+// iteration time that the library reports is the operation's.
+void Paired(benchmark::State& state, const Step& floor, const Step& op) {
+  std::vector<double> floors;
+  std::vector<double> ops;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    setup();
+    floor.prepare();
     const auto t0 = Clock::now();
-    body();
+    floor.work();
     const auto t1 = Clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
+    op.prepare();
+    const auto t2 = Clock::now();
+    op.work();
+    const auto t3 = Clock::now();
+    floors.push_back(Seconds(t0, t1));
+    ops.push_back(Seconds(t2, t3));
+    ratios.push_back(ops.back() / floors.back());
+    state.SetIterationTime(ops.back());
   }
+  state.counters["op_ms"] = Median(ops) * 1e3;
+  state.counters["floor_ms"] = Median(floors) * 1e3;
+  state.counters["x_floor"] = Median(ratios);
 }
 
-void NoSetup() {}
-
-// --- the operations ---------------------------------------------------------
-
-void Load(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  for (auto _ : state) {
-    AddressList list;
-    const auto t0 = Clock::now();
-    const IoStatus s = ReadAddressFile(f.file, list, SystemCodec(), SystemFileOps());
-    const auto t1 = Clock::now();
-    if (!s) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(list.Count());
-    state.SetIterationTime(Seconds(t0, t1));
-  }  // the list is freed untimed
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes.size()));
-}
-
-void Save(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  const fs::path target = f.out_dir / "Address.adr";
-  Timed(state, NoSetup, [&] {
-    if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps())) state.SkipWithError("save failed");
-  });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes.size()));
-}
+void Nothing() {}
 
 // Makes the list forget what it knows about the order of column k's texts,
 // through its public operations only: one row's text in that column is
@@ -167,209 +171,190 @@ void ForgetColumn(AddressList& list, std::int16_t k) {
   }
 }
 
+// --- the floors -------------------------------------------------------------
+
+// iconv over `size` bytes into a fresh buffer each time (the operations
+// allocate their output too).
+Step IconvFloorStep(const char* to, const char* from, const void* in, std::size_t size, std::size_t out_capacity) {
+  auto cv = std::make_shared<IconvFloor>(to, from);
+  return {Nothing, [cv, in, size, out_capacity] {
+            std::unique_ptr<char[]> out(new char[out_capacity]);
+            benchmark::DoNotOptimize(cv->Convert(in, size, out.get(), out_capacity));
+            benchmark::ClobberMemory();
+          }};
+}
+
+// The column's texts, in the order the list has before the click, sorted by
+// std::stable_sort with the list's comparison.
+Step SortFloorStep(Fixture& f, std::int16_t k) {
+  auto work = std::make_shared<std::vector<std::u16string>>();
+  const auto* texts = &f.before_click[static_cast<std::size_t>(k)];
+  return {[work, texts] { *work = *texts; },
+          [work] {
+            std::stable_sort(work->begin(), work->end(), [](const std::u16string& a, const std::u16string& b) {
+              return CompareTexts(a, b) < 0;
+            });
+          }};
+}
+
+// --- the operations beside their floors --------------------------------------
+
+void Load(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  auto list = std::make_unique<AddressList>();
+  Paired(state, IconvFloorStep("UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2),
+         {[&] { list = std::make_unique<AddressList>(); },  // the last one is freed here, untimed
+          [&] {
+            if (!ReadAddressFile(f.file, *list, SystemCodec(), SystemFileOps())) state.SkipWithError("load failed");
+          }});
+}
+
+void Save(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  const fs::path target = f.out_dir / "Address.adr";
+  Paired(state, IconvFloorStep("CP932", "UTF-16LE", f.text.data(), 2 * f.text.size(), 2 * f.text.size() + 2),
+         {Nothing, [&] {
+            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps())) {
+              state.SkipWithError("save failed");
+            }
+          }});
+}
+
 // A click on the header of column k, coming from the order of the column
 // before it. The first click on a column after its texts changed sorts the
 // texts themselves; `again` measures a click on a column whose texts have
 // not changed since the list last sorted by it.
 void Click(benchmark::State& state, std::int32_t n, std::int16_t k, bool again) {
   Fixture& f = Get(n);
-  Timed(
-      state,
-      [&] {
-        f.list->SetSortKey(PreviousColumn(k));
-        if (!again) ForgetColumn(*f.list, k);
-      },
-      [&] { f.list->SetSortKey(k); });
+  Paired(state, SortFloorStep(f, k),
+         {[&] {
+            f.list->SetSortKey(PreviousColumn(k));
+            if (!again) ForgetColumn(*f.list, k);
+          },
+          [&] { f.list->SetSortKey(k); }});
   f.list->SetSortKey(0);
 }
 
-void Export(benchmark::State& state, std::int32_t n, const BookmarkFormat& format, const char* file_name) {
-  Fixture& f = Get(n);
-  FileOps& files = SystemFileOps();
+// What the export driver does once the user has chosen the file, as the
+// first export after the start: the list is sorted by name and has not been
+// sorted by category yet.
+Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state) {
   const fs::path target = f.out_dir / file_name;
-  std::size_t size = 0;
-  // As the first export after the start: the list is sorted by name and
-  // has not sorted by category yet.
-  Timed(state, [&] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); }, [&] {
-    // What the export driver does once the user has chosen the file.
-    FileOps::Handle h{};
-    if (!files.OpenTruncate(target, h)) return state.SkipWithError("open failed");
-    const std::string bytes = ExportBytes(*f.list, format);
-    size = bytes.size();
-    if (!files.Write(h, bytes) || !files.Close(h)) state.SkipWithError("write failed");
-  });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  return {[&f] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); },
+          [&f, &format, &state, target] {
+            FileOps& files = SystemFileOps();
+            FileOps::Handle h{};
+            if (!files.OpenTruncate(target, h)) return state.SkipWithError("open failed");
+            const std::int16_t remembered = f.list->SortKey();
+            f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
+            const std::string bytes = format.Encode(WalkList(*f.list, format));
+            if (!files.Write(h, bytes) || !files.Close(h)) state.SkipWithError("write failed");
+            f.list->SetSortKey(remembered);
+          }};
 }
 
 void Netscape(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
   const NetscapeFormat format(SystemCodec());
-  Export(state, n, format, "bookmark.htm");
+  Paired(state,
+         IconvFloorStep("CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
+                        2 * f.netscape_text.size() + 2),
+         ExportStep(f, format, "bookmark.htm", state));
 }
 
 void Opera(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
   const OperaFormat format;
-  Export(state, n, format, "opera.adr");
+  Paired(state,
+         IconvFloorStep("UTF-8", "UTF-16LE", f.opera_text.data(), 2 * f.opera_text.size(),
+                        3 * f.opera_text.size() + 2),
+         ExportStep(f, format, "opera.adr", state));
 }
 
+// EncodeUTF8 on the Opera export's text, beside a straight copy of the
+// text's bytes into a fresh buffer.
 void Utf8(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  for (auto _ : state) {
-    std::vector<std::uint8_t> buffer;
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(EncodeUTF8(f.opera_text, buffer));
-    const auto t1 = Clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
-  }
-}
-
-// --- the floors -------------------------------------------------------------
-
-// iconv from `from` to `to` over `size` bytes, into a fresh buffer each time
-// (the operations allocate their output too).
-void IconvRun(benchmark::State& state, const char* to, const char* from, const void* in, std::size_t size,
-              std::size_t out_capacity) {
-  IconvFloor cv(to, from);
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    std::unique_ptr<char[]> out(new char[out_capacity]);
-    benchmark::DoNotOptimize(cv.Convert(in, size, out.get(), out_capacity));
-    benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
-  }
-}
-
-void LoadFloor(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  IconvRun(state, "UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2);
-}
-
-void SaveFloor(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  IconvRun(state, "CP932", "UTF-16LE", f.text.data(), 2 * f.text.size(), 2 * f.text.size() + 2);
-}
-
-void NetscapeFloor(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  IconvRun(state, "CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
-           2 * f.netscape_text.size() + 2);
-}
-
-void OperaFloor(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  IconvRun(state, "UTF-8", "UTF-16LE", f.opera_text.data(), 2 * f.opera_text.size(),
-           3 * f.opera_text.size() + 2);
-}
-
-void ClickFloor(benchmark::State& state, std::int32_t n, std::int16_t k) {
-  Fixture& f = Get(n);
-  const auto& texts = f.before_click[static_cast<std::size_t>(k)];
-  std::vector<std::u16string> work;
-  Timed(
-      state, [&] { work = texts; },
-      [&] {
-        std::stable_sort(work.begin(), work.end(),
-                         [](const std::u16string& a, const std::u16string& b) { return CompareTexts(a, b) < 0; });
-      });
-}
-
-void Utf8Floor(benchmark::State& state, std::int32_t n) {
   Fixture& f = Get(n);
   const auto* p = reinterpret_cast<const std::uint8_t*>(f.opera_text.data());
   const std::size_t size = 2 * f.opera_text.size();
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    std::vector<std::uint8_t> copy(p, p + size);
-    benchmark::DoNotOptimize(copy.data());
-    const auto t1 = Clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
-  }
+  Paired(state,
+         {Nothing,
+          [p, size] {
+            std::vector<std::uint8_t> copy(p, p + size);
+            benchmark::DoNotOptimize(copy.data());
+          }},
+         {Nothing, [&f] {
+            std::vector<std::uint8_t> buffer;
+            benchmark::DoNotOptimize(EncodeUTF8(f.opera_text, buffer));
+          }});
 }
 
 // --- registration and the report -------------------------------------------
 
-struct Pair {
-  std::string op;
+struct Op {
+  std::string name;
   std::string floor;
-  std::string floor_text;
   double target;  // 0 when the operation has no target
 };
 
-std::vector<Pair>& Pairs() {
-  static std::vector<Pair> pairs;
-  return pairs;
+std::vector<Op>& Ops() {
+  static std::vector<Op> ops;
+  return ops;
 }
 
 std::string Name(const std::string& base, std::int32_t n) { return base + "/" + std::to_string(n); }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+// Enough iterations for a steady median, few enough that the largest size
+// still runs in minutes.
+int IterationsFor(std::int32_t n) {
+  if (n <= 1'000) return 200;
+  if (n <= 10'000) return 40;
+  if (n <= 100'000) return 9;
+  return 3;
+}
 
 template <typename Fn>
-void Register(const std::string& name, std::int32_t n, Fn fn) {
+void Register(const std::string& name, const std::string& floor, double target, std::int32_t n, Fn fn) {
   benchmark::RegisterBenchmark(Name(name, n).c_str(), [fn, n](benchmark::State& s) { fn(s, n); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", Min);  // the ratios use the fastest repetition
-}
-
-// An operation and its floor. A floor that several operations share is run
-// once, before the first of them.
-template <typename Op>
-void RegisterOp(const std::string& op, const std::string& floor, const std::string& floor_text, double target,
-                std::int32_t n, Op op_fn) {
-  Register(op, n, op_fn);
-  if (std::none_of(Pairs().begin(), Pairs().end(), [&](const Pair& p) { return p.op == op; })) {
-    Pairs().push_back({op, floor, floor_text, target});
+      ->Iterations(IterationsFor(n));
+  if (std::none_of(Ops().begin(), Ops().end(), [&](const Op& o) { return o.name == name; })) {
+    Ops().push_back({name, floor, target});
   }
-}
-
-template <typename Op, typename Floor>
-void RegisterPair(const std::string& op, const std::string& floor_text, double target, std::int32_t n, Op op_fn,
-                  Floor floor_fn) {
-  Register(op + ".floor", n, floor_fn);
-  RegisterOp(op, op + ".floor", floor_text, target, n, op_fn);
 }
 
 void RegisterSize(std::int32_t n) {
-  RegisterPair("load", "iconv CP932->UTF-16", 2.0, n, Load, LoadFloor);
-  RegisterPair("save", "iconv UTF-16->CP932", 2.0, n, Save, SaveFloor);
+  Register("load", "iconv CP932->UTF-16", 2.0, n, Load);
+  Register("save", "iconv UTF-16->CP932", 2.0, n, Save);
   for (std::int16_t k = 0; k < 4; ++k) {
     const std::string click = std::string("click.") + kColumnNames[static_cast<std::size_t>(k)];
-    RegisterPair(click, "std::stable_sort of texts", 1.5, n,
-                 [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, false); },
-                 [k](benchmark::State& s, std::int32_t m) { ClickFloor(s, m, k); });
-    RegisterOp(click + ".again", click + ".floor", "std::stable_sort of texts", 1.5, n,
-               [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, true); });
+    Register(click, "std::stable_sort of texts", 1.5, n,
+             [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, false); });
+    Register(click + ".again", "std::stable_sort of texts", 1.5, n,
+             [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, true); });
   }
-  RegisterPair("netscape", "iconv UTF-16->CP932", 2.0, n, Netscape, NetscapeFloor);
-  RegisterPair("opera", "iconv UTF-16->UTF-8", 2.0, n, Opera, OperaFloor);
-  RegisterPair("EncodeUTF8", "memcpy of the text", 0.0, n, Utf8, Utf8Floor);
+  Register("netscape", "iconv UTF-16->CP932", 2.0, n, Netscape);
+  Register("opera", "iconv UTF-16->UTF-8", 2.0, n, Opera);
+  Register("EncodeUTF8", "copy of the text's bytes", 0.0, n, Utf8);
 }
 
-// The console report with one more counter on every operation: its time
-// divided by its floor's, both from this run. Keeps every time for the
-// summary at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console report as usual, then a summary: the ratios to the floors,
+// and the times with their growth from the smallest size to the largest.
+class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  explicit SummaryReporter(std::vector<std::int32_t> sizes) : sizes_(std::move(sizes)) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> out = runs;
     for (Run& run : out) {
       run.run_name.time_type.clear();  // every benchmark here is timed by hand
       if (run.error_occurred) continue;
-      // One repetition's time, or the fastest of several; the other
-      // statistics are shown but not used.
-      const bool single = run.run_type == Run::RT_Iteration;
-      if (!single && run.aggregate_name != "min") continue;
-      const std::string name = run.run_name.function_name;
-      const double t = run.GetAdjustedRealTime();  // in the run's time unit (ms)
-      const auto known = times_.find(name);
-      times_[name] = known == times_.end() || !single ? t : std::min(t, known->second);
-      const auto slash = name.rfind('/');
-      const auto pair = std::find_if(Pairs().begin(), Pairs().end(),
-                                     [&](const Pair& p) { return p.op == name.substr(0, slash); });
-      if (pair == Pairs().end()) continue;
-      const auto floor = times_.find(pair->floor + name.substr(slash));
-      if (floor != times_.end() && floor->second > 0) run.counters["x_floor"] = t / floor->second;
+      const auto get = [&run](const char* key) {
+        const auto it = run.counters.find(key);
+        return it == run.counters.end() ? -1.0 : static_cast<double>(it->second);
+      };
+      results_[run.run_name.function_name] = {get("op_ms"), get("floor_ms"), get("x_floor")};
     }
     ConsoleReporter::ReportRuns(out);
   }
@@ -379,65 +364,64 @@ class RatioReporter : public benchmark::ConsoleReporter {
     PrintSummary();
   }
 
-  void SetSizes(std::vector<std::int32_t> sizes) { sizes_ = std::move(sizes); }
-
  private:
-  double TimeOf(const std::string& base, std::int32_t n) const {
-    const auto it = times_.find(Name(base, n));
-    return it == times_.end() ? -1 : it->second;
+  struct Result {
+    double op_ms, floor_ms, ratio;
+  };
+
+  const Result* Find(const std::string& op, std::int32_t n) const {
+    const auto it = results_.find(Name(op, n));
+    return it == results_.end() ? nullptr : &it->second;
   }
 
   void PrintSummary() const {
-    std::printf("\nRatio of each operation to its floor (both measured in this run; lower is better)\n");
-    std::printf("%-21s %-27s", "operation", "floor");
+    std::printf("\nRatio of each operation to its floor: the median over the iterations of\n"
+                "(time of the operation / time of the floor run just before it); lower is better\n");
+    std::printf("%-21s %-25s", "operation", "floor");
     for (auto n : sizes_) std::printf(" %9d", n);
     std::printf("  target\n");
-    for (const Pair& p : Pairs()) {
-      std::printf("%-21s %-27s", p.op.c_str(), p.floor_text.c_str());
+    for (const Op& o : Ops()) {
+      std::printf("%-21s %-25s", o.name.c_str(), o.floor.c_str());
       for (auto n : sizes_) {
-        const double a = TimeOf(p.op, n);
-        const double b = TimeOf(p.floor, n);
-        if (a < 0 || b <= 0) std::printf(" %9s", "-");
-        else std::printf(" %8.2fx", a / b);
+        const Result* r = Find(o.name, n);
+        if (r == nullptr) std::printf(" %9s", "-");
+        else std::printf(" %8.2fx", r->ratio);
       }
-      if (p.target > 0) std::printf("  <=%.1fx\n", p.target);
+      if (o.target > 0) std::printf("  <=%.1fx\n", o.target);
       else std::printf("  -\n");
     }
-    std::printf("\nTime of each operation in ms, and its growth: time per entry relative to %d entries\n",
+    std::printf("\nMedian times in ms (operation / floor), and the operation's time per entry\n"
+                "relative to %d entries (an O(n) operation stays near 1)\n",
                 sizes_.empty() ? 0 : sizes_.front());
     std::printf("%-21s", "operation");
-    for (auto n : sizes_) std::printf(" %12d", n);
-    std::printf("   growth per entry\n");
-    for (const Pair& p : Pairs()) {
-      for (const std::string* name : {&p.op, &p.floor}) {
-        if (name == &p.floor && std::string(name->c_str()) != p.op + ".floor") continue;  // shown already
-        std::printf("%-21s", name->c_str());
-        for (auto n : sizes_) {
-          const double t = TimeOf(*name, n);
-          if (t < 0) std::printf(" %12s", "-");
-          else std::printf(" %12.3f", t);
-        }
-        std::printf("  ");
-        const double t0 = TimeOf(*name, sizes_.front());
-        for (auto n : sizes_) {
-          const double t = TimeOf(*name, n);
-          if (t < 0 || t0 <= 0) continue;
-          std::printf(" %.2f", (t / n) / (t0 / sizes_.front()));
-        }
-        std::printf("\n");
+    for (auto n : sizes_) std::printf(" %19d", n);
+    std::printf("   per entry\n");
+    for (const Op& o : Ops()) {
+      std::printf("%-21s", o.name.c_str());
+      for (auto n : sizes_) {
+        const Result* r = Find(o.name, n);
+        if (r == nullptr) std::printf(" %19s", "-");
+        else std::printf(" %9.3f/%9.3f", r->op_ms, r->floor_ms);
       }
+      std::printf("  ");
+      const Result* base = sizes_.empty() ? nullptr : Find(o.name, sizes_.front());
+      for (auto n : sizes_) {
+        const Result* r = Find(o.name, n);
+        if (r == nullptr || base == nullptr || base->op_ms <= 0) continue;
+        std::printf(" %.2f", (r->op_ms / n) / (base->op_ms / sizes_.front()));
+      }
+      std::printf("\n");
     }
     if (sizes_.size() > 1) {
-      const double lo = sizes_.front();
-      const double hi = sizes_.back();
-      std::printf("(an O(n) operation stays near 1 per entry; O(n log n) reaches %.2f at %d entries)\n",
-                  std::log2(hi) / std::log2(lo), sizes_.back());
+      std::printf("(for comparison, log2(n) grows by %.2fx from %d to %d entries)\n",
+                  std::log2(static_cast<double>(sizes_.back())) / std::log2(static_cast<double>(sizes_.front())),
+                  sizes_.front(), sizes_.back());
     }
     std::fflush(stdout);
   }
 
-  std::map<std::string, double> times_;
   std::vector<std::int32_t> sizes_;
+  std::map<std::string, Result> results_;
 };
 
 std::vector<std::int32_t> ParseSizes(const std::string& list) {
@@ -457,6 +441,13 @@ std::vector<std::int32_t> ParseSizes(const std::string& list) {
 
 int main(int argc, char** argv) {
   using namespace ostrel::bench;
+  // Every large buffer comes fresh from the system, in every iteration, for
+  // the operations and the floors alike, as it does the first time a
+  // program converts a large text. Left alone, glibc raises this threshold
+  // when a large block is freed and then serves some of the repeated
+  // allocations from memory it kept, which would favour whichever side's
+  // buffers happen to fit under the raised threshold.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::vector<std::int32_t> sizes(std::begin(kBenchSizes), std::end(kBenchSizes));
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
@@ -469,8 +460,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n_args, args.data());
   if (benchmark::ReportUnrecognizedArguments(n_args, args.data())) return 1;
   for (auto n : sizes) RegisterSize(n);
-  RatioReporter reporter;
-  reporter.SetSizes(sizes);
+  SummaryReporter reporter(sizes);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
