@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/address_list.hpp"
 #include "core/prefetch.hpp"
 #include "export/bookmark_format.hpp"
@@ -24,17 +26,17 @@ void PrefetchAhead(const AddressList& list, std::int32_t i, std::int32_t count) 
   }
 }
 
-// The length of the whole text as far as it is known before building it:
-// the pieces' own lengths plus the lengths of the texts put into them (a
-// format that escapes a character makes the text a little longer, and the
-// string then grows once more near the end). Reserving the text whole
-// saves copying it at every doubling and touching fresh memory each time,
-// which on a large list costs more than this extra pass over the rows.
+// About the length of the whole text, from the pieces' own lengths and the
+// texts of up to 1,024 rows spread over the list, with a margin. Reserving
+// the text whole saves copying it at every doubling and touching fresh
+// memory each time; an estimate a little too large costs nothing (pages
+// never written are never given memory), one too small lets the string grow
+// once more near the end.
 std::size_t ExpectedLength(const AddressList& list, const BookmarkFormat& format) {
   std::u16string probe;
   format.AppendHeader(probe);
   format.AppendTrailer(probe);
-  std::size_t total = probe.size();
+  const std::size_t fixed = probe.size();
   probe.clear();
   format.AppendEntry({}, {}, probe);
   const std::size_t entry = probe.size();
@@ -43,17 +45,16 @@ std::size_t ExpectedLength(const AddressList& list, const BookmarkFormat& format
   format.AppendFolderEnd(probe);
   const std::size_t folder = probe.size();
   const std::int32_t count = list.Count();
-  std::u16string_view category;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    PrefetchAhead(list, i, count);
-    const AddressRow& row = list.Item(i);
-    total += entry + row.Text().size() + row.SubItems(1).size();
-    if (i == 1 || row.SubItems(2) != category) {
-      category = row.SubItems(2);
-      total += folder + category.size();
-    }
+  if (count == 0) return fixed;
+  const std::int32_t samples = std::min<std::int32_t>(count, 1024);
+  std::size_t sampled = 0;
+  for (std::int32_t s = 0; s < samples; ++s) {
+    const AddressRow& row = list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
+    sampled += row.Text().size() + row.SubItems(1).size();
   }
-  return total;
+  const double per_row = static_cast<double>(entry) + static_cast<double>(sampled) / samples;
+  const std::size_t folders = static_cast<std::size_t>(std::min(count, 1024));
+  return fixed + folders * (folder + 16) + static_cast<std::size_t>(per_row * 1.1 * count);
 }
 
 }  // namespace

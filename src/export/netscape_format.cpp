@@ -1,5 +1,6 @@
 #include "export/netscape_format.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace ostrel {
@@ -10,12 +11,17 @@ constexpr std::u16string_view kIndent = u"    ";
 // A field as the importers read it back: the four characters that have a
 // meaning in the markup as entities (the ampersand first, so nothing is
 // escaped twice), and the characters that would break the line as blanks.
+// The units below 64 that are written differently, as a bit set: URLs are
+// full of other units below 64 (digits, '/', ':', '.', '=', '?').
+constexpr std::uint64_t kSpecial = (1ULL << u'&') | (1ULL << u'<') | (1ULL << u'>') | (1ULL << u'"') |
+                                   (1ULL << u'\r') | (1ULL << u'\n') | (1ULL << u'\t');
+
 // Runs of plain units are appended whole.
 void AppendField(std::u16string_view field, std::u16string& out) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char16_t c = field[i];
-    if (c > u'>') continue;  // every unit written differently is below '?'
+    if (c >= 64 || ((kSpecial >> c) & 1) == 0) continue;
     std::u16string_view replacement;
     switch (c) {
       case u'&': replacement = u"&amp;"; break;
