@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -143,29 +144,40 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
-    const std::size_t start = out.size();
-    out.resize(start + 2 * text.size());  // never more than two bytes a code unit
-    char* dst = out.data() + start;
+    // A block at a time, each given room for two bytes a code unit and then
+    // cut to what it took: a long text never makes the string clear (and so
+    // touch) room it does not use.
+    constexpr std::size_t kBlock = 8192;
     std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      const std::uint16_t code = t_->encode[c];
-      if (code != 0) {
-        if (code < 0x100) {
-          *dst++ = static_cast<char>(code);
+    while (i < text.size()) {
+      const std::size_t end = std::min(text.size(), i + kBlock);
+      const std::size_t used = out.size();
+      out.resize(used + 2 * (end - i));
+      char* const first = out.data() + used;
+      char* dst = first;
+      bool stopped = false;
+      for (; i < end; ++i) {
+        const char16_t c = text[i];
+        const std::uint16_t code = t_->encode[c];
+        if (code != 0) {
+          if (code < 0x100) {
+            *dst++ = static_cast<char>(code);
+          } else {
+            *dst++ = static_cast<char>(code >> 8);
+            *dst++ = static_cast<char>(code & 0xFF);
+          }
+        } else if (c == 0) {
+          *dst++ = '\0';
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+          *dst++ = static_cast<char>(c - 0xDC00);  // an invalid byte read earlier
         } else {
-          *dst++ = static_cast<char>(code >> 8);
-          *dst++ = static_cast<char>(code & 0xFF);
+          stopped = true;
+          break;
         }
-      } else if (c == 0) {
-        *dst++ = '\0';
-      } else if (c >= 0xDC80 && c <= 0xDCFF) {
-        *dst++ = static_cast<char>(c - 0xDC00);  // an invalid byte read earlier
-      } else {
-        break;
       }
+      out.resize(used + static_cast<std::size_t>(dst - first));
+      if (stopped) break;
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
     return i;
   }
 
