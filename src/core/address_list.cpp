@@ -247,6 +247,16 @@ void AddressList::Clear() {
   for (auto* o : observers_) o->ListReset();
 }
 
+void AddressList::TruncateTo(std::size_t count) {
+  if (count >= order_.size()) return;
+  for (std::size_t i = count; i < order_.size(); ++i) {
+    if (selected_ == order_[i].get()) selected_ = nullptr;
+  }
+  order_.resize(count);
+  DropRanks();
+  valid_slots_ = std::min(valid_slots_, count);
+}
+
 void AddressList::Select(AddressRow* row) {
   if (row != nullptr && row->list_ != this) throw std::invalid_argument("row of another list");
   selected_ = row;

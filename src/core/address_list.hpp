@@ -11,6 +11,7 @@
 namespace ostrel {
 
 class AddressList;
+class AddressFileReader;
 
 // One row of the list. A reference to a row keeps naming the same row while
 // the row moves in the order, until the row is removed.
@@ -107,7 +108,11 @@ class AddressList {
 
  private:
   friend class AddressRow;
+  friend class AddressFileReader;  // undoes a fill whose file failed half way
   void RowFieldChanged(AddressRow& row, Column column);
+  // Inside a bulk fill: removes the rows after the first `count`, telling
+  // no observer (they are told of the whole fill at its end).
+  void TruncateTo(std::size_t count);
   std::int32_t PositionOf(const AddressRow& row) const;
   void RenumberFrom(std::size_t slot) const;
   std::size_t InsertionSlot(const AddressRow& row) const;
