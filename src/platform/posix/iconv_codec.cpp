@@ -121,7 +121,9 @@ class Cp932Codec final : public TextCodec {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     const std::size_t start = out.size();
-    out.resize(start + n);  // never more characters than bytes
+    // Counted first, so that the text gets exactly its room: Japanese text
+    // has half as many characters as bytes, and a list keeps every field.
+    out.resize(start + DecodedLength(p, n));
     char16_t* dst = out.data() + start;
     std::size_t i = 0;
     while (i < n) {
@@ -184,6 +186,18 @@ class Cp932Codec final : public TextCodec {
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:
+  // The number of code units that Decode makes of the bytes.
+  std::size_t DecodedLength(const unsigned char* p, std::size_t n) const {
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      const unsigned b = p[i];
+      i += (b >= 0x80 && t_->lead[b] && i + 1 < n && t_->pair[(b << 8) | p[i + 1]] != 0) ? 2 : 1;
+      ++units;
+    }
+    return units;
+  }
+
   std::unique_ptr<Cp932Tables> t_;
 };
 
