@@ -205,7 +205,11 @@ void Load(benchmark::State& state, std::int32_t n) {
   Paired(state, IconvFloorStep("UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2),
          {[&] { list = std::make_unique<AddressList>(); },  // the last one is freed here, untimed
           [&] {
-            if (!ReadAddressFile(f.file, *list, SystemCodec(), SystemFileOps())) state.SkipWithError("load failed");
+            // With the stamp, as the main window reads the file.
+            FileStamp stamp;
+            if (!ReadAddressFile(f.file, *list, SystemCodec(), SystemFileOps(), &stamp)) {
+              state.SkipWithError("load failed");
+            }
           }});
 }
 
