@@ -20,7 +20,7 @@ need_packages() {
 }
 
 NATIVE_PACKAGES=(g++ cmake make ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libgl-dev fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick)
+  qt6-base-dev qt6-translations-l10n libxcb1-dev libgl-dev fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick)
 
 # configure_native BUILD_DIR [cmake args...]
 configure_native() {

@@ -1,0 +1,102 @@
+#include "support/fake_main_window_view.hpp"
+
+#include <charconv>
+
+namespace ostrel::testing {
+
+namespace {
+
+std::string Number(float value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string MenuItemName(MenuItem item) {
+  for (const MenuEntry& entry : kPopupMenu) {
+    if (!entry.IsSeparator() && entry.id == item) return std::string(entry.name);
+  }
+  return item == MenuItem::None ? "None" : "MenuItem(" + std::to_string(static_cast<int>(item)) + ")";
+}
+
+float FakeMainWindowView::Top() const {
+  Record(log_, "view.Top");
+  return top;
+}
+float FakeMainWindowView::Left() const {
+  Record(log_, "view.Left");
+  return left;
+}
+float FakeMainWindowView::Width() const {
+  Record(log_, "view.Width");
+  return width;
+}
+float FakeMainWindowView::Height() const {
+  Record(log_, "view.Height");
+  return height;
+}
+void FakeMainWindowView::SetTop(float twips) {
+  Record(log_, "view.SetTop(" + Number(twips) + ")");
+  top = twips;
+}
+void FakeMainWindowView::SetLeft(float twips) {
+  Record(log_, "view.SetLeft(" + Number(twips) + ")");
+  left = twips;
+}
+void FakeMainWindowView::SetWidth(float twips) {
+  Record(log_, "view.SetWidth(" + Number(twips) + ")");
+  width = twips;
+}
+void FakeMainWindowView::SetHeight(float twips) {
+  Record(log_, "view.SetHeight(" + Number(twips) + ")");
+  height = twips;
+}
+float FakeMainWindowView::ClientWidth() const {
+  Record(log_, "view.ClientWidth");
+  return client_width;
+}
+float FakeMainWindowView::ClientHeight() const {
+  Record(log_, "view.ClientHeight");
+  return client_height;
+}
+void FakeMainWindowView::MoveList(float l, float t, float w, float h) {
+  Record(log_, "view.MoveList(" + Number(l) + "," + Number(t) + "," + Number(w) + "," + Number(h) + ")");
+  list_rect = Rect{l, t, w, h};
+}
+bool FakeMainWindowView::MenuChecked(MenuItem item) const {
+  Record(log_, "view.MenuChecked(" + MenuItemName(item) + ")");
+  const auto it = checked.find(item);
+  return it != checked.end() && it->second;
+}
+void FakeMainWindowView::SetMenuChecked(MenuItem item, bool value) {
+  Record(log_, "view.SetMenuChecked(" + MenuItemName(item) + "," + (value ? "1" : "0") + ")");
+  checked[item] = value;
+}
+void FakeMainWindowView::SetWindowPos(int insert_after, unsigned flags) {
+  Record(log_, "view.SetWindowPos(" + std::to_string(insert_after) + "," + std::to_string(flags) + ")");
+  if (insert_after == kHwndTopmost) topmost = true;
+  if (insert_after == kHwndNoTopmost) topmost = false;
+}
+MenuItem FakeMainWindowView::PopupMenu() {
+  Record(log_, "view.PopupMenu");
+  ++popups_shown;
+  if (popup_answers.empty()) return MenuItem::None;
+  const MenuItem item = popup_answers.front();
+  popup_answers.pop_front();
+  return item;
+}
+void FakeMainWindowView::ReleaseCapture() { Record(log_, "view.ReleaseCapture"); }
+std::intptr_t FakeMainWindowView::SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+  Record(log_, "view.SendMessageA(" + std::to_string(message) + "," + std::to_string(wparam) + "," +
+                   std::to_string(lparam) + ")");
+  return 0;
+}
+void FakeMainWindowView::Unload() {
+  Record(log_, "view.Unload");
+  ++unloads;
+  if (on_unload) on_unload();
+}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,183 @@
+#include "support/fake_window_services.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::testing {
+
+namespace {
+
+const char* FieldName(EditField field) {
+  switch (field) {
+    case EditField::Name: return "txtName";
+    case EditField::URL: return "txtURL";
+    case EditField::Category: return "txtCategory";
+    case EditField::Comment: break;
+  }
+  return "txtComment";
+}
+
+std::string Hex(int value) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + out;
+}
+
+}  // namespace
+
+FakeEntryDialogView::FakeEntryDialogView(std::shared_ptr<DialogRecord> record, std::optional<DialogScript> script,
+                                         CallLog* log)
+    : record_(std::move(record)), script_(std::move(script)), log_(log) {
+  for (EditField f : {EditField::Name, EditField::URL, EditField::Category, EditField::Comment}) {
+    record_->fields[f] = u"";
+  }
+}
+
+FakeEntryDialogView::~FakeEntryDialogView() {
+  Record(log_, "dialog.Destroy");
+  record_->destroyed = true;
+}
+
+void FakeEntryDialogView::Bind(EntryDialogEvents* events) {
+  Record(log_, events ? "dialog.Bind" : "dialog.Unbind");
+  events_ = events;
+}
+
+void FakeEntryDialogView::SetCaption(std::u16string_view caption) {
+  Record(log_, "dialog.SetCaption(" + ToUtf8(caption) + ")");
+  caption_ = caption;
+}
+
+std::u16string FakeEntryDialogView::Text(EditField field) const {
+  Record(log_, std::string("dialog.Text(") + FieldName(field) + ")");
+  return record_->fields.at(field);
+}
+
+void FakeEntryDialogView::SetText(EditField field, std::u16string_view text) {
+  Record(log_, std::string("dialog.SetText(") + FieldName(field) + "," + ToUtf8(text) + ")");
+  record_->fields[field] = text;
+  if (!shown_) record_->set_by_caller[field] = text;
+}
+
+void FakeEntryDialogView::ShowModal() {
+  Record(log_, "dialog.ShowModal");
+  shown_ = true;
+  ++record_->shows;
+  record_->caption = caption_;
+  record_->bound_at_show = events_ != nullptr;
+  record_->hidden = false;
+  if (!script_) {
+    ADD_FAILURE() << "an entry dialog was shown without a script";
+    script_ = DialogScript{{}, DialogButton::CloseBox};
+  }
+  for (const auto& [field, text] : script_->typed) record_->fields[field] = text;
+  if (events_ == nullptr) {
+    ADD_FAILURE() << "the entry dialog was shown with no handlers bound";
+    return;
+  }
+  switch (script_->button) {
+    case DialogButton::Ok:
+      Record(log_, "dialog.Press(Command1)");
+      events_->Command1_Click();
+      break;
+    case DialogButton::Cancel:
+      Record(log_, "dialog.Press(Command2)");
+      events_->Command2_Click();
+      break;
+    case DialogButton::CloseBox:
+      Record(log_, "dialog.Press(CloseBox)");
+      events_->Form_Close();
+      break;
+  }
+  if (!record_->hidden) ADD_FAILURE() << "the handler did not hide the dialog: ShowModal would never return";
+}
+
+void FakeEntryDialogView::Hide() {
+  Record(log_, "dialog.Hide");
+  record_->hidden = true;
+}
+
+int FakeWindowServices::MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) {
+  Record(log_, "services.MessageBox(" + ToUtf8(text) + "," + Hex(flags) + "," +
+                   (title ? ToUtf8(*title) : std::string("-")) + ")");
+  messages.push_back({std::u16string(text), flags,
+                      title ? std::optional<std::u16string>(std::u16string(*title)) : std::nullopt});
+  if (!message_answers.empty()) {
+    const int answer = message_answers.front();
+    message_answers.pop_front();
+    return answer;
+  }
+  if ((flags & 0x0F) == kMbYesNo) {
+    ADD_FAILURE() << "unscripted question: " << ToUtf8(text);
+    return kIdNo;
+  }
+  return kIdOk;
+}
+
+std::optional<std::u16string> FakeWindowServices::InputBox(std::u16string_view prompt, std::u16string_view initial) {
+  Record(log_, "services.InputBox(" + ToUtf8(prompt) + "," + ToUtf8(initial) + ")");
+  inputs.push_back({std::u16string(prompt), std::u16string(initial)});
+  if (input_answers.empty()) {
+    ADD_FAILURE() << "unscripted input prompt: " << ToUtf8(prompt);
+    return std::nullopt;
+  }
+  std::optional<std::u16string> answer = std::move(input_answers.front());
+  input_answers.pop_front();
+  return answer;
+}
+
+std::optional<std::u16string> FakeWindowServices::ShowSave(std::u16string_view filter, std::u16string_view file_name) {
+  Record(log_, "services.ShowSave(" + ToUtf8(filter) + "," + ToUtf8(file_name) + ")");
+  saves.push_back({std::u16string(filter), std::u16string(file_name)});
+  if (save_answers.empty()) {
+    ADD_FAILURE() << "unscripted save dialog";
+    return std::nullopt;
+  }
+  std::optional<std::u16string> answer = std::move(save_answers.front());
+  save_answers.pop_front();
+  return answer;
+}
+
+std::unique_ptr<EntryDialogView> FakeWindowServices::CreateEntryDialog() {
+  Record(log_, "services.CreateEntryDialog");
+  auto record = std::make_shared<DialogRecord>();
+  dialogs.push_back(record);
+  std::optional<DialogScript> script;
+  if (!dialog_scripts.empty()) {
+    script = std::move(dialog_scripts.front());
+    dialog_scripts.pop_front();
+  }
+  return std::make_unique<FakeEntryDialogView>(record, std::move(script), log_);
+}
+
+bool FakeWindowServices::StartProcess(const LaunchCommand& command, std::u16string& error) {
+  std::string args;
+  for (const std::u16string& arg : command.argv) args += "[" + ToUtf8(arg) + "]";
+  Record(log_, "services.StartProcess(" + ToUtf8(command.command_line) + "," + args + ")");
+  launches.push_back(command);
+  if (launch_answers.empty()) return true;
+  const LaunchAnswer answer = launch_answers.front();
+  launch_answers.pop_front();
+  if (!answer.started) error = answer.error;
+  return answer.started;
+}
+
+int FakeWindowServices::LiveDialogs() const {
+  int live = 0;
+  for (const auto& d : dialogs) live += d->destroyed ? 0 : 1;
+  return live;
+}
+
+DialogScript Typed(std::u16string name, std::u16string url, std::u16string category, std::u16string comment,
+                   DialogButton button) {
+  return DialogScript{{{EditField::Name, std::move(name)},
+                       {EditField::URL, std::move(url)},
+                       {EditField::Category, std::move(category)},
+                       {EditField::Comment, std::move(comment)}},
+                      button};
+}
+
+}  // namespace ostrel::testing
