@@ -89,24 +89,36 @@ void NetscapeFormat::AppendTrailer(std::u16string& out) const { out += u"</DL><p
 
 // The text in the code page; a character that the code page cannot hold is
 // written as a numeric reference to its code point instead of being lost.
+//
+// A code unit U+DC80..U+DCFF stands for an invalid byte read from the data
+// file. The codec would write it back as that byte, where it can join the
+// next byte into another character (0x81 before "A" reads as U+3001, and the
+// "A" is gone), so it is written as a reference too.
 std::string NetscapeFormat::Encode(const std::u16string& text) const {
+  const auto is_raw_byte = [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; };
+  const auto find_raw_byte = [&](std::size_t from) {
+    while (from < text.size() && !is_raw_byte(text[from])) ++from;
+    return from;
+  };
   std::string out;
   out.reserve(text.size() * 2 + 2);
-  std::u16string_view rest = text;
-  while (!rest.empty()) {
-    const std::size_t done = codec_.Encode(rest, out);
-    rest.remove_prefix(done);
-    if (rest.empty()) break;
-    std::uint32_t cp = rest[0];
+  const std::u16string_view all = text;
+  std::size_t pos = 0;
+  std::size_t raw = find_raw_byte(0);
+  while (pos < all.size()) {
+    if (raw < pos) raw = find_raw_byte(pos);
+    pos += codec_.Encode(all.substr(pos, raw - pos), out);
+    if (pos == all.size()) break;
+    std::uint32_t cp = all[pos];
     std::size_t units = 1;
-    if (cp >= 0xD800 && cp <= 0xDBFF && rest.size() > 1 && rest[1] >= 0xDC00 && rest[1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(rest[1]) - 0xDC00);
+    if (cp >= 0xD800 && cp <= 0xDBFF && pos + 1 < all.size() && all[pos + 1] >= 0xDC00 && all[pos + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(all[pos + 1]) - 0xDC00);
       units = 2;
     }
     out += "&#";
     out += std::to_string(cp);
     out += ';';
-    rest.remove_prefix(units);
+    pos += units;
   }
   out += "\r\n";
   return out;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/address_file.hpp"
+#include "core/safe_file.hpp"
 #include "editing/entry_commands.hpp"
 #include "export/export_driver.hpp"
 #include "export/netscape_format.hpp"
@@ -125,14 +126,16 @@ bool FrmMain::Form_Unload() {
     }
   }
 
-  const IoStatus written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  // Writing the address file, with the bytes kept for the stamp: should the
+  // window stay open after all, a later close compares against them.
+  const std::string bytes = EncodeAddressFile(ctx_.list, ctx_.codec);
+  const IoStatus written = SaveFileSafely(ctx_.address_file, bytes, ctx_.files);
   if (!written.ok()) {
     return ctx_.services.MessageBox(AddressWriteFailedText(file, written.error().cause), kMbInfoYesNo,
                                     std::nullopt) == kIdYes;
   }
-  // The file now holds this list: a later close compares against it.
   state_->file_unread = false;
-  state_->stamp = StampOf(EncodeAddressFile(ctx_.list, ctx_.codec));
+  state_->stamp = StampOf(bytes);
   return true;
 }
 
@@ -217,11 +220,12 @@ void FrmMain::lsvAddress_ColumnClick(int header_index) {
 void FrmMain::lsvAddress_DblClick() {
   const AddressRow* row = ctx_.list.SelectedItem();
   if (row == nullptr) return;
-  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
-  if (path.empty()) {
+  if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {
     ctx_.services.MessageBox(kNoBrowser, kMbInfoOk, std::nullopt);
     return;
   }
+  // Read afresh for the launch itself, as every use of a setting is.
+  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
   const std::u16string& url = row->SubItems(1);
   if (LooksLikeOption(url)) {
     ctx_.services.MessageBox(kUrlLooksLikeOption, kMbInfoOk, std::nullopt);

@@ -87,6 +87,11 @@ TEST(NetscapeExportTest, GoldenFiles) {
        {{u"テスト\U0001F600", u"u", u"カテä", u""}},
        kNetscapeHeader + NsFolder("\x83\x4A\x83\x65&#228;") + NsEntry("u", "\x83\x65\x83\x58\x83\x67&#128512;") +
            kNsEnd + kNsTrailer},
+      // Found by the netscape_export fuzz target: written as its byte, the
+      // invalid byte 0x81 joined the "A" into U+3001.
+      {"invalid bytes from the data file as references, never joined with the next character",
+       {{u"\xDC81" u"A", u"\xDCFF" u"\xDCFC", u"\xD800\xDC80", u""}},
+       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#56575;&#56572;", "&#56449;A") + kNsEnd + kNsTrailer},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Export(c.rows, format), c.expected) << c.what;

@@ -57,12 +57,12 @@ bool MemorySettingsStore::HasSection(std::u16string_view app, std::u16string_vie
 }
 
 void MemorySettingsStore::FailSection(std::u16string_view section, std::u16string cause) {
-  failing_[std::u16string(section)] = std::move(cause);
+  (*failing_)[std::u16string(section)] = std::move(cause);
 }
 
 std::optional<SettingsStatus> MemorySettingsStore::Failure(std::u16string_view section) const {
-  const auto it = failing_.find(section);
-  if (it == failing_.end()) return std::nullopt;
+  const auto it = failing_->find(section);
+  if (it == failing_->end()) return std::nullopt;
   return SettingsStatus{SettingsOutcome::Failed, it->second};
 }
 

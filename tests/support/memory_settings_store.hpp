@@ -20,11 +20,12 @@ class MemorySettingsStore final : public SettingsStore {
   // (application, section) -> keys
   using Data = std::map<std::pair<std::u16string, std::u16string>, Keys>;
 
-  explicit MemorySettingsStore(CallLog* log = nullptr) : data_(std::make_shared<Data>()), log_(log) {}
+  explicit MemorySettingsStore(CallLog* log = nullptr)
+      : data_(std::make_shared<Data>()), failing_(std::make_shared<Failures>()), log_(log) {}
 
   // Another store over the same backing: "a later run".
   std::unique_ptr<MemorySettingsStore> Reopen(CallLog* log = nullptr) const {
-    return std::unique_ptr<MemorySettingsStore>(new MemorySettingsStore(data_, log));
+    return std::unique_ptr<MemorySettingsStore>(new MemorySettingsStore(data_, failing_, log));
   }
 
   std::u16string Get(std::u16string_view app, std::u16string_view section, std::u16string_view key,
@@ -40,17 +41,19 @@ class MemorySettingsStore final : public SettingsStore {
                                       std::u16string_view key) const;
   bool HasSection(std::u16string_view app, std::u16string_view section) const;
   // From now on Save and DeleteSection in this section fail with `cause`
-  // and change nothing; Get still answers.
+  // and change nothing, in every store over this backing; Get still answers.
   void FailSection(std::u16string_view section, std::u16string cause = u"アクセスが拒否されました。");
   const Data& data() const { return *data_; }
 
  private:
-  MemorySettingsStore(std::shared_ptr<Data> data, CallLog* log) : data_(std::move(data)), log_(log) {}
+  using Failures = std::map<std::u16string, std::u16string, std::less<>>;  // section -> cause
+  MemorySettingsStore(std::shared_ptr<Data> data, std::shared_ptr<Failures> failing, CallLog* log)
+      : data_(std::move(data)), failing_(std::move(failing)), log_(log) {}
   std::optional<SettingsStatus> Failure(std::u16string_view section) const;
 
   std::shared_ptr<Data> data_;
+  std::shared_ptr<Failures> failing_;
   CallLog* log_;
-  std::map<std::u16string, std::u16string, std::less<>> failing_;  // section -> cause
 };
 
 // A store that cannot be written at all: every Save and DeleteSection

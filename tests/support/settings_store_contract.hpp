@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,7 @@ class SettingsBackend {
 struct SettingsContractParam {
   std::string name;  // letters, digits and _ only: it names the test
   std::function<std::unique_ptr<SettingsBackend>()> make_backend;
+  friend void PrintTo(const SettingsContractParam& p, std::ostream* os) { *os << p.name; }
 };
 
 inline std::string SettingsContractName(const ::testing::TestParamInfo<SettingsContractParam>& info) {

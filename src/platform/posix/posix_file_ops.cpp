@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -30,11 +32,29 @@ class ClosesOnExit {
   int fd_;
 };
 
+// The system's text for an error in the C locale: plain ASCII, so that it
+// widens unchanged. The toolkit sets the user's locale at start, where
+// strerror would give the user's language in the locale's own encoding.
+std::u16string CauseOf(int error) {
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_locale == static_cast<locale_t>(nullptr)) return u"error " + Widen(std::to_string(error));
+  return Widen(::strerror_l(error, c_locale));
+}
+
 IoError ErrorFor(const std::filesystem::path& path, int error) {
   IoError e;
   e.kind = error == ENOENT ? IoError::Kind::NotFound : IoError::Kind::Other;
   e.path = path;
-  e.cause = Widen(std::strerror(error));  // the C locale's English text
+  e.cause = CauseOf(error);
+  return e;
+}
+
+// A FIFO, a device or a socket in the file's place: reading it could wait
+// forever or never end, so only a regular file is read.
+IoError NotRegularFile(const std::filesystem::path& path) {
+  IoError e;
+  e.path = path;
+  e.cause = u"Not a regular file";
   return e;
 }
 
@@ -46,11 +66,16 @@ class PosixFileOps final : public FileOps {
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ErrorFor(path, errno);
     struct stat st{};
     if (::fstat(fd, &st) != 0) return CloseWith(fd, path, errno);
     if (S_ISDIR(st.st_mode)) return CloseWith(fd, path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return NotRegularFile(path);
+    }
     out.clear();
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
@@ -69,12 +94,14 @@ class PosixFileOps final : public FileOps {
 
   IoStatus ReadPieces(const std::filesystem::path& path,
                       const std::function<void(std::string_view)>& piece) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The same rules as ReadAll: never wait on a FIFO, read only a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ErrorFor(path, errno);
     const ClosesOnExit closes(fd);  // also when `piece` throws
     struct stat st{};
     if (::fstat(fd, &st) != 0) return ErrorFor(path, errno);
     if (S_ISDIR(st.st_mode)) return ErrorFor(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return NotRegularFile(path);
     constexpr std::size_t kPiece = 256 * 1024;
     const std::unique_ptr<char[]> buffer(new char[kPiece]);
     for (;;) {
@@ -108,6 +135,11 @@ class PosixFileOps final : public FileOps {
       auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
+        // The file that replaces the target keeps the target's permissions,
+        // so a file the user made private stays private. A file system
+        // without permissions may refuse; the save goes on all the same.
+        struct stat st{};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
         temp = std::move(candidate);
         handle = fd;
         return IoStatus::Ok();

@@ -1,0 +1,68 @@
+#include "export_check.hpp"
+
+#include <stdexcept>
+
+#include "fuzz_support.hpp"
+
+namespace ostrel::fuzz {
+
+bool ExportChecked(AddressList& list, const BookmarkFormat& format, std::string& bytes) {
+  const std::int16_t key = list.SortKey();
+  if (list.Count() == 0) {
+    try {
+      bytes = ExportBytes(list, format);
+    } catch (const std::out_of_range&) {
+      Check(list.SortKey() == static_cast<std::int16_t>(Column::Category), "a failed export set the sort back");
+      return false;
+    }
+    Fail("an empty list was exported");
+  }
+  bytes = ExportBytes(list, format);
+  Check(list.SortKey() == key, "the sort column was not set back");
+  return true;
+}
+
+std::vector<Folder> ExpectedFolders(AddressList& list, const FieldTransform& transform) {
+  const std::int16_t key = list.SortKey();
+  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  std::vector<Folder> folders;
+  const std::u16string* category = nullptr;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) {
+    const AddressRow& row = list.Item(i);
+    if (category == nullptr || row.SubItems(2) != *category) {
+      category = &row.SubItems(2);
+      folders.push_back({transform(*category), {}});
+    }
+    folders.back().bookmarks.push_back({transform(row.Text()), transform(row.SubItems(1))});
+  }
+  list.SetSortKey(key);
+  return folders;
+}
+
+void CheckFolders(const std::vector<Folder>& got, const std::vector<Folder>& want) {
+  if (got.size() != want.size()) {
+    Fail("folders: got " + std::to_string(got.size()) + ", want " + std::to_string(want.size()));
+  }
+  for (std::size_t f = 0; f < want.size(); ++f) {
+    CheckEqual(got[f].category, want[f].category, "folder name");
+    if (got[f].bookmarks.size() != want[f].bookmarks.size()) Fail("bookmarks in a folder");
+    for (std::size_t b = 0; b < want[f].bookmarks.size(); ++b) {
+      CheckEqual(got[f].bookmarks[b].name, want[f].bookmarks[b].name, "bookmark name");
+      CheckEqual(got[f].bookmarks[b].url, want[f].bookmarks[b].url, "bookmark URL");
+    }
+  }
+}
+
+std::vector<std::u16string> SplitCrLfLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t end = text.find(u"\r\n", begin);
+    if (end == std::u16string_view::npos) Fail("the file does not end with CR LF");
+    lines.emplace_back(text.substr(begin, end - begin));
+    begin = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace ostrel::fuzz

@@ -1,0 +1,139 @@
+// A save killed at any moment: a child process saves a large list over and
+// over, two contents in turn, and is killed with SIGKILL at random moments.
+// After every kill Address.adr holds one of the two contents byte for byte,
+// never a mix and never nothing, and the next read ignores and removes any
+// temporary file the kill left behind.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "core/address_file.hpp"
+#include "reliability_support.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::AwkwardEntries;
+using testing::DirectoryNames;
+using testing::Entries;
+using testing::InNameOrder;
+using testing::ReadBytes;
+using testing::Sandbox;
+using testing::WriteBytes;
+
+constexpr int kKills = 300;
+
+// Saves the two lists in turn, `first` first, until killed; one byte to
+// `progress` after each finished save. Never returns.
+[[noreturn]] void SaveForever(const std::filesystem::path& path, const AddressList& first, const AddressList& second,
+                              int progress) {
+  for (unsigned i = 0;; ++i) {
+    if (!WriteAddressFile(path, i % 2 == 0 ? first : second, SystemCodec(), SystemFileOps()).ok()) ::_exit(3);
+    const char done = 1;
+    if (::write(progress, &done, 1) != 1) ::_exit(4);
+  }
+}
+
+TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const auto entries_a = AwkwardEntries(4000, 11);
+  const auto entries_b = AwkwardEntries(4500, 12);
+  AddressList a, b;
+  testing::Fill(a, entries_a);
+  testing::Fill(b, entries_b);
+  const std::string bytes_a = EncodeAddressFile(a, SystemCodec());
+  const std::string bytes_b = EncodeAddressFile(b, SystemCodec());
+  ASSERT_NE(bytes_a, bytes_b);
+  const auto read_a = InNameOrder(entries_a);
+  const auto read_b = InNameOrder(entries_b);
+  WriteBytes(path, bytes_a);
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+
+  // The kill moments spread over about two saves; how long one takes is
+  // learnt from the first child.
+  std::chrono::microseconds save_time{2000};
+  int kills = 0, mid_save = 0, saw_old = 0, saw_new = 0, saves_finished = 0;
+  bool on_disk_is_a = true;
+  for (int round = 0; round <= kKills; ++round) {
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(progress[0]);
+      // Each child starts with the content that is not on the disk.
+      SaveForever(path, on_disk_is_a ? b : a, on_disk_is_a ? a : b, progress[1]);
+    }
+    ::close(progress[1]);
+    if (round == 0) {
+      // The calibration run: let four saves finish, then kill.
+      const auto start = std::chrono::steady_clock::now();
+      char done[4];
+      std::size_t got = 0;
+      while (got < sizeof done) {
+        const ssize_t n = ::read(progress[0], done + got, sizeof done - got);
+        ASSERT_GT(n, 0) << "the saving child ended early";
+        got += static_cast<std::size_t>(n);
+      }
+      save_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 4;
+    } else {
+      std::uniform_int_distribution<long> delay(0, 2 * save_time.count());
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(progress[0], buffer, sizeof buffer)) > 0;) saves_finished += static_cast<int>(n);
+    ::close(progress[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "a save failed in the child, exit " << WEXITSTATUS(status);
+    if (round == 0) continue;
+    ++kills;
+
+    const std::string on_disk = ReadBytes(path);
+    ASSERT_TRUE(on_disk == bytes_a || on_disk == bytes_b)
+        << "after kill " << kills << " the file holds " << on_disk.size() << " bytes of neither content";
+    ((on_disk == bytes_a) == on_disk_is_a ? saw_old : saw_new)++;
+    on_disk_is_a = on_disk == bytes_a;
+    const auto names = DirectoryNames(dir.path());
+    if (names.size() > 1) ++mid_save;
+    for (const auto& name : names) {
+      ASSERT_TRUE(name == "Address.adr" || (name.rfind("Address.adr.", 0) == 0 && name.size() > 16 &&
+                                            name.substr(name.size() - 4) == ".tmp"))
+          << name;
+    }
+
+    // The next start: the file's entries, no temporary file taken for data,
+    // and none left.
+    AddressList read;
+    ASSERT_TRUE(ReadAddressFile(path, read, SystemCodec(), SystemFileOps()).ok());
+    const auto entries = Entries(read);
+    ASSERT_TRUE(entries == (on_disk == bytes_a ? read_a : read_b));
+    ASSERT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  }
+  // Kills that all fell between saves would prove nothing.
+  EXPECT_GT(mid_save, 0) << "no kill fell inside a save";
+  EXPECT_GT(saw_old, 0);
+  EXPECT_GT(saw_new, 0);
+  RecordProperty("kills_survived", kills);
+  std::cout << "[ figures  ] kills survived: " << kills << " (" << mid_save << " inside a save, leaving a temporary; "
+            << saw_old << " found the content before the kill's round, " << saw_new << " another; " << saves_finished
+            << " saves finished in all; one save about " << save_time.count() << " us)\n";
+}
+
+}  // namespace
+}  // namespace ostrel

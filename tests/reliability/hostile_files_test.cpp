@@ -1,0 +1,198 @@
+// Damaged and hostile data files, each read at start and saved at close by
+// the main window: nothing crashes, no entry is lost, and where the user
+// must know, a message names the file and the cause.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "core/address_file.hpp"
+#include "mainwindow/main_window_texts.hpp"
+#include "reliability_support.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::DirectoryNames;
+using testing::Entries;
+using testing::MainWindowRig;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::Sandbox;
+using testing::ToUtf8;
+using testing::WriteBytes;
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// All bytes of a literal, NULs included.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+struct HostileFile {
+  const char* what;
+  std::string bytes;
+  std::int32_t entries;
+  // The save gives the same bytes back (the lines are in name order and
+  // already have the form the save writes).
+  bool saved_unchanged;
+};
+
+std::vector<HostileFile> HostileFiles() {
+  std::vector<HostileFile> files;
+  // A comment of 50 MB: ASCII, two-byte characters and invalid bytes mixed.
+  files.push_back({"a 50 MB line",
+                   "name,http://u/,cat," + Repeat("abc\x83\x65\x83\x58\x81\x20z", 50'000'000 / 10) + "\r\n", 1, true});
+  files.push_back({"a 50 MB line without a line end or a comma", Repeat("x", 50'000'000), 1, false});
+  files.push_back({"NUL bytes in fields", Bytes("\0\0\0,x,y,z\r\na\0b,\0,,\0\r\n"), 2, true});
+  files.push_back({"a file of NUL bytes", std::string(1 << 20, '\0'), 1, false});
+  files.push_back({"invalid CP932 sequences",
+                   "\x80,\xA0,\xFD\xFE\xFF,x\r\n"          // bytes that are no character
+                   "\x81\x20,\x81\x7F,\x9F\xFD,\xEF\x40\r\n"  // lead bytes with a byte that cannot follow
+                   "z,,,\x81\r\n"                          // a lead byte before the line end
+                   "\x81,\x81,\x81,\x81\r\n"               // a lead byte before each comma
+                   "\x81%\x81%,not,escaped,\xFC\r\n"       // the escape marker, then invalid escapes
+                   "last,,,\x9F",                          // a lead byte at the end of the file
+                   6, false});
+  files.push_back({"a file of only CRs", std::string(1 << 20, '\r'), 0, false});
+  files.push_back({"a file of only LFs and CR LFs", Repeat("\n\r\n", 1 << 18), 0, false});
+  files.push_back({"a UTF-16 file", Bytes("a\0,\0b\0,\0,\0\r\0\n\0"), 3, false});
+  files.push_back({"an escaped line of nothing but escapes",
+                   "\x81%%u0000%u%uZZZZ%2C%2c%0d%0A%25%,%,%%,%u12345\r\n", 1, false});
+  return files;
+}
+
+TEST(HostileFileTest, EveryDamagedFileOpensAndClosesWithoutLoss) {
+  std::size_t bytes_tried = 0;
+  for (const HostileFile& hostile : HostileFiles()) {
+    SCOPED_TRACE(hostile.what);
+    Sandbox dir;
+    const auto path = dir / "Address.adr";
+    WriteBytes(path, hostile.bytes);
+    bytes_tried += hostile.bytes.size();
+
+    std::vector<AddressEntry> entries;
+    {
+      MainWindowRig app(path, SystemFileOps());
+      app.form.Form_Load();
+      EXPECT_TRUE(app.services.messages.empty()) << "a damaged file is still a file that can be read";
+      ASSERT_EQ(app.list.Count(), hostile.entries);
+      entries = Entries(app.list);
+      EXPECT_TRUE(app.form.Form_Unload());
+      EXPECT_TRUE(app.services.messages.empty());
+    }
+    const std::string saved = ReadBytes(path);
+    if (hostile.saved_unchanged) {
+      EXPECT_TRUE(saved == hostile.bytes) << "the save changed the file's bytes";
+    }
+    // The next run reads exactly the entries of the first, and its save
+    // changes nothing more.
+    MainWindowRig next(path, SystemFileOps());
+    next.form.Form_Load();
+    EXPECT_TRUE(Entries(next.list) == entries) << "entries changed across a save";
+    EXPECT_TRUE(next.form.Form_Unload());
+    EXPECT_TRUE(ReadBytes(path) == saved);
+    EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  }
+  std::cout << "[ figures  ] hostile files: " << HostileFiles().size() << ", " << bytes_tried << " bytes\n";
+}
+
+// A directory in the file's place: the start says so, and the close asks
+// before trying to replace it; the entries typed in meanwhile stay in the
+// window when the save fails.
+TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  std::filesystem::create_directory(path);
+  WriteBytes(path / "inside", "kept");
+
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "the user agrees to replace it" : "the user keeps it");
+    MainWindowRig app(path, SystemFileOps());
+    app.form.Form_Load();
+    ASSERT_EQ(app.services.messages.size(), 1u);
+    EXPECT_EQ(app.services.messages[0].text, AddressReadFailedText(path.u16string(), u"Is a directory"));
+    EXPECT_EQ(app.services.messages[0].flags, kMbInfoOk);
+    EXPECT_EQ(app.list.Count(), 0);
+    app.list.Add(u"typed after the start");
+
+    app.services.message_answers = {overwrite ? kIdYes : kIdNo, kIdNo};
+    const bool closed = app.form.Form_Unload();
+    ASSERT_GE(app.services.messages.size(), 2u);
+    EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
+    EXPECT_EQ(app.services.messages[1].flags, kMbInfoYesNo);
+    if (overwrite) {
+      // The save fails on the directory; No keeps the window open.
+      ASSERT_EQ(app.services.messages.size(), 3u);
+      EXPECT_EQ(app.services.messages[2].text, AddressWriteFailedText(path.u16string(), u"Is a directory"));
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(app.list.Count(), 1);
+    } else {
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(app.services.messages.size(), 2u);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(ReadBytes(path / "inside"), "kept");
+    EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  }
+}
+
+// What one run in a read-only directory showed the user, for the parent.
+std::string RunInReadOnlyDirectory(const std::filesystem::path& path) {
+  MainWindowRig app(path, SystemFileOps());
+  app.form.Form_Load();
+  const std::int32_t read = app.list.Count();
+  app.list.Add(u"new");
+  app.services.message_answers = {kIdYes, kIdYes, kIdYes};
+  const bool closed = app.form.Form_Unload();
+  std::string out = "read " + std::to_string(read) + (closed ? ", closed" : ", kept open");
+  for (const auto& m : app.services.messages) out += "\n" + std::to_string(m.flags) + " " + ToUtf8(m.text);
+  return out;
+}
+
+// A directory the program may not write to. Permissions do not stop root,
+// so a test run as root drops to the user nobody in a child process first.
+TEST(HostileFileTest, AReadOnlyDirectory) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string old_bytes = "a,http://a/,,\r\nb,http://b/,,\r\n";
+  WriteBytes(path, old_bytes);
+  ::chmod(path.c_str(), 0644);
+  ::chmod(dir.path().c_str(), 0555);
+
+  const std::string with_file = RunInChild([&] { return RunInReadOnlyDirectory(path); }, true);
+  if (with_file == "child: cannot drop root") GTEST_SKIP() << "running as root without the right to become nobody";
+  // The start reads the file; the close tells why it cannot save, and the
+  // user's Yes closes without saving.
+  EXPECT_EQ(with_file, "read 2, closed\n" + std::to_string(kMbInfoYesNo) + " " +
+                           ToUtf8(AddressWriteFailedText(path.u16string(), u"Permission denied")));
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+
+  // The first start in such a directory: the file cannot be created.
+  Sandbox empty;
+  ::chmod(empty.path().c_str(), 0555);
+  const auto missing = empty / "Address.adr";
+  const std::string without_file = RunInChild([&] { return RunInReadOnlyDirectory(missing); }, true);
+  EXPECT_EQ(without_file, "read 0, closed\n" + std::to_string(kMbInfoOk) + " " +
+                              ToUtf8(AddressReadFailedText(missing.u16string(), u"Permission denied")) + "\n" +
+                              std::to_string(kMbInfoYesNo) + " " +
+                              ToUtf8(AddressUnreadOverwriteText(missing.u16string())) + "\n" +
+                              std::to_string(kMbInfoYesNo) + " " +
+                              ToUtf8(AddressWriteFailedText(missing.u16string(), u"Permission denied")));
+  EXPECT_TRUE(DirectoryNames(empty.path()).empty());
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,211 @@
+// Every step of saving Address.adr made to fail in turn, through the file
+// layer's seam and through real system limits: the old file stays intact
+// byte for byte, no temporary file is left or read as data, and the failure
+// comes back with the path and the system's cause, up to the message the
+// main window shows at close.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "core/address_file.hpp"
+#include "mainwindow/main_window_texts.hpp"
+#include "reliability_support.hpp"
+#include "support/failing_file_ops.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::AwkwardEntries;
+using testing::DirectoryNames;
+using testing::Entries;
+using testing::FailingFileOps;
+using testing::InNameOrder;
+using testing::MainWindowRig;
+using testing::ReadBytes;
+using testing::RunInChild;
+using testing::Sandbox;
+using testing::WriteBytes;
+using Step = FailingFileOps::Step;
+
+struct Fault {
+  Step step;
+  // For a failing write: how much of the new content reaches the disk, as
+  // a share of it (0 to 1).
+  double written_share;
+  int error;
+  // The clean-up of the temporary file fails too.
+  bool removal_fails;
+};
+
+std::string Describe(const Fault& f) {
+  static const char* kSteps[] = {"None",  "ReadAll", "CreateIfMissing", "CreateTemp", "OpenTruncate", "Write",
+                                 "Flush", "Close",   "Replace",         "Remove",     "List"};
+  return std::string(kSteps[static_cast<int>(f.step)]) + " at " + std::to_string(f.written_share) + " with " +
+         std::strerror(f.error) + (f.removal_fails ? ", removal failing" : "");
+}
+
+// Every step of a save, each with the errors a real system gives there.
+const std::vector<Fault>& Faults() {
+  static const std::vector<Fault> faults = [] {
+    std::vector<Fault> v;
+    for (int e : {EACCES, ENOSPC, EROFS, EMFILE, EDQUOT}) v.push_back({Step::CreateTemp, 0, e, false});
+    for (double share : {0.0, 1e-9, 0.25, 0.5, 0.75, 0.999999}) {
+      for (int e : {ENOSPC, EIO, EFBIG, EDQUOT}) v.push_back({Step::Write, share, e, false});
+    }
+    for (int e : {EIO, ENOSPC, EDQUOT}) v.push_back({Step::Flush, 0, e, false});
+    for (int e : {EIO, ENOSPC}) v.push_back({Step::Close, 0, e, false});
+    for (int e : {EACCES, EPERM, EBUSY, EXDEV, EROFS, ENOSPC, EISDIR}) v.push_back({Step::Replace, 0, e, false});
+    // The failed step's clean-up failing as well leaves a temporary behind.
+    v.push_back({Step::Write, 0.5, ENOSPC, true});
+    v.push_back({Step::Flush, 0, EIO, true});
+    v.push_back({Step::Replace, 0, EACCES, true});
+    return v;
+  }();
+  return faults;
+}
+
+class SaveFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_entries_ = AwkwardEntries(1500, 1);
+    AddressList old_list;
+    testing::Fill(old_list, old_entries_);
+    old_bytes_ = EncodeAddressFile(old_list, SystemCodec());
+    testing::Fill(new_list_, AwkwardEntries(1700, 2));
+    new_bytes_ = EncodeAddressFile(new_list_, SystemCodec());
+  }
+
+  std::vector<AddressEntry> old_entries_;
+  std::string old_bytes_;
+  AddressList new_list_;
+  std::string new_bytes_;
+};
+
+TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
+  int faults_injected = 0;
+  for (const Fault& fault : Faults()) {
+    SCOPED_TRACE(Describe(fault));
+    Sandbox dir;
+    const auto path = dir / "Address.adr";
+    WriteBytes(path, old_bytes_);
+
+    FailingFileOps files(fault.step, static_cast<std::size_t>(fault.written_share * new_bytes_.size()), fault.error);
+    if (fault.removal_fails) files.AlsoFail(Step::Remove);
+    const IoStatus s = WriteAddressFile(path, new_list_, SystemCodec(), files);
+    ++faults_injected;
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().cause, FailingFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
+    EXPECT_FALSE(s.error().path.empty());
+    EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    EXPECT_EQ(files.calls(Step::Replace), fault.step == Step::Replace ? 1 : 0) << "nothing replaced after a failure";
+    if (fault.step == Step::Write) {
+      EXPECT_LT(files.bytes_written(), new_bytes_.size());
+    }
+
+    EXPECT_EQ(ReadBytes(path), old_bytes_) << "the old file, byte for byte";
+    const auto names = DirectoryNames(dir.path());
+    if (!fault.removal_fails) {
+      EXPECT_THAT(names, ::testing::ElementsAre("Address.adr")) << "the temporary file is removed";
+    }
+
+    // The next start reads the old entries, whatever was left behind, and
+    // clears the leftovers.
+    AddressList read;
+    ASSERT_TRUE(ReadAddressFile(path, read, SystemCodec(), SystemFileOps()).ok());
+    EXPECT_EQ(Entries(read), InNameOrder(old_entries_));
+    EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  }
+  RecordProperty("faults_injected", faults_injected);
+  std::cout << "[ figures  ] save faults injected: " << faults_injected << "\n";
+}
+
+TEST_F(SaveFaultTest, AFailedFirstSaveCreatesNoFile) {
+  for (const Step step : {Step::CreateTemp, Step::Write, Step::Flush, Step::Close, Step::Replace}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    Sandbox dir;
+    FailingFileOps files(step, 10);
+    EXPECT_FALSE(WriteAddressFile(dir / "Address.adr", new_list_, SystemCodec(), files).ok());
+    EXPECT_TRUE(DirectoryNames(dir.path()).empty());
+  }
+}
+
+// The same through the system itself: a file size limit makes the real
+// write() stop short and then fail with EFBIG at the chosen byte, as a full
+// disk does. Run in a child, since the limit holds for the whole process.
+TEST_F(SaveFaultTest, ARealWriteStoppingShortHarmsNothing) {
+  const std::size_t limits[] = {0, 1, 4096, new_bytes_.size() / 2, new_bytes_.size() - 1};
+  for (const std::size_t limit : limits) {
+    SCOPED_TRACE(limit);
+    Sandbox dir;
+    const auto path = dir / "Address.adr";
+    WriteBytes(path, old_bytes_);
+    const std::string outcome = RunInChild([&] {
+      std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG instead
+      rlimit rl{};
+      rl.rlim_cur = limit;
+      rl.rlim_max = RLIM_INFINITY;
+      if (::getrlimit(RLIMIT_FSIZE, &rl) != 0) return std::string("no getrlimit");
+      rl.rlim_cur = limit;
+      if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return std::string("no setrlimit");
+      const IoStatus s = WriteAddressFile(path, new_list_, SystemCodec(), SystemFileOps());
+      if (s.ok()) return std::string("saved");
+      return s.error().path.filename().string() + "|" + testing::ToUtf8(s.error().cause);
+    });
+    EXPECT_THAT(outcome, ::testing::MatchesRegex("Address\\.adr\\.[0-9]+\\.tmp\\|File too large")) << outcome;
+    EXPECT_EQ(ReadBytes(path), old_bytes_);
+    EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  }
+}
+
+// At close, a failed save reaches the user: a Yes/No box naming the file and
+// the cause. No keeps the window open with every entry, and the next close
+// can still save them; Yes closes and leaves the old file as it was.
+TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
+  int faults_injected = 0;
+  for (const Fault& fault : Faults()) {
+    for (const bool close_anyway : {false, true}) {
+      SCOPED_TRACE(Describe(fault) + (close_anyway ? ", user closes anyway" : ", user keeps the window"));
+      Sandbox dir;
+      const auto path = dir / "Address.adr";
+      WriteBytes(path, old_bytes_);
+      FailingFileOps files(fault.step, static_cast<std::size_t>(fault.written_share * 1000), fault.error);
+      if (fault.removal_fails) files.AlsoFail(Step::Remove);
+      MainWindowRig app(path, files);
+      app.form.Form_Load();
+      ASSERT_EQ(app.list.Count(), static_cast<std::int32_t>(old_entries_.size()));
+      app.list.Add(u"added in this run").SetSubItems(1, u"http://new/");
+      const auto entries = Entries(app.list);
+
+      app.services.message_answers.push_back(close_anyway ? kIdYes : kIdNo);
+      ++faults_injected;
+      EXPECT_EQ(app.form.Form_Unload(), close_anyway);
+      ASSERT_EQ(app.services.messages.size(), 1u);
+      EXPECT_EQ(app.services.messages[0].text,
+                AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error)));
+      EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
+      EXPECT_EQ(ReadBytes(path), old_bytes_);
+      EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
+      if (close_anyway) continue;
+
+      // The disk has room again: the next close saves everything.
+      files.Heal();
+      EXPECT_TRUE(app.form.Form_Unload());
+      EXPECT_EQ(app.services.messages.size(), 1u) << "no further question";
+      AddressList read;
+      ASSERT_TRUE(ReadAddressFile(path, read, SystemCodec(), SystemFileOps()).ok());
+      EXPECT_EQ(Entries(read), entries);
+      EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+    }
+  }
+  std::cout << "[ figures  ] faults injected at close: " << faults_injected << "\n";
+}
+
+}  // namespace
+}  // namespace ostrel
