@@ -32,15 +32,60 @@ Column ColumnOfSubItem(int k) {
 // How many rows ahead a walk asks for the memory it will read.
 constexpr std::size_t kAhead = 8;
 
-// The first four code units folded, packed into one number. Where the keys
-// of two texts differ they order the texts as CompareTexts does (a missing
-// unit counts as 0, below every folded unit but U+0000 itself, and a text
-// that ends first sorts first), so most comparisons in a sort never touch
-// the texts themselves.
-std::uint64_t PrefixKey(std::u16string_view s) {
+// Four code units folded, from `depth` on, packed into one number (a unit
+// past the end counts as 0). Among texts whose folded units before `depth`
+// agree, different numbers order the texts as CompareTexts does: 0 is below
+// every folded unit but U+0000 itself, and a text that ends first sorts
+// first.
+std::uint64_t FoldedDigit(std::u16string_view s, std::size_t depth) {
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 4; ++i) key = (key << 16) | (i < s.size() ? Fold(s[i]) : 0u);
+  for (std::size_t i = depth; i < depth + 4; ++i) key = (key << 16) | (i < s.size() ? Fold(s[i]) : 0u);
   return key;
+}
+
+struct SortKey {
+  std::uint64_t digit;
+  std::u16string_view text;
+  std::uint32_t id;
+};
+
+// Sorts keys whose texts agree in their folded units before `depth`, four
+// units at a time: by the next four as a number, then each run of equal
+// numbers one level deeper. URLs, which share "https://www." and more,
+// are thus compared as numbers instead of unit by unit from the start. A
+// run whose texts all end within the digit holds texts equal but for case
+// (or for trailing U+0000); CompareTexts orders those.
+void SortByFoldedDigits(SortKey* first, SortKey* last, std::size_t depth) {
+  while (last - first > 1) {
+    for (SortKey* k = first; k != last; ++k) k->digit = FoldedDigit(k->text, depth);
+    std::sort(first, last, [](const SortKey& a, const SortKey& b) { return a.digit < b.digit; });
+    SortKey* run = first;
+    SortKey* longest_run_first = nullptr;
+    SortKey* longest_run_last = nullptr;
+    while (run != last) {
+      SortKey* end = run + 1;
+      while (end != last && end->digit == run->digit) ++end;
+      if (end - run > 1) {
+        const bool all_end = std::all_of(run, end, [depth](const SortKey& k) { return k.text.size() <= depth + 4; });
+        if (all_end) {
+          std::sort(run, end, [](const SortKey& a, const SortKey& b) { return CompareTexts(a.text, b.text) < 0; });
+        } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
+          // The longest run goes round the loop instead of deeper into the
+          // stack, so the depth of recursion stays small.
+          if (longest_run_first != nullptr) SortByFoldedDigits(longest_run_first, longest_run_last, depth + 4);
+          longest_run_first = run;
+          longest_run_last = end;
+        } else {
+          SortByFoldedDigits(run, end, depth + 4);
+        }
+      }
+      run = end;
+    }
+    if (longest_run_first == nullptr) return;
+    first = longest_run_first;
+    last = longest_run_last;
+    depth += 4;
+  }
 }
 
 std::uint64_t HashText(std::u16string_view s) {
@@ -90,22 +135,12 @@ std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& tex
   table = {};
   hashes = {};
 
-  struct Key {
-    std::uint64_t prefix;
-    std::u16string_view text;
-    std::uint32_t id;
-  };
-  std::vector<Key> keys;
+  std::vector<SortKey> keys;
   keys.reserve(distinct.size());
-  for (std::size_t d = 0; d < distinct.size(); ++d) {
-    keys.push_back({PrefixKey(distinct[d]), distinct[d], static_cast<std::uint32_t>(d)});
-  }
+  for (std::size_t d = 0; d < distinct.size(); ++d) keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
   distinct = {};
   // Distinct texts never compare equal, so an unstable sort is exact.
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return CompareTexts(a.text, b.text) < 0;
-  });
+  SortByFoldedDigits(keys.data(), keys.data() + keys.size(), 0);
   std::vector<std::uint32_t> rank_of(keys.size());
   for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
   for (auto& id : ids) id = rank_of[id];

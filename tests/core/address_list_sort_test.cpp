@@ -31,14 +31,17 @@ class Random {
   std::uint64_t state_;
 };
 
-// Short texts from units that fold onto each other (a A, ａ Ａ, é É), U+0000
+// Texts from units that fold onto each other (a A, ａ Ａ, é É), U+0000
 // and units above the folded ranges, so that equal texts, texts equal but
 // for case, prefixes of each other and texts alike in their first four units
 // are all common.
 std::u16string RandomText(Random& r) {
   static constexpr std::array<char16_t, 9> kUnits = {u'a', u'A', u'b', 0xFF41, 0xFF21, 0xE9, 0xC9, 0, 0x3042};
+  // Long shared beginnings, as URLs have, alike but for case now and then.
+  static constexpr std::array<std::u16string_view, 4> kPrefixes = {u"", u"https://www.", u"HTTPS://www.",
+                                                                   u"https://www.aa/"};
   const int length = r.Below(7);
-  std::u16string s;
+  std::u16string s(kPrefixes[static_cast<std::size_t>(r.Below(static_cast<int>(kPrefixes.size())))]);
   for (int i = 0; i < length; ++i) s += kUnits[static_cast<std::size_t>(r.Below(static_cast<int>(kUnits.size())))];
   return s;
 }
