@@ -239,40 +239,68 @@ void Click(benchmark::State& state, std::int32_t n, std::int16_t k, bool again) 
   f.list->SetSortKey(0);
 }
 
+// Where an export's time goes: one list of times per phase, in ms.
+struct ExportPhases {
+  static constexpr std::array<const char*, 5> kNames = {"sort_ms", "walk_ms", "encode_ms", "write_ms",
+                                                        "restore_ms"};
+  std::array<std::vector<double>, 5> ms;
+};
+
 // What the export driver does once the user has chosen the file, as the
 // first export after the start: the list is sorted by name and has not been
 // sorted by category yet.
-Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state) {
+Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state,
+                ExportPhases& phases) {
   const fs::path target = f.out_dir / file_name;
   return {[&f] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); },
-          [&f, &format, &state, target] {
+          [&f, &format, &state, &phases, target] {
             FileOps& files = SystemFileOps();
+            const auto t0 = Clock::now();
             FileOps::Handle h{};
             if (!files.OpenTruncate(target, h)) return state.SkipWithError("open failed");
+            const auto t1 = Clock::now();
             const std::int16_t remembered = f.list->SortKey();
             f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
-            const std::string bytes = format.Encode(WalkList(*f.list, format));
+            const auto t2 = Clock::now();
+            const std::u16string text = WalkList(*f.list, format);
+            const auto t3 = Clock::now();
+            const std::string bytes = format.Encode(text);
+            const auto t4 = Clock::now();
             if (!files.Write(h, bytes) || !files.Close(h)) state.SkipWithError("write failed");
+            const auto t5 = Clock::now();
             f.list->SetSortKey(remembered);
+            const auto t6 = Clock::now();
+            // Opening (which empties the old file) counts as writing.
+            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4),
+                                 Seconds(t0, t1) + Seconds(t4, t5), Seconds(t5, t6)};
+            for (std::size_t i = 0; i < phases.ms.size(); ++i) phases.ms[i].push_back(ms[i] * 1e3);
           }};
+}
+
+void ReportPhases(benchmark::State& state, const ExportPhases& phases) {
+  for (std::size_t i = 0; i < phases.ms.size(); ++i) state.counters[ExportPhases::kNames[i]] = Median(phases.ms[i]);
 }
 
 void Netscape(benchmark::State& state, std::int32_t n) {
   Fixture& f = Get(n);
   const NetscapeFormat format(SystemCodec());
+  ExportPhases phases;
   Paired(state,
          IconvFloorStep("CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
                         2 * f.netscape_text.size() + 2),
-         ExportStep(f, format, "bookmark.htm", state));
+         ExportStep(f, format, "bookmark.htm", state, phases));
+  ReportPhases(state, phases);
 }
 
 void Opera(benchmark::State& state, std::int32_t n) {
   Fixture& f = Get(n);
   const OperaFormat format;
+  ExportPhases phases;
   Paired(state,
          IconvFloorStep("UTF-8", "UTF-16LE", f.opera_text.data(), 2 * f.opera_text.size(),
                         3 * f.opera_text.size() + 2),
-         ExportStep(f, format, "opera.adr", state));
+         ExportStep(f, format, "opera.adr", state, phases));
+  ReportPhases(state, phases);
 }
 
 // EncodeUTF8 on the Opera export's text, beside a straight copy of the
@@ -359,6 +387,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return it == run.counters.end() ? -1.0 : static_cast<double>(it->second);
       };
       results_[run.run_name.function_name] = {get("op_ms"), get("floor_ms"), get("x_floor")};
+      if (get("walk_ms") >= 0) {
+        auto& p = phases_[run.run_name.function_name];
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = get(ExportPhases::kNames[i]);
+      }
     }
     ConsoleReporter::ReportRuns(out);
   }
@@ -416,8 +448,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    std::printf("\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
+                "UTF-16 text, encode, open (emptying the old file) and write, sort back; the floor converts\n"
+                "the finished text only\n");
+    std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "walk", "encode", "write", "restore",
+                "total", "floor");
+    for (const auto& [name, p] : phases_) {
+      const Result& r = results_.at(name);
+      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3], p[4],
+                  r.op_ms, r.floor_ms);
+    }
     if (sizes_.size() > 1) {
-      std::printf("(for comparison, log2(n) grows by %.2fx from %d to %d entries)\n",
+      std::printf("\n(for comparison, log2(n) grows by %.2fx from %d to %d entries)\n",
                   std::log2(static_cast<double>(sizes_.back())) / std::log2(static_cast<double>(sizes_.front())),
                   sizes_.front(), sizes_.back());
     }
@@ -426,6 +468,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   std::vector<std::int32_t> sizes_;
   std::map<std::string, Result> results_;
+  std::map<std::string, std::array<double, 5>> phases_;
 };
 
 std::vector<std::int32_t> ParseSizes(const std::string& list) {
