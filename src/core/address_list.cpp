@@ -110,10 +110,10 @@ std::uint64_t HashText(std::u16string_view s) {
 std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& texts) {
   const std::size_t n = texts.size();
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::size_t table_size = 16;
-  while (table_size < 2 * n) table_size *= 2;
-  const std::size_t mask = table_size - 1;
-  std::vector<std::uint32_t> table(table_size, kEmpty);
+  // The table grows with the distinct texts, not with the rows: fifty
+  // categories stay in a table that fits the fastest cache.
+  std::vector<std::uint32_t> table(64, kEmpty);
+  std::size_t mask = table.size() - 1;
   std::vector<std::u16string_view> distinct;
   std::vector<std::uint64_t> hashes;
   std::vector<std::uint32_t> ids(n);
@@ -129,6 +129,18 @@ std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& tex
       table[pos] = static_cast<std::uint32_t>(distinct.size());
       distinct.push_back(text);
       hashes.push_back(h);
+      if (2 * distinct.size() > table.size()) {
+        // At half full, twice the size; the stored hashes place every text again.
+        table.assign(2 * table.size(), kEmpty);
+        mask = table.size() - 1;
+        for (std::uint32_t d = 0; d < distinct.size(); ++d) {
+          std::size_t at = static_cast<std::size_t>(hashes[d]) & mask;
+          while (table[at] != kEmpty) at = (at + 1) & mask;
+          table[at] = d;
+        }
+        ids[i] = static_cast<std::uint32_t>(distinct.size() - 1);
+        continue;
+      }
     }
     ids[i] = table[pos];
   }
