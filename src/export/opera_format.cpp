@@ -1,5 +1,7 @@
 #include "export/opera_format.hpp"
 
+#include <algorithm>
+
 #include "export/utf8_encoder.hpp"
 
 namespace ostrel {
@@ -47,6 +49,20 @@ void OperaFormat::AppendFolderStart(std::u16string_view category, std::u16string
 }
 
 void OperaFormat::AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const {
+  static constexpr std::u16string_view kBefore = u"#URL\r\n\tNAME=";
+  static constexpr std::u16string_view kBetween = u"\r\n\tURL=";
+  static constexpr std::u16string_view kAfter = u"\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
+  if (std::none_of(name.begin(), name.end(), IsLineBreak) && std::none_of(url.begin(), url.end(), IsLineBreak)) {
+    // The usual entry, without a line break in its fields: its length is
+    // known, so it is written in place in one step.
+    const std::size_t at = out.size();
+    out.resize(at + kBefore.size() + name.size() + kBetween.size() + url.size() + kAfter.size());
+    char16_t* p = out.data() + at;
+    for (const std::u16string_view piece : {kBefore, name, kBetween, url, kAfter}) {
+      p = std::copy(piece.begin(), piece.end(), p);
+    }
+    return;
+  }
   out += u"#URL\r\n";
   out += u"\tNAME=";
   AppendField(name, out);
