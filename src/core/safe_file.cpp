@@ -1,6 +1,5 @@
 #include "core/safe_file.hpp"
 
-#include <string>
 
 namespace ostrel {
 
@@ -28,12 +27,16 @@ IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view by
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files) {
-  const std::string prefix = target.filename().string() + ".";
+  // Compared in the system's own form of file names, which needs no
+  // conversion and so cannot fail for any name.
+  using String = std::filesystem::path::string_type;
+  const String prefix = target.filename().native() + std::filesystem::path(".").native();
+  const String suffix = std::filesystem::path(".tmp").native();
   const auto dir = target.parent_path();
   for (const auto& name : files.List(dir)) {
-    const std::string n = name.string();
-    if (n.size() > prefix.size() + 4 && n.compare(0, prefix.size(), prefix) == 0 &&
-        n.compare(n.size() - 4, 4, ".tmp") == 0) {
+    const String& n = name.native();
+    if (n.size() > prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+        n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
       (void)files.Remove(dir / name);
     }
   }

@@ -11,9 +11,9 @@ namespace ostrel {
 // Windows and a Linux installation unchanged), the system's own on Windows.
 //
 // Rules both adapters keep, so that the data file round-trips exactly:
-// - Decode never fails. A byte that does not start a valid character in the
-//   code page becomes the lone code unit U+DC80 + byte, and decoding goes on
-//   with the next byte.
+// - Decode never fails. A byte (0x80 to 0xFF) that does not start a valid
+//   character in the code page becomes the lone code unit U+DC00 + byte
+//   (U+DC80 to U+DCFF), and decoding goes on with the next byte.
 // - Encode turns such a lone code unit U+DC80..U+DCFF back into its byte.
 // - Encode stops before the first character the code page cannot hold and
 //   reports how far it got; the caller decides what to write instead.

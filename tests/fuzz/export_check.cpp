@@ -12,7 +12,8 @@ bool ExportChecked(AddressList& list, const BookmarkFormat& format, std::string&
     try {
       bytes = ExportBytes(list, format);
     } catch (const std::out_of_range&) {
-      Check(list.SortKey() == static_cast<std::int16_t>(Column::Category), "a failed export set the sort back");
+      Check(list.SortKey() == static_cast<std::int16_t>(Column::Category),
+            "a failed export set the sort back");
       return false;
     }
     Fail("an empty list was exported");

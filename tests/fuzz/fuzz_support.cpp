@@ -10,14 +10,14 @@ namespace {
 // lone code units that stand for invalid bytes, surrogates, characters the
 // code page holds in one or two bytes and characters it cannot hold.
 constexpr std::array<char16_t, 80> kAwkwardUnits = {
-    u',',    u'\r',   u'\n',   u'\t',   u'\0',   u'%',    u'&',    u'<',    u'>',    u'"',     //
-    0x000B,  0x000C,  0x001C,  0x001D,  0x001E,  0x0085,  0x2028,  0x2029,  u';',    u'#',     //
-    0xD800,  0xDBFF,  0xDC00,  0xDFFF,  0xD83D,  0xDE00,  0xDB40,  0xDD00,  0xD7FF,  0xE000,    //
-    0xDC80,  0xDC81,  0xDC82,  0xDC9F,  0xDCA0,  0xDCE0,  0xDCEF,  0xDCFC,  0xDCFD,  0xDCFF,    //
-    u'あ',   u'ア',   u'ｱ',    u'～',   u'〜',   u'①',    u'¥',    u'\\',   u'髙',   u'ä',      //
-    u'€',    0xFEFF,  0xFFFD,  0xFFFF,  0xF8F0,  u'\u3000', u'－', u'∥',    u'¬',    u'ソ',     //
-    u'表',   u'能',   u'@',    u'A',    u'u',    u'2',    u'C',    u'0',    u'D',    u'5',      //
-    u'a',    u'm',    u'p',    u'q',    u'o',    u't',    u'l',    u'g',    u'x',    u'-',      //
+    u',',   u'\r',  u'\n',  u'\t',  u'\0',  u'%',      u'&',   u'<',   u'>',   u'"',    //
+    0x000B, 0x000C, 0x001C, 0x001D, 0x001E, 0x0085,    0x2028, 0x2029, u';',   u'#',    //
+    0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD83D, 0xDE00,    0xDB40, 0xDD00, 0xD7FF, 0xE000,  //
+    0xDC80, 0xDC81, 0xDC82, 0xDC9F, 0xDCA0, 0xDCE0,    0xDCEF, 0xDCFC, 0xDCFD, 0xDCFF,  //
+    u'あ',  u'ア',  u'ｱ',   u'～',  u'〜',  u'①',      u'¥',   u'\\',  u'髙',  u'ä',    //
+    u'€',   0xFEFF, 0xFFFD, 0xFFFF, 0xF8F0, u'\u3000', u'－',  u'∥',   u'¬',   u'ソ',   //
+    u'表',  u'能',  u'@',   u'A',   u'u',   u'2',      u'C',   u'0',   u'D',   u'5',    //
+    u'a',   u'm',   u'p',   u'q',   u'o',   u't',      u'l',   u'g',   u'x',   u'-',    //
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
-    {"address_reader", AddressReader}, {"address_roundtrip", AddressRoundTrip},
+    {"address_reader", AddressReader},   {"address_roundtrip", AddressRoundTrip},
     {"netscape_export", NetscapeExport}, {"opera_export", OperaExport},
     {"utf8_encoder", Utf8Encoder},
 };

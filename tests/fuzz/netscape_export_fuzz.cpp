@@ -61,10 +61,14 @@ std::u16string DecodeField(std::u16string_view s) {
     const std::size_t semi = s.find(u';', i);
     if (semi == std::u16string_view::npos) Fail("a bare '&' in a field");
     const std::u16string_view name = s.substr(i + 1, semi - i - 1);
-    if (name == u"amp") out += u'&';
-    else if (name == u"lt") out += u'<';
-    else if (name == u"gt") out += u'>';
-    else if (name == u"quot") out += u'"';
+    if (name == u"amp")
+      out += u'&';
+    else if (name == u"lt")
+      out += u'<';
+    else if (name == u"gt")
+      out += u'>';
+    else if (name == u"quot")
+      out += u'"';
     else if (name.size() >= 2 && name.size() <= 8 && name[0] == u'#') {
       std::uint32_t cp = 0;
       for (const char16_t d : name.substr(1)) {

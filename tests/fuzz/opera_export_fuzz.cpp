@@ -34,11 +34,22 @@ std::u16string DecodeUtf8(std::string_view bytes) {
     int extra = 0;
     std::uint32_t cp = 0;
     std::uint32_t min = 0;
-    if (b < 0x80) { cp = b; }
-    else if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else Fail("not UTF-8: a bad lead byte");
+    if (b < 0x80) {
+      cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b & 0x1F;
+      min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b & 0x0F;
+      min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b & 0x07;
+      min = 0x10000;
+    } else
+      Fail("not UTF-8: a bad lead byte");
     if (n - i - 1 < static_cast<std::size_t>(extra)) Fail("not UTF-8: a cut sequence");
     for (int k = 1; k <= extra; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) Fail("not UTF-8: a missing continuation byte");
@@ -62,7 +73,8 @@ std::u16string AsWritten(std::u16string_view field) {
   std::u16string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char16_t c = field[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < field.size() && field[i + 1] >= 0xDC00 && field[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < field.size() && field[i + 1] >= 0xDC00 &&
+        field[i + 1] <= 0xDFFF) {
       out += c;
       out += field[++i];
     } else if (c >= 0xD800 && c <= 0xDFFF) {

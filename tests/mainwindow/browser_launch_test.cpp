@@ -170,7 +170,11 @@ TEST_F(BuildLaunchCommandTest, OtherwiseThePathIsSplitIntoWords) {
   for (const auto& c : cases) {
     const std::optional<LaunchCommand> command = BuildLaunchCommand(c.path, u"http://x/ y", files_);
     ASSERT_TRUE(command) << ToUtf8(c.path);
+#ifndef _WIN32
+    // The argument vector is what POSIX starts; its splitting reads a
+    // backslash as an escape, which a Windows path is full of.
     EXPECT_EQ(command->argv, c.argv) << ToUtf8(c.path);
+#endif
     // Windows gets the path untouched, a blank and the URL quoted.
     EXPECT_EQ(command->command_line, c.path + u" \"http://x/ y\"");
   }

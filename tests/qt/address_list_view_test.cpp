@@ -53,7 +53,8 @@ TEST_F(AddressListViewTest, EveryPressIsReportedWithItsButtonNumber) {
   EXPECT_EQ(downs[0][0].toInt(), kLeftButton);
   EXPECT_EQ(downs[1][0].toInt(), kMiddleButton);
   EXPECT_EQ(downs[2][0].toInt(), kRightButton);
-  EXPECT_EQ(downs[0][1].toPoint(), view_.viewport()->mapToGlobal(QPoint(30, 200))) << "where the button went down";
+  EXPECT_EQ(downs[0][1].toPoint(), view_.viewport()->mapToGlobal(QPoint(30, 200)))
+      << "where the button went down";
 }
 
 TEST_F(AddressListViewTest, ADoubleClickIsReportedOnceAfterThePressOfItsFirstClick) {

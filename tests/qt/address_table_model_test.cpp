@@ -34,7 +34,9 @@ class AddressTableModelTest : public ::testing::Test {
     qInstallMessageHandler(previous_);
     EXPECT_TRUE(g_warnings.isEmpty()) << Utf8Lines(g_warnings);
   }
-  static std::string Utf8Lines(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
+  static std::string Utf8Lines(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n')).toStdString();
+  }
 
   AddressRow& Add(std::u16string name, std::u16string url, std::u16string category, std::u16string comment) {
     AddressRow& row = list_.Add(std::move(name));
@@ -59,7 +61,8 @@ class AddressTableModelTest : public ::testing::Test {
 
   std::vector<std::u16string> Names() const {
     std::vector<std::u16string> names;
-    for (int r = 0; r < model_.rowCount(); ++r) names.push_back(ToU16(model_.data(model_.index(r, 0)).toString()));
+    for (int r = 0; r < model_.rowCount(); ++r)
+      names.push_back(ToU16(model_.data(model_.index(r, 0)).toString()));
     return names;
   }
 

@@ -98,10 +98,10 @@ TEST_F(EntryDialogTest, HasOnlyACloseBoxAndNoTaskbarButtonOfItsOwn) {
 }
 
 TEST_F(EntryDialogTest, TabGoesThroughTheBoxesThenTheButtonsStartingInTheName) {
-  const std::vector<QWidget*> expected = {dialog_.Box(EditField::Name),     dialog_.Box(EditField::URL),
-                                          dialog_.Box(EditField::Category), dialog_.Box(EditField::Comment),
-                                          dialog_.Command1(),                dialog_.Command2(),
-                                          dialog_.Box(EditField::Name)};
+  const std::vector<QWidget*> expected = {
+      dialog_.Box(EditField::Name),    dialog_.Box(EditField::URL), dialog_.Box(EditField::Category),
+      dialog_.Box(EditField::Comment), dialog_.Command1(),          dialog_.Command2(),
+      dialog_.Box(EditField::Name)};
   std::vector<QWidget*> seen;
   ShowFilled([&] {
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -160,7 +160,8 @@ TEST_F(EntryDialogTest, ALabelsAccessKeyFocusesTheBoxBesideIt) {
     Qt::Key key;
     EditField field;
   };
-  const Case cases[] = {{Qt::Key_U, EditField::URL}, {Qt::Key_C, EditField::Category}, {Qt::Key_N, EditField::Name}};
+  const Case cases[] = {
+      {Qt::Key_U, EditField::URL}, {Qt::Key_C, EditField::Category}, {Qt::Key_N, EditField::Name}};
   std::vector<QWidget*> focused;
   bool open_after_o = false;
   ShowFilled([&] {

@@ -15,8 +15,10 @@ struct FilterCase {
 
 TEST(QtNameFilters, MapsEachDescriptionAndPatternPair) {
   const FilterCase cases[] = {
-      {"Netscape Bookmark(*.htm)|*.htm", {"Netscape Bookmark(*.htm) (*.htm)"}},
-      {"Opera Address(*.adr)|*.adr", {"Opera Address(*.adr) (*.adr)"}},
+      {"Netscape Bookmark(*.htm)|*.htm", {"Netscape Bookmark(*.htm)"}},
+      {"Opera Address(*.adr)|*.adr", {"Opera Address(*.adr)"}},
+      {"Netscape Bookmark|*.htm", {"Netscape Bookmark (*.htm)"}},
+      {"Pages (*.htm)|*.html", {"Pages (*.htm) (*.html)"}},
       {"Web pages|*.htm;*.html|All files|*.*", {"Web pages (*.htm *.html)", "All files (*.*)"}},
       {"Spaced| *.txt ; *.log ", {"Spaced (*.txt *.log)"}},
       {"Only a description", {"Only a description (*)"}},

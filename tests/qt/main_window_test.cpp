@@ -39,6 +39,7 @@ TEST_F(MainWindowTest, FirstStartPlacesTheWindowAtTheDefaultTwips) {
   EXPECT_EQ(window_.Left(), 105.0f);
   EXPECT_EQ(window_.Width(), 3000.0f);
   EXPECT_FALSE(window_.MenuChecked(MenuItem::mnuAlwaysTopWindow));
+  EXPECT_EQ(window_.list_view().geometry(), window_.contentsRect()) << "the list covers the client area";
 }
 
 TEST_F(MainWindowTest, PlacementInTwipsRoundTrips) {
@@ -46,7 +47,8 @@ TEST_F(MainWindowTest, PlacementInTwipsRoundTrips) {
     float set;
     float read;  // the nearest whole pixel, in twips
   };
-  const Case positions[] = {{1500, 1500}, {100, 105}, {1507, 1500}, {1508, 1515}, {7, 0}, {-1500, -1500}, {-100, -105}};
+  const Case positions[] = {{1500, 1500}, {100, 105},     {1507, 1500}, {1508, 1515},
+                            {7, 0},       {-1500, -1500}, {-100, -105}};
   for (const Case& c : positions) {
     SCOPED_TRACE(c.set);
     window_.SetLeft(c.set);
@@ -98,8 +100,8 @@ TEST_F(MainWindowTest, TheListCoversTheClientAreaAfterEverySizing) {
     EXPECT_EQ(window_.ClientWidth(), TwipsFromPixels(client.width()));
     EXPECT_EQ(window_.ClientHeight(), TwipsFromPixels(client.height()));
     // The border that sizes the window is all around the list.
-    EXPECT_EQ(client, window_.rect().adjusted(QtMainWindow::kBorder, QtMainWindow::kBorder, -QtMainWindow::kBorder,
-                                              -QtMainWindow::kBorder));
+    EXPECT_EQ(client, window_.rect().adjusted(QtMainWindow::kBorder, QtMainWindow::kBorder,
+                                              -QtMainWindow::kBorder, -QtMainWindow::kBorder));
   }
 }
 
@@ -149,7 +151,8 @@ TEST_F(MainWindowTest, AHeaderClickSortsByThatColumn) {
   Add(u"a", u"", u"", u"2");
   QHeaderView* header = window_.list_view().header();
   const auto click = [&](int section) {
-    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
   };
   click(3);  // コメント
@@ -191,9 +194,12 @@ TEST_F(MainWindowTest, TheMenuReturnsTheItemChosenByItsAccessKeyAndLeavesTheMark
     Qt::Key key;
     MenuItem expected;
   };
-  const Case cases[] = {{Qt::Key_A, MenuItem::mnuAdd},          {Qt::Key_D, MenuItem::mnuDelete},
-                        {Qt::Key_T, MenuItem::mnuAlwaysTopWindow}, {Qt::Key_P, MenuItem::mnuOperaConv},
-                        {Qt::Key_N, MenuItem::mnuNetscapeConv},    {Qt::Key_X, MenuItem::mnuExit},
+  const Case cases[] = {{Qt::Key_A, MenuItem::mnuAdd},
+                        {Qt::Key_D, MenuItem::mnuDelete},
+                        {Qt::Key_T, MenuItem::mnuAlwaysTopWindow},
+                        {Qt::Key_P, MenuItem::mnuOperaConv},
+                        {Qt::Key_N, MenuItem::mnuNetscapeConv},
+                        {Qt::Key_X, MenuItem::mnuExit},
                         {Qt::Key_Escape, MenuItem::None}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.expected));
@@ -203,7 +209,8 @@ TEST_F(MainWindowTest, TheMenuReturnsTheItemChosenByItsAccessKeyAndLeavesTheMark
       QTest::keyClick(menu, c.key);
     });
     EXPECT_EQ(window_.PopupMenu(), c.expected);
-    EXPECT_TRUE(window_.MenuChecked(MenuItem::mnuAlwaysTopWindow)) << "picking an item does not flip the mark";
+    EXPECT_TRUE(window_.MenuChecked(MenuItem::mnuAlwaysTopWindow))
+        << "picking an item does not flip the mark";
   }
 }
 
@@ -306,8 +313,9 @@ TEST_F(PointerTest, TheBorderSizesTheWindowAndStopsAtTheMinimumSize) {
       {{r.width() - 2, r.height() / 2}, {-25, 50}, QRect(r.topLeft(), r.size() - QSize(25, 0))},
       {{r.width() / 2, 1}, {10, 20}, r.adjusted(0, 20, 0, 0)},
       {{1, r.height() / 2}, {-15, 0}, r.adjusted(-15, 0, 0, 0)},
-      {{1, 1}, {5000, 5000}, QRect(r.right() + 1 - min.width(), r.bottom() + 1 - min.height(), min.width(),
-                                   min.height())},
+      {{1, 1},
+       {5000, 5000},
+       QRect(r.right() + 1 - min.width(), r.bottom() + 1 - min.height(), min.width(), min.height())},
       {{r.width() - 2, r.height() - 2}, {-5000, -5000}, QRect(r.topLeft(), min)},
   };
   for (const Case& c : cases) {

@@ -18,21 +18,21 @@ namespace {
 void WhenOpen(std::function<QWidget*()> find, std::function<void(QWidget*)> action, const char* what) {
   auto* timer = new QTimer;
   auto rounds = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, rounds, find = std::move(find), action = std::move(action),
-                                             what] {
-    QWidget* widget = find();
-    if (widget != nullptr && widget->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      action(widget);
-      return;
-    }
-    if (++*rounds > 500) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "no " << what << " opened";
-    }
-  });
+  QObject::connect(timer, &QTimer::timeout,
+                   [timer, rounds, find = std::move(find), action = std::move(action), what] {
+                     QWidget* widget = find();
+                     if (widget != nullptr && widget->isVisible()) {
+                       timer->stop();
+                       timer->deleteLater();
+                       action(widget);
+                       return;
+                     }
+                     if (++*rounds > 500) {
+                       timer->stop();
+                       timer->deleteLater();
+                       ADD_FAILURE() << "no " << what << " opened";
+                     }
+                   });
   timer->start(10);
 }
 

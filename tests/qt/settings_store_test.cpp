@@ -21,7 +21,9 @@ QString QtPath(const std::filesystem::path& path) { return QString::fromStdU16St
 // Each backing is a directory of its own, removed with the test.
 class QtSettingsBackend final : public SettingsBackend {
  public:
-  std::unique_ptr<SettingsStore> Open() override { return std::make_unique<QtSettingsStore>(QtPath(dir_.path())); }
+  std::unique_ptr<SettingsStore> Open() override {
+    return std::make_unique<QtSettingsStore>(QtPath(dir_.path()));
+  }
 
  private:
   Sandbox dir_;

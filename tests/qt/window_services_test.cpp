@@ -78,7 +78,8 @@ TEST(QtMessageBoxTest, AGivenTitleIsShownAndTextIsNeverMarkup) {
   QtWindowServices services(QStringLiteral("Tamsarin"));
   BoxSeen seen;
   SeeBoxThenPress(seen, Qt::Key_Return);
-  EXPECT_EQ(services.MessageBox(u"<b>Netscape</b>形式へ変換終了", kMbInfoOk, std::u16string_view(u"Ostrel")), kIdOk);
+  EXPECT_EQ(services.MessageBox(u"<b>Netscape</b>形式へ変換終了", kMbInfoOk, std::u16string_view(u"Ostrel")),
+            kIdOk);
   EXPECT_EQ(seen.title, QStringLiteral("Ostrel"));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.text, QStringLiteral("<b>Netscape</b>形式へ変換終了"));
@@ -93,7 +94,8 @@ TEST(QtMessageBoxTest, YesNoHasYesAsTheDefault) {
   for (const Case& c : {Case{Qt::Key_Return, kIdYes}, Case{Qt::Key_Escape, kIdNo}}) {
     BoxSeen seen;
     SeeBoxThenPress(seen, c.key);
-    EXPECT_EQ(services.MessageBox(u"データ：a　を削除してよろしいですか？", kMbInfoYesNo, std::nullopt), c.answer);
+    EXPECT_EQ(services.MessageBox(u"データ：a　を削除してよろしいですか？", kMbInfoYesNo, std::nullopt),
+              c.answer);
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, (QStringList{"Yes", "No"}));
     EXPECT_EQ(seen.default_button, QStringLiteral("Yes"));
@@ -188,7 +190,8 @@ TEST_F(QtSaveDialogTest, OpensOnTheLastPathWithTheFilterAndReplacesWithoutAsking
     ASSERT_NE(files, nullptr);
     const QModelIndex folder = files->index(QtPath(dir_.path()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) > 0; }));
-    for (int r = 0; r < files->rowCount(folder); ++r) listed.append(files->fileName(files->index(r, 0, folder)));
+    for (int r = 0; r < files->rowCount(folder); ++r)
+      listed.append(files->fileName(files->index(r, 0, folder)));
     // A question before replacing would be a second modal box.
     OnNextModal([&](QWidget* second) {
       auto* question = qobject_cast<QMessageBox*>(second);
@@ -207,7 +210,7 @@ TEST_F(QtSaveDialogTest, OpensOnTheLastPathWithTheFilterAndReplacesWithoutAsking
   EXPECT_EQ(path, chosen.u16string());
   EXPECT_EQ(directory, QtPath(dir_.path()));
   EXPECT_EQ(name, QStringLiteral("old.htm"));
-  EXPECT_EQ(filter, QStringLiteral("Netscape Bookmark(*.htm) (*.htm)"));
+  EXPECT_EQ(filter, QStringLiteral("Netscape Bookmark(*.htm)"));
   EXPECT_EQ(listed, QStringList{QStringLiteral("old.htm")});
   QTest::qWait(50);  // room for a question box to show up
   EXPECT_EQ(boxes_opened, 0);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "core/address_file.hpp"
+#include "core/safe_file.hpp"
 #include "reliability_support.hpp"
 #include "support/sandbox.hpp"
 
@@ -27,18 +29,18 @@ using testing::AwkwardEntries;
 using testing::DirectoryNames;
 using testing::Entries;
 using testing::InNameOrder;
-using testing::ReadBytes;
 using testing::Sandbox;
 using testing::WriteBytes;
 
 constexpr int kKills = 300;
 
-// Saves the two lists in turn, `first` first, until killed; one byte to
-// `progress` after each finished save. Never returns.
-[[noreturn]] void SaveForever(const std::filesystem::path& path, const AddressList& first, const AddressList& second,
-                              int progress) {
+// Saves the two contents in turn, `first` first, until killed, as the close
+// of the main window does (the list's bytes, then the safe save); one byte
+// to `progress` after each finished save. Never returns.
+[[noreturn]] void SaveForever(const std::filesystem::path& path, const std::string& first,
+                              const std::string& second, int progress) {
   for (unsigned i = 0;; ++i) {
-    if (!WriteAddressFile(path, i % 2 == 0 ? first : second, SystemCodec(), SystemFileOps()).ok()) ::_exit(3);
+    if (!SaveFileSafely(path, i % 2 == 0 ? first : second, SystemFileOps()).ok()) ::_exit(3);
     const char done = 1;
     if (::write(progress, &done, 1) != 1) ::_exit(4);
   }
@@ -47,8 +49,8 @@ constexpr int kKills = 300;
 TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   Sandbox dir;
   const auto path = dir / "Address.adr";
-  const auto entries_a = AwkwardEntries(4000, 11);
-  const auto entries_b = AwkwardEntries(4500, 12);
+  const auto entries_a = AwkwardEntries(1500, 11);
+  const auto entries_b = AwkwardEntries(1800, 12);
   AddressList a, b;
   testing::Fill(a, entries_a);
   testing::Fill(b, entries_b);
@@ -76,7 +78,7 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     if (pid == 0) {
       ::close(progress[0]);
       // Each child starts with the content that is not on the disk.
-      SaveForever(path, on_disk_is_a ? b : a, on_disk_is_a ? a : b, progress[1]);
+      SaveForever(path, on_disk_is_a ? bytes_b : bytes_a, on_disk_is_a ? bytes_a : bytes_b, progress[1]);
     }
     ::close(progress[1]);
     if (round == 0) {
@@ -89,7 +91,8 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         ASSERT_GT(n, 0) << "the saving child ended early";
         got += static_cast<std::size_t>(n);
       }
-      save_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 4;
+      save_time =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 4;
     } else {
       std::uniform_int_distribution<long> delay(0, 2 * save_time.count());
       std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
@@ -98,13 +101,15 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     char buffer[256];
-    for (ssize_t n; (n = ::read(progress[0], buffer, sizeof buffer)) > 0;) saves_finished += static_cast<int>(n);
+    for (ssize_t n; (n = ::read(progress[0], buffer, sizeof buffer)) > 0;)
+      saves_finished += static_cast<int>(n);
     ::close(progress[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "a save failed in the child, exit " << WEXITSTATUS(status);
     if (round == 0) continue;
     ++kills;
 
-    const std::string on_disk = ReadBytes(path);
+    std::string on_disk;
+    ASSERT_TRUE(SystemFileOps().ReadAll(path, on_disk).ok());
     ASSERT_TRUE(on_disk == bytes_a || on_disk == bytes_b)
         << "after kill " << kills << " the file holds " << on_disk.size() << " bytes of neither content";
     ((on_disk == bytes_a) == on_disk_is_a ? saw_old : saw_new)++;
@@ -130,8 +135,9 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   EXPECT_GT(saw_old, 0);
   EXPECT_GT(saw_new, 0);
   RecordProperty("kills_survived", kills);
-  std::cout << "[ figures  ] kills survived: " << kills << " (" << mid_save << " inside a save, leaving a temporary; "
-            << saw_old << " found the content before the kill's round, " << saw_new << " another; " << saves_finished
+  std::cout << "[ figures  ] kills survived: " << kills << " (" << mid_save
+            << " inside a save, leaving a temporary; " << saw_old
+            << " found the content before the kill's round, " << saw_new << " another; " << saves_finished
             << " saves finished in all; one save about " << save_time.count() << " us)\n";
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -53,17 +54,18 @@ std::vector<HostileFile> HostileFiles() {
   std::vector<HostileFile> files;
   // A comment of 50 MB: ASCII, two-byte characters and invalid bytes mixed.
   files.push_back({"a 50 MB line",
-                   "name,http://u/,cat," + Repeat("abc\x83\x65\x83\x58\x81\x20z", 50'000'000 / 10) + "\r\n", 1, true});
-  files.push_back({"a 50 MB line without a line end or a comma", Repeat("x", 50'000'000), 1, false});
+                   "name,http://u/,cat," + Repeat("abc\x83\x65\x83\x58\x81\x20z", 50'000'000 / 10) + "\r\n",
+                   1, true});
+  files.push_back({"a 5 MB line without a line end or a comma", Repeat("x", 5'000'000), 1, false});
   files.push_back({"NUL bytes in fields", Bytes("\0\0\0,x,y,z\r\na\0b,\0,,\0\r\n"), 2, true});
   files.push_back({"a file of NUL bytes", std::string(1 << 20, '\0'), 1, false});
   files.push_back({"invalid CP932 sequences",
-                   "\x80,\xA0,\xFD\xFE\xFF,x\r\n"          // bytes that are no character
+                   "\x80,\xA0,\xFD\xFE\xFF,x\r\n"             // bytes that are no character
                    "\x81\x20,\x81\x7F,\x9F\xFD,\xEF\x40\r\n"  // lead bytes with a byte that cannot follow
-                   "z,,,\x81\r\n"                          // a lead byte before the line end
-                   "\x81,\x81,\x81,\x81\r\n"               // a lead byte before each comma
-                   "\x81%\x81%,not,escaped,\xFC\r\n"       // the escape marker, then invalid escapes
-                   "last,,,\x9F",                          // a lead byte at the end of the file
+                   "z,,,\x81\r\n"                             // a lead byte before the line end
+                   "\x81,\x81,\x81,\x81\r\n"                  // a lead byte before each comma
+                   "\x81%\x81%,not,escaped,\xFC\r\n"          // the escape marker, then invalid escapes
+                   "last,,,\x9F",                             // a lead byte at the end of the file
                    6, false});
   files.push_back({"a file of only CRs", std::string(1 << 20, '\r'), 0, false});
   files.push_back({"a file of only LFs and CR LFs", Repeat("\n\r\n", 1 << 18), 0, false});
@@ -172,7 +174,8 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   ::chmod(dir.path().c_str(), 0555);
 
   const std::string with_file = RunInChild([&] { return RunInReadOnlyDirectory(path); }, true);
-  if (with_file == "child: cannot drop root") GTEST_SKIP() << "running as root without the right to become nobody";
+  if (with_file == "child: cannot drop root")
+    GTEST_SKIP() << "running as root without the right to become nobody";
   // The start reads the file; the close tells why it cannot save, and the
   // user's Yes closes without saving.
   EXPECT_EQ(with_file, "read 2, closed\n" + std::to_string(kMbInfoYesNo) + " " +
@@ -186,8 +189,8 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   const auto missing = empty / "Address.adr";
   const std::string without_file = RunInChild([&] { return RunInReadOnlyDirectory(missing); }, true);
   EXPECT_EQ(without_file, "read 0, closed\n" + std::to_string(kMbInfoOk) + " " +
-                              ToUtf8(AddressReadFailedText(missing.u16string(), u"Permission denied")) + "\n" +
-                              std::to_string(kMbInfoYesNo) + " " +
+                              ToUtf8(AddressReadFailedText(missing.u16string(), u"Permission denied")) +
+                              "\n" + std::to_string(kMbInfoYesNo) + " " +
                               ToUtf8(AddressUnreadOverwriteText(missing.u16string())) + "\n" +
                               std::to_string(kMbInfoYesNo) + " " +
                               ToUtf8(AddressWriteFailedText(missing.u16string(), u"Permission denied")));

@@ -37,8 +37,10 @@ TEST(PosixFileLayerTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
   };
   const Case cases[] = {
       {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
-      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
-      {"a link to /dev/null", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a link to /dev/null",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +91,7 @@ TEST(PosixFileLayerTest, ASaveKeepsTheFilesPermissions) {
     list.Add(u"new");
     ASSERT_TRUE(WriteAddressFile(path, list, SystemCodec(), SystemFileOps()).ok());
     EXPECT_EQ(ReadBytes(path), "new,,,\r\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
   }

@@ -5,15 +5,32 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <random>
 
 namespace ostrel::testing {
 
 std::vector<AddressEntry> AwkwardEntries(int count, std::uint32_t seed) {
   static const std::u16string kPieces[] = {
-      u"http://example.com/", u"テスト", u"日本語のカテゴリ", u"a,b", u"line\r\nbreak", u"\r", u"\n",
-      u"%25", u"\U0001F600", u"ä€", std::u16string(1, u'\0'), std::u16string(1, static_cast<char16_t>(0xDC81)),
-      u"～①髙", u" \"quoted\" ", u"", u"ｱｲｳ", u"<b>&amp;</b>", std::u16string(1, static_cast<char16_t>(0xD800)),
+      u"http://example.com/",
+      u"テスト",
+      u"日本語のカテゴリ",
+      u"a,b",
+      u"line\r\nbreak",
+      u"\r",
+      u"\n",
+      u"%25",
+      u"\U0001F600",
+      u"ä€",
+      std::u16string(1, u'\0'),
+      std::u16string(1, static_cast<char16_t>(0xDC81)),
+      u"～①髙",
+      u" \"quoted\" ",
+      u"",
+      u"ｱｲｳ",
+      u"<b>&amp;</b>",
+      std::u16string(1, static_cast<char16_t>(0xD800)),
   };
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
@@ -26,7 +43,8 @@ std::vector<AddressEntry> AwkwardEntries(int count, std::uint32_t seed) {
       std::u16string& field = e.Field(static_cast<Column>(c));
       // Mostly plain fields, as real files have, so both line forms occur.
       if (random() % 3 != 0) {
-        const std::string plain = "entry" + std::to_string(seed) + "-" + std::to_string(i) + "-" + std::to_string(c);
+        const std::string plain =
+            "entry" + std::to_string(seed) + "-" + std::to_string(i) + "-" + std::to_string(c);
         field.assign(plain.begin(), plain.end());
         continue;
       }
@@ -62,7 +80,8 @@ std::vector<AddressEntry> InNameOrder(const std::vector<AddressEntry>& entries) 
 
 std::vector<std::string> DirectoryNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

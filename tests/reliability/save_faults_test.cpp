@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,8 @@ const std::vector<Fault>& Faults() {
     }
     for (int e : {EIO, ENOSPC, EDQUOT}) v.push_back({Step::Flush, 0, e, false});
     for (int e : {EIO, ENOSPC}) v.push_back({Step::Close, 0, e, false});
-    for (int e : {EACCES, EPERM, EBUSY, EXDEV, EROFS, ENOSPC, EISDIR}) v.push_back({Step::Replace, 0, e, false});
+    for (int e : {EACCES, EPERM, EBUSY, EXDEV, EROFS, ENOSPC, EISDIR})
+      v.push_back({Step::Replace, 0, e, false});
     // The failed step's clean-up failing as well leaves a temporary behind.
     v.push_back({Step::Write, 0.5, ENOSPC, true});
     v.push_back({Step::Flush, 0, EIO, true});
@@ -96,7 +100,8 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
     const auto path = dir / "Address.adr";
     WriteBytes(path, old_bytes_);
 
-    FailingFileOps files(fault.step, static_cast<std::size_t>(fault.written_share * new_bytes_.size()), fault.error);
+    FailingFileOps files(fault.step, static_cast<std::size_t>(fault.written_share * new_bytes_.size()),
+                         fault.error);
     if (fault.removal_fails) files.AlsoFail(Step::Remove);
     const IoStatus s = WriteAddressFile(path, new_list_, SystemCodec(), files);
     ++faults_injected;
@@ -104,7 +109,8 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
     EXPECT_EQ(s.error().cause, FailingFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
     EXPECT_FALSE(s.error().path.empty());
     EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
-    EXPECT_EQ(files.calls(Step::Replace), fault.step == Step::Replace ? 1 : 0) << "nothing replaced after a failure";
+    EXPECT_EQ(files.calls(Step::Replace), fault.step == Step::Replace ? 1 : 0)
+        << "nothing replaced after a failure";
     if (fault.step == Step::Write) {
       EXPECT_LT(files.bytes_written(), new_bytes_.size());
     }
@@ -205,6 +211,100 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
     }
   }
   std::cout << "[ figures  ] faults injected at close: " << faults_injected << "\n";
+}
+
+// Reading at start failing: the box names the file and the cause, the list
+// stays empty, and the close replaces the file only after a Yes.
+TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
+  struct ReadFault {
+    Step step;
+    int error;
+    bool file_exists;
+  };
+  const ReadFault faults[] = {
+      {Step::ReadAll, EIO, true},
+      {Step::ReadAll, EACCES, true},
+      {Step::ReadAll, ENOMEM, true},
+      {Step::CreateIfMissing, EACCES, false},
+      {Step::CreateIfMissing, EROFS, false},
+      {Step::CreateIfMissing, ENOSPC, false},
+  };
+  for (const ReadFault& fault : faults) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(fault.step)) + " " + std::strerror(fault.error) +
+                   (replace ? ", replaced" : ", kept"));
+      Sandbox dir;
+      const auto path = dir / "Address.adr";
+      if (fault.file_exists) WriteBytes(path, old_bytes_);
+      FailingFileOps files(fault.step, 0, fault.error);
+      MainWindowRig app(path, files);
+      app.form.Form_Load();
+      ASSERT_EQ(app.services.messages.size(), 1u);
+      EXPECT_EQ(app.services.messages[0].text,
+                AddressReadFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error)));
+      EXPECT_EQ(app.list.Count(), 0);
+
+      files.Heal();
+      app.list.Add(u"typed");
+      app.services.message_answers.push_back(replace ? kIdYes : kIdNo);
+      EXPECT_TRUE(app.form.Form_Unload());
+      ASSERT_EQ(app.services.messages.size(), 2u);
+      EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
+      if (replace) {
+        EXPECT_EQ(ReadBytes(path), "typed,,,\r\n");
+      } else if (fault.file_exists) {
+        EXPECT_EQ(ReadBytes(path), old_bytes_);
+      } else {
+        EXPECT_TRUE(DirectoryNames(dir.path()).empty());
+      }
+    }
+  }
+}
+
+// A second copy that starts while the first is saving removes the first's
+// temporary file as a leftover. The first save then fails at the rename and
+// says so; the old file is intact, and a second close saves everything.
+class SecondCopyStartsDuringFlush final : public FailingFileOps {
+ public:
+  explicit SecondCopyStartsDuringFlush(std::filesystem::path path) : path_(std::move(path)) {}
+  IoStatus Flush(Handle h) override {
+    if (!started_) {
+      started_ = true;
+      AddressList second;
+      if (!ReadAddressFile(path_, second, SystemCodec(), SystemFileOps()).ok()) return Error(path_, EIO);
+    }
+    return FailingFileOps::Flush(h);
+  }
+
+ private:
+  static IoStatus Error(const std::filesystem::path& p, int e) {
+    return IoError{IoError::Kind::Other, p, CauseOf(e)};
+  }
+  std::filesystem::path path_;
+  bool started_ = false;
+};
+
+TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, old_bytes_);
+  SecondCopyStartsDuringFlush files(path);
+  MainWindowRig app(path, files);
+  app.form.Form_Load();
+  app.list.Add(u"added");
+  const auto entries = Entries(app.list);
+
+  app.services.message_answers.push_back(kIdNo);
+  EXPECT_FALSE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text,
+            AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(ENOENT)));
+  EXPECT_EQ(ReadBytes(path), old_bytes_);
+
+  EXPECT_TRUE(app.form.Form_Unload());
+  AddressList read;
+  ASSERT_TRUE(ReadAddressFile(path, read, SystemCodec(), SystemFileOps()).ok());
+  EXPECT_EQ(Entries(read), entries);
 }
 
 }  // namespace

@@ -19,7 +19,18 @@ namespace ostrel::testing {
 class FailingFileOps : public FileOps {
  public:
   enum class Step {
-    None, ReadAll, CreateIfMissing, CreateTemp, OpenTruncate, Write, Flush, Close, Replace, Remove, List, kCount
+    None,
+    ReadAll,
+    CreateIfMissing,
+    CreateTemp,
+    OpenTruncate,
+    Write,
+    Flush,
+    Close,
+    Replace,
+    Remove,
+    List,
+    kCount
   };
 
   // `error` is the errno the failure reports; 0 takes the step's usual one.
@@ -43,11 +54,14 @@ class FailingFileOps : public FileOps {
 
   static int UsualError(Step step) {
     switch (step) {
-      case Step::Write: return ENOSPC;
+      case Step::Write:
+        return ENOSPC;
       case Step::ReadAll:
       case Step::Flush:
-      case Step::Close: return EIO;
-      default: return EACCES;
+      case Step::Close:
+        return EIO;
+      default:
+        return EACCES;
     }
   }
   // The cause the system's layer gives for `error`.
@@ -66,7 +80,8 @@ class FailingFileOps : public FileOps {
     return real().CreateIfMissing(p);
   }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp, Handle& h) override {
-    if (const int e = Fails(Step::CreateTemp)) return Error(target.parent_path() / (target.filename().string() + ".tmp"), e);
+    if (const int e = Fails(Step::CreateTemp))
+      return Error(target.parent_path() / (target.filename().string() + ".tmp"), e);
     IoStatus s = real().CreateTemp(target, temp, h);
     if (s) open_[h] = temp;
     return s;

@@ -49,7 +49,8 @@ AddressListView::AddressListView(AddressList& list, QWidget* parent)
   head->setSortIndicatorShown(false);
   head->setContextMenuPolicy(Qt::NoContextMenu);
   for (std::size_t i = 0; i < kListColumns.size(); ++i) {
-    head->resizeSection(static_cast<int>(i), PixelsFromTwips(static_cast<float>(kListColumns[i].width_twips)));
+    head->resizeSection(static_cast<int>(i),
+                        PixelsFromTwips(static_cast<float>(kListColumns[i].width_twips)));
   }
   connect(head, &QHeaderView::sectionClicked, this, [this](int logical) { emit ColumnClick(logical + 1); });
 
@@ -74,7 +75,8 @@ void AddressListView::ShowListSelection() {
   if (shown.size() == (wanted.isValid() ? 1 : 0) && (!wanted.isValid() || shown.first() == wanted)) return;
   syncing_ = true;
   if (wanted.isValid()) {
-    selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(wanted,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   } else {
     selectionModel()->clearSelection();
   }

@@ -5,7 +5,8 @@
 
 namespace ostrel {
 
-AddressTableModel::AddressTableModel(AddressList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+AddressTableModel::AddressTableModel(AddressList& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list) {
   list_.AddObserver(this);
 }
 
@@ -20,7 +21,9 @@ QModelIndex AddressTableModel::IndexOf(const AddressRow& row, int column) const 
   return index(row.Index() - 1, column);
 }
 
-int AddressTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list_.Count(); }
+int AddressTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : list_.Count();
+}
 
 int AddressTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(kListColumns.size());
@@ -73,7 +76,8 @@ void AddressTableModel::RowsAboutToBeReordered() {
 void AddressTableModel::RowsReordered() {
   QModelIndexList moved;
   moved.reserve(moving_.size());
-  for (const auto& [row, column] : moving_rows_) moved.append(row != nullptr ? IndexOf(*row, column) : QModelIndex());
+  for (const auto& [row, column] : moving_rows_)
+    moved.append(row != nullptr ? IndexOf(*row, column) : QModelIndex());
   changePersistentIndexList(moving_, moved);
   moving_.clear();
   moving_rows_.clear();

@@ -78,8 +78,10 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
   // A label's access key moves the focus to the box of its field.
   for (const auto& [label, field] : labels) label->setBuddy(Box(field));
 
-  std::sort(focusable.begin(), focusable.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < focusable.size(); ++i) setTabOrder(focusable[i - 1].second, focusable[i].second);
+  std::sort(focusable.begin(), focusable.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < focusable.size(); ++i)
+    setTabOrder(focusable[i - 1].second, focusable[i].second);
 
   connect(command1_, &QPushButton::clicked, this, [this] {
     if (events_ != nullptr) events_->Command1_Click();
@@ -95,7 +97,9 @@ void QtEntryDialog::SetCaption(std::u16string_view caption) { setWindowTitle(ToQ
 
 std::u16string QtEntryDialog::Text(EditField field) const { return ToU16(Box(field)->text()); }
 
-void QtEntryDialog::SetText(EditField field, std::u16string_view text) { Box(field)->setText(ToQString(text)); }
+void QtEntryDialog::SetText(EditField field, std::u16string_view text) {
+  Box(field)->setText(ToQString(text));
+}
 
 void QtEntryDialog::ShowModal() {
   Box(EditField::Name)->setFocus();

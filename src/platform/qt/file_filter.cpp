@@ -12,7 +12,14 @@ QStringList QtNameFilters(const QString& filter) {
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     pattern = pattern.simplified();
     if (pattern.isEmpty()) pattern = QStringLiteral("*");
-    filters.append(description + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    const QString shown = QLatin1Char('(') + pattern + QLatin1Char(')');
+    // "Netscape Bookmark(*.htm)" already ends as Qt wants it; the pattern
+    // is not shown twice.
+    if (description.trimmed().endsWith(shown)) {
+      filters.append(description.trimmed());
+    } else {
+      filters.append(description + QLatin1Char(' ') + shown);
+    }
   }
   return filters;
 }

@@ -153,7 +153,9 @@ MenuItem QtMainWindow::PopupMenu() {
 
 void QtMainWindow::OnListMouseDown(int button, QPoint global_position) {
   press_position_ = global_position;
-  press_button_ = button == kMiddleButton ? Qt::MiddleButton : button == kRightButton ? Qt::RightButton : Qt::LeftButton;
+  press_button_ = button == kMiddleButton  ? Qt::MiddleButton
+                  : button == kRightButton ? Qt::RightButton
+                                           : Qt::LeftButton;
   press_pending_ = true;
   if (handlers_ != nullptr) handlers_->lsvAddress_MouseDown(button);
   press_pending_ = false;

@@ -17,6 +17,8 @@ inline int PixelsFromTwips(float twips) {
   return static_cast<int>(std::lround(pixels));
 }
 
-inline float TwipsFromPixels(int pixels) { return static_cast<float>(pixels) * static_cast<float>(kTwipsPerPixel); }
+inline float TwipsFromPixels(int pixels) {
+  return static_cast<float>(pixels) * static_cast<float>(kTwipsPerPixel);
+}
 
 }  // namespace ostrel

@@ -17,11 +17,13 @@ namespace ostrel {
 QtWindowServices::QtWindowServices(QString app_title, QWidget* owner)
     : app_title_(std::move(app_title)), owner_(owner) {}
 
-int QtWindowServices::MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) {
+int QtWindowServices::MessageBox(std::u16string_view text, int flags,
+                                 std::optional<std::u16string_view> title) {
   return ShowMessageBox(owner_, app_title_, text, flags, title);
 }
 
-std::optional<std::u16string> QtWindowServices::InputBox(std::u16string_view prompt, std::u16string_view initial) {
+std::optional<std::u16string> QtWindowServices::InputBox(std::u16string_view prompt,
+                                                         std::u16string_view initial) {
   QInputDialog dialog(owner_);
   dialog.setWindowTitle(app_title_);
   dialog.setInputMode(QInputDialog::TextInput);
@@ -33,7 +35,8 @@ std::optional<std::u16string> QtWindowServices::InputBox(std::u16string_view pro
   return ToU16(dialog.textValue());
 }
 
-std::optional<std::u16string> QtWindowServices::ShowSave(std::u16string_view filter, std::u16string_view file_name) {
+std::optional<std::u16string> QtWindowServices::ShowSave(std::u16string_view filter,
+                                                         std::u16string_view file_name) {
   QFileDialog dialog(owner_);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -52,7 +52,8 @@ int ShowMessageBox(QWidget* owner, const QString& app_title, std::u16string_view
   return box.clickedButton() == box.button(QMessageBox::Yes) ? kIdYes : kIdNo;
 }
 
-QtMessageBox::QtMessageBox(QString app_title, QWidget* owner) : app_title_(std::move(app_title)), owner_(owner) {}
+QtMessageBox::QtMessageBox(QString app_title, QWidget* owner)
+    : app_title_(std::move(app_title)), owner_(owner) {}
 
 int QtMessageBox::MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) {
   return ShowMessageBox(owner_, app_title_, text, flags, title);

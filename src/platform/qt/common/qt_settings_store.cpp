@@ -65,20 +65,21 @@ QString QtSettingsStore::FileFor(std::u16string_view app) const {
   return directory_ + QLatin1Char('/') + ToQString(app) + QStringLiteral(".ini");
 }
 
-std::u16string QtSettingsStore::Get(std::u16string_view app, std::u16string_view section, std::u16string_view key,
-                                    std::u16string_view fallback) {
+std::u16string QtSettingsStore::Get(std::u16string_view app, std::u16string_view section,
+                                    std::u16string_view key, std::u16string_view fallback) {
   // A new QSettings reads the file again when it changed on the disk.
   QSettings settings(FileFor(app), QSettings::IniFormat);
   settings.beginGroup(ToQString(section));
   const QVariant value = settings.value(ToQString(key));
   if (!value.isValid()) return std::u16string(fallback);
   // A hand-written value with commas reads as a list; give it back whole.
-  if (value.metaType().id() == QMetaType::QStringList) return ToU16(value.toStringList().join(QLatin1Char(',')));
+  if (value.metaType().id() == QMetaType::QStringList)
+    return ToU16(value.toStringList().join(QLatin1Char(',')));
   return ToU16(value.toString());
 }
 
-SettingsStatus QtSettingsStore::Save(std::u16string_view app, std::u16string_view section, std::u16string_view key,
-                                     std::u16string_view text) {
+SettingsStatus QtSettingsStore::Save(std::u16string_view app, std::u16string_view section,
+                                     std::u16string_view key, std::u16string_view text) {
   QSettings settings(FileFor(app), QSettings::IniFormat);
   settings.beginGroup(ToQString(section));
   settings.setValue(ToQString(key), ToQString(text));

@@ -1,0 +1,244 @@
+// What the main window meets from outside besides the data file: garbage in
+// every settings key, and another copy of the program (or an editor)
+// changing Address.adr while the window is open.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/address_file.hpp"
+#include "mainwindow/main_window_texts.hpp"
+#include "mainwindow/settings_values.hpp"
+#include "platform/settings_keys.hpp"
+#include "reliability_support.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::Entries;
+using testing::FakeMainWindowView;
+using testing::MainWindowRig;
+using testing::MemorySettingsStore;
+using testing::ReadBytes;
+using testing::Sandbox;
+using testing::WriteBytes;
+
+struct Garbage {
+  const char* what;
+  std::u16string text;
+};
+
+const std::vector<Garbage>& GarbageTexts() {
+  static const std::vector<Garbage> texts = {
+      {"abc", u"abc"},
+      {"1e39", u"1e39"},
+      {"NaN", u"NaN"},
+      {"-0", u"-0"},
+      {"1 MB of digits", std::u16string(1 << 20, u'1')},
+      {"1 MB of text", std::u16string(1 << 20, u'x')},
+      {"empty", u""},
+  };
+  return texts;
+}
+
+// Good values for every key, so that a test can see that only the garbled
+// key falls back.
+void PutGoodSettings(MemorySettingsStore& store) {
+  store.Put(kSettingsApp, kSectionWindow, kKeyTop, u"250");
+  store.Put(kSettingsApp, kSectionWindow, kKeyLeft, u"350");
+  store.Put(kSettingsApp, kSectionWindow, kKeyWidth, u"4500");
+  store.Put(kSettingsApp, kSectionWindow, kKeyHeight, u"5500");
+  store.Put(kSettingsApp, kSectionWindow, kKeyAlwaysTop, u"True");
+  store.Put(kSettingsApp, kSectionBrowse, kKeyPath, u"browser");
+}
+
+TEST(GarbageSettingsTest, EveryKeyFallsBackAloneAndTheCloseSavesGoodValues) {
+  struct Placement {
+    std::u16string_view key;
+    float good, fallback;
+    float FakeMainWindowView::*field;
+  };
+  const Placement placements[] = {
+      {kKeyTop, 250, 100, &FakeMainWindowView::top},
+      {kKeyLeft, 350, 100, &FakeMainWindowView::left},
+      {kKeyWidth, 4500, 3000, &FakeMainWindowView::width},
+      {kKeyHeight, 5500, 4000, &FakeMainWindowView::height},
+  };
+  int inputs = 0;
+  for (const Garbage& garbage : GarbageTexts()) {
+    for (const std::u16string_view key : {kKeyTop, kKeyLeft, kKeyWidth, kKeyHeight, kKeyAlwaysTop}) {
+      SCOPED_TRACE(std::string(garbage.what) + " in " + testing::ToUtf8(key));
+      Sandbox dir;
+      MainWindowRig app(dir / "Address.adr", SystemFileOps());
+      PutGoodSettings(app.settings);
+      app.settings.Put(kSettingsApp, kSectionWindow, key, garbage.text);
+      ++inputs;
+      app.form.Form_Load();
+
+      for (const Placement& p : placements) {
+        // "-0" is a number, the window's edge at 0.
+        const float want = p.key != key ? p.good : garbage.text == u"-0" ? 0.0f : p.fallback;
+        EXPECT_EQ(app.view.*p.field, want) << testing::ToUtf8(p.key);
+      }
+      const bool on_top = key != kKeyAlwaysTop;
+      EXPECT_EQ(app.view.topmost, on_top);
+      EXPECT_EQ(app.view.checked[MenuItem::mnuAlwaysTopWindow], on_top);
+      EXPECT_TRUE(app.services.messages.empty());
+
+      // The close writes a value that reads back as what the window has.
+      ASSERT_TRUE(app.form.Form_Unload());
+      for (const Placement& p : placements) {
+        const auto saved = app.settings.Value(kSettingsApp, kSectionWindow, p.key);
+        ASSERT_TRUE(saved);
+        const std::optional<float> back = ParseTwips(*saved);
+        ASSERT_TRUE(back) << testing::ToUtf8(*saved);
+        EXPECT_EQ(*back, app.view.*p.field);
+      }
+      EXPECT_EQ(app.settings.Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop), on_top ? u"True" : u"False");
+    }
+  }
+  std::cout << "[ figures  ] garbage settings tried: " << inputs + static_cast<int>(GarbageTexts().size())
+            << "\n";
+}
+
+// The browser path is free text: garbage in it is a program name that may
+// not start, never a crash, and the Option prompt shows it unchanged.
+TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
+  for (const Garbage& garbage : GarbageTexts()) {
+    SCOPED_TRACE(garbage.what);
+    Sandbox dir;
+    WriteBytes(dir / "Address.adr", "entry,http://example.com/,,\r\n");
+    MainWindowRig app(dir / "Address.adr", SystemFileOps());
+    PutGoodSettings(app.settings);
+    app.settings.Put(kSettingsApp, kSectionBrowse, kKeyPath, garbage.text);
+    app.form.Form_Load();
+    ASSERT_EQ(app.list.Count(), 1);
+    app.list.Select(&app.list.Item(1));
+
+    app.services.launch_answers.push_back({false, u"No such file or directory"});
+    app.form.lsvAddress_DblClick();
+    if (garbage.text.empty()) {
+      EXPECT_TRUE(app.services.launches.empty());
+      ASSERT_EQ(app.services.messages.size(), 1u);
+      EXPECT_EQ(app.services.messages[0].text, kNoBrowser);
+    } else {
+      ASSERT_EQ(app.services.launches.size(), 1u);
+      EXPECT_EQ(app.services.launches[0].argv,
+                (std::vector<std::u16string>{garbage.text, u"http://example.com/"}));
+      ASSERT_EQ(app.services.messages.size(), 1u);
+      EXPECT_EQ(app.services.messages[0].text,
+                BrowserStartFailedText(garbage.text, u"No such file or directory"));
+    }
+
+    app.services.input_answers.push_back(std::nullopt);  // Cancel
+    app.form.mnuOption_Click();
+    ASSERT_EQ(app.services.inputs.size(), 1u);
+    EXPECT_TRUE(app.services.inputs[0].initial == garbage.text);
+    EXPECT_TRUE(app.settings.Value(kSettingsApp, kSectionBrowse, kKeyPath) == garbage.text);
+    ASSERT_TRUE(app.form.Form_Unload());
+  }
+}
+
+// Two copies of the program on one Address.adr, each closed in turn: the
+// second close notices that the file is no longer what it read and asks
+// before replacing it. No keeps the window open with its entries; Yes
+// replaces the file.
+TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnAskBeforeReplacing) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, "shared,http://shared/,,\r\n");
+
+  MainWindowRig first(path, SystemFileOps());
+  MainWindowRig second(path, SystemFileOps());
+  first.form.Form_Load();
+  second.form.Form_Load();
+  first.list.Add(u"from the first copy");
+  second.list.Add(u"from the second copy");
+
+  ASSERT_TRUE(first.form.Form_Unload());
+  EXPECT_TRUE(first.services.messages.empty());
+  const std::string first_bytes = ReadBytes(path);
+  EXPECT_EQ(first_bytes, "from the first copy,,,\r\nshared,http://shared/,,\r\n");
+
+  second.services.message_answers.push_back(kIdNo);
+  EXPECT_FALSE(second.form.Form_Unload()) << "No keeps the window open";
+  ASSERT_EQ(second.services.messages.size(), 1u);
+  EXPECT_EQ(second.services.messages[0].text, AddressChangedText(path.u16string()));
+  EXPECT_EQ(second.services.messages[0].flags, kMbInfoYesNo);
+  EXPECT_EQ(ReadBytes(path), first_bytes) << "the first copy's entries are not thrown away";
+  EXPECT_EQ(second.list.Count(), 2);
+
+  second.services.message_answers.push_back(kIdYes);
+  EXPECT_TRUE(second.form.Form_Unload());
+  EXPECT_EQ(second.services.messages.size(), 2u);
+  EXPECT_EQ(ReadBytes(path), "from the second copy,,,\r\nshared,http://shared/,,\r\n");
+}
+
+TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> meanwhile;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](const std::filesystem::path&) {}, false},
+      {"the same bytes written again", [](const std::filesystem::path& p) { WriteBytes(p, ReadBytes(p)); },
+       false},
+      {"the file deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, false},
+      {"one byte changed", [](const std::filesystem::path& p) { WriteBytes(p, "a,x,,\r\n"); }, true},
+      {"the same size, other bytes", [](const std::filesystem::path& p) { WriteBytes(p, "b,u,,\r\n"); },
+       true},
+      {"emptied", [](const std::filesystem::path& p) { WriteBytes(p, ""); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox dir;
+    const auto path = dir / "Address.adr";
+    WriteBytes(path, "a,u,,\r\n");
+    MainWindowRig app(path, SystemFileOps());
+    app.form.Form_Load();
+    app.list.Add(u"mine");
+    c.meanwhile(path);
+    if (c.asks) app.services.message_answers.push_back(kIdYes);
+    EXPECT_TRUE(app.form.Form_Unload());
+    EXPECT_EQ(app.services.messages.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(ReadBytes(path), "a,u,,\r\nmine,,,\r\n");
+  }
+}
+
+// The Opera export's filter is "*.adr", so the user can pick Address.adr
+// itself: the export replaces the data file with a hotlist. The entries are
+// still in the window, and the close sees the changed file and asks.
+TEST(ChangedOnDiskTest, AnExportOverTheDataFileIsCaughtAtClose) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string bytes = "a,http://a/,x,1\r\nb,http://b/,y,2\r\n";
+  WriteBytes(path, bytes);
+  MainWindowRig app(path, SystemFileOps());
+  app.form.Form_Load();
+  const auto entries = Entries(app.list);
+
+  app.services.save_answers.push_back(path.u16string());
+  app.form.mnuOperaConv_Click();
+  ASSERT_EQ(ReadBytes(path).rfind("Opera Hotlist version 2.0\r\n", 0), 0u)
+      << "the export went over the data file";
+
+  app.services.message_answers.push_back(kIdYes);
+  ASSERT_TRUE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 2u);  // the export's completion, then the question
+  EXPECT_EQ(app.services.messages[1].text, AddressChangedText(path.u16string()));
+  EXPECT_EQ(ReadBytes(path), bytes);
+  MainWindowRig next(path, SystemFileOps());
+  next.form.Form_Load();
+  EXPECT_EQ(Entries(next.list), entries);
+}
+
+}  // namespace
+}  // namespace ostrel
