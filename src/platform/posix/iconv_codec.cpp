@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -115,7 +116,10 @@ std::unique_ptr<Cp932Tables> BuildTables() {
 
 class Cp932Codec final : public TextCodec {
  public:
-  Cp932Codec() : t_(BuildTables()) {}
+  Cp932Codec() : t_(BuildTables()) {
+    ascii_is_itself_ = true;
+    for (char16_t c = 1; c < 0x80; ++c) ascii_is_itself_ = ascii_is_itself_ && t_->encode[c] == c;
+  }
 
   void Decode(std::string_view bytes, std::u16string& out) const override {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -159,6 +163,21 @@ class Cp932Codec final : public TextCodec {
       char* dst = first;
       bool stopped = false;
       for (; i < end; ++i) {
+        // Four ASCII units at once, where the code page keeps ASCII as it is
+        // (markup, URLs and most names in an export are ASCII).
+        if (ascii_is_itself_ && i + 4 <= end) {
+          std::uint64_t four;
+          std::memcpy(&four, text.data() + i, sizeof four);
+          if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
+            dst[0] = static_cast<char>(text[i]);
+            dst[1] = static_cast<char>(text[i + 1]);
+            dst[2] = static_cast<char>(text[i + 2]);
+            dst[3] = static_cast<char>(text[i + 3]);
+            dst += 4;
+            i += 3;
+            continue;
+          }
+        }
         const char16_t c = text[i];
         const std::uint16_t code = t_->encode[c];
         if (code != 0) {
@@ -199,6 +218,7 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::unique_ptr<Cp932Tables> t_;
+  bool ascii_is_itself_ = false;  // every unit below 0x80 is its own byte
 };
 
 }  // namespace
