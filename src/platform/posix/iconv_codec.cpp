@@ -118,7 +118,9 @@ class Cp932Codec final : public TextCodec {
  public:
   Cp932Codec() : t_(BuildTables()) {
     ascii_is_itself_ = true;
-    for (char16_t c = 1; c < 0x80; ++c) ascii_is_itself_ = ascii_is_itself_ && t_->encode[c] == c;
+    for (char16_t c = 1; c < 0x80; ++c) {
+      ascii_is_itself_ = ascii_is_itself_ && t_->encode[c] == c && t_->single[c] == c && t_->single_ok[c];
+    }
   }
 
   void Decode(std::string_view bytes, std::u16string& out) const override {
@@ -131,6 +133,12 @@ class Cp932Codec final : public TextCodec {
     char16_t* dst = out.data() + start;
     std::size_t i = 0;
     while (i < n) {
+      if (ascii_is_itself_ && i + 8 <= n && IsAscii8(p + i)) {
+        for (int k = 0; k < 8; ++k) dst[k] = p[i + k];
+        dst += 8;
+        i += 8;
+        continue;
+      }
       const unsigned b = p[i];
       if (b < 0x80) {
         *dst++ = t_->single[b];
@@ -205,11 +213,23 @@ class Cp932Codec final : public TextCodec {
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:
+  // True when none of the eight bytes at p has its top bit set.
+  static bool IsAscii8(const unsigned char* p) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return (eight & 0x8080808080808080ULL) == 0;
+  }
+
   // The number of code units that Decode makes of the bytes.
   std::size_t DecodedLength(const unsigned char* p, std::size_t n) const {
     std::size_t units = 0;
     std::size_t i = 0;
     while (i < n) {
+      if (i + 8 <= n && IsAscii8(p + i)) {
+        units += 8;
+        i += 8;
+        continue;
+      }
       const unsigned b = p[i];
       i += (b >= 0x80 && t_->lead[b] && i + 1 < n && t_->pair[(b << 8) | p[i + 1]] != 0) ? 2 : 1;
       ++units;
@@ -218,7 +238,7 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::unique_ptr<Cp932Tables> t_;
-  bool ascii_is_itself_ = false;  // every unit below 0x80 is its own byte
+  bool ascii_is_itself_ = false;  // every unit below 0x80 is its own byte, both ways
 };
 
 }  // namespace
