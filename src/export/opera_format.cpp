@@ -27,6 +27,25 @@ void AppendField(std::u16string_view field, std::u16string& out) {
   out.append(field.substr(run));
 }
 
+// The number of bytes EncodeUTF8 makes of the text, to reserve them.
+std::size_t Utf8Length(std::u16string_view text) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::u16string_view OperaFormat::Filter() const { return u"Opera Address(*.adr)|*.adr"; }
@@ -79,11 +98,27 @@ void OperaFormat::AppendFolderEnd(std::u16string& out) const { out += u"-\r\n"; 
 void OperaFormat::AppendTrailer(std::u16string& out) const { out += u"-\r\n"; }
 
 std::string OperaFormat::Encode(const std::u16string& text) const {
-  std::vector<std::uint8_t> buffer;
-  EncodeUTF8(text, buffer);
+  // EncodeUTF8 takes the text a few thousand whole lines at a time (a line
+  // ends with an ASCII LF, so no surrogate pair is ever cut), and each
+  // piece's bytes go straight into the result, reserved once for all of
+  // them: the whole text's bytes are never held twice, which for a large
+  // list saves more time than the encoding itself takes.
   std::string out;
-  out.reserve(buffer.size() + 2);
-  out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+  out.reserve(Utf8Length(text) + 2);
+  constexpr std::size_t kPiece = 32 * 1024;
+  std::u16string piece;
+  std::vector<std::uint8_t> buffer;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.size();
+    if (text.size() - begin > kPiece) {
+      const std::size_t lf = text.find(u'\n', begin + kPiece);
+      if (lf != std::u16string::npos) end = lf + 1;
+    }
+    piece.assign(text, begin, end - begin);
+    EncodeUTF8(piece, buffer);
+    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    begin = end;
+  }
   out += "\r\n";
   return out;
 }
