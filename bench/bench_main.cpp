@@ -53,10 +53,10 @@ struct Fixture {
   std::int32_t n = 0;
   fs::path file;
   fs::path out_dir;
-  std::string bytes;                 // the file
-  std::u16string text;               // the file decoded: what a save converts
+  std::string bytes;                  // the file
+  std::u16string text;                // the file decoded: what a save converts
   std::unique_ptr<AddressList> list;  // loaded, sorted by name
-  std::u16string netscape_text;      // the exports' output texts
+  std::u16string netscape_text;       // the exports' output texts
   std::u16string opera_text;
   // Column k's texts in the order that the list has just before the click on k.
   std::array<std::vector<std::u16string>, 4> before_click;
@@ -111,7 +111,9 @@ Fixture& Get(std::int32_t n) {
   return *current;
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -175,7 +177,8 @@ void ForgetColumn(AddressList& list, std::int16_t k) {
 
 // iconv over `size` bytes into a fresh buffer each time (the operations
 // allocate their output too).
-Step IconvFloorStep(const char* to, const char* from, const void* in, std::size_t size, std::size_t out_capacity) {
+Step IconvFloorStep(const char* to, const char* from, const void* in, std::size_t size,
+                    std::size_t out_capacity) {
   auto cv = std::make_shared<IconvFloor>(to, from);
   return {Nothing, [cv, in, size, out_capacity] {
             std::unique_ptr<char[]> out(new char[out_capacity]);
@@ -191,9 +194,9 @@ Step SortFloorStep(Fixture& f, std::int16_t k) {
   const auto* texts = &f.before_click[static_cast<std::size_t>(k)];
   return {[work, texts] { *work = *texts; },
           [work] {
-            std::stable_sort(work->begin(), work->end(), [](const std::u16string& a, const std::u16string& b) {
-              return CompareTexts(a, b) < 0;
-            });
+            std::stable_sort(
+                work->begin(), work->end(),
+                [](const std::u16string& a, const std::u16string& b) { return CompareTexts(a, b) < 0; });
           }};
 }
 
@@ -278,7 +281,8 @@ Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name,
 }
 
 void ReportPhases(benchmark::State& state, const ExportPhases& phases) {
-  for (std::size_t i = 0; i < phases.ms.size(); ++i) state.counters[ExportPhases::kNames[i]] = Median(phases.ms[i]);
+  for (std::size_t i = 0; i < phases.ms.size(); ++i)
+    state.counters[ExportPhases::kNames[i]] = Median(phases.ms[i]);
 }
 
 void Netscape(benchmark::State& state, std::int32_t n) {
@@ -411,8 +415,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintSummary() const {
-    std::printf("\nRatio of each operation to its floor: the median over the iterations of\n"
-                "(time of the operation / time of the floor run just before it); lower is better\n");
+    std::printf(
+        "\nRatio of each operation to its floor: the median over the iterations of\n"
+        "(time of the operation / time of the floor run just before it); lower is better\n");
     std::printf("%-21s %-25s", "operation", "floor");
     for (auto n : sizes_) std::printf(" %9d", n);
     std::printf("  target\n");
@@ -420,15 +425,20 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-21s %-25s", o.name.c_str(), o.floor.c_str());
       for (auto n : sizes_) {
         const Result* r = Find(o.name, n);
-        if (r == nullptr) std::printf(" %9s", "-");
-        else std::printf(" %8.2fx", r->ratio);
+        if (r == nullptr)
+          std::printf(" %9s", "-");
+        else
+          std::printf(" %8.2fx", r->ratio);
       }
-      if (o.target > 0) std::printf("  <=%.1fx\n", o.target);
-      else std::printf("  -\n");
+      if (o.target > 0)
+        std::printf("  <=%.1fx\n", o.target);
+      else
+        std::printf("  -\n");
     }
-    std::printf("\nMedian times in ms (operation / floor), and the operation's time per entry\n"
-                "relative to %d entries (an O(n) operation stays near 1)\n",
-                sizes_.empty() ? 0 : sizes_.front());
+    std::printf(
+        "\nMedian times in ms (operation / floor), and the operation's time per entry\n"
+        "relative to %d entries (an O(n) operation stays near 1)\n",
+        sizes_.empty() ? 0 : sizes_.front());
     std::printf("%-21s", "operation");
     for (auto n : sizes_) std::printf(" %19d", n);
     std::printf("   per entry\n");
@@ -436,8 +446,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-21s", o.name.c_str());
       for (auto n : sizes_) {
         const Result* r = Find(o.name, n);
-        if (r == nullptr) std::printf(" %19s", "-");
-        else std::printf(" %9.3f/%9.3f", r->op_ms, r->floor_ms);
+        if (r == nullptr)
+          std::printf(" %19s", "-");
+        else
+          std::printf(" %9.3f/%9.3f", r->op_ms, r->floor_ms);
       }
       std::printf("  ");
       const Result* base = sizes_.empty() ? nullptr : Find(o.name, sizes_.front());
@@ -448,20 +460,22 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
-    std::printf("\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
-                "UTF-16 text, encode, open (emptying the old file) and write, sort back; the floor converts\n"
-                "the finished text only\n");
+    std::printf(
+        "\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
+        "UTF-16 text, encode, open (emptying the old file) and write, sort back; the floor converts\n"
+        "the finished text only\n");
     std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "walk", "encode", "write", "restore",
                 "total", "floor");
     for (const auto& [name, p] : phases_) {
       const Result& r = results_.at(name);
-      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3], p[4],
-                  r.op_ms, r.floor_ms);
+      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3],
+                  p[4], r.op_ms, r.floor_ms);
     }
     if (sizes_.size() > 1) {
-      std::printf("\n(for comparison, log2(n) grows by %.2fx from %d to %d entries)\n",
-                  std::log2(static_cast<double>(sizes_.back())) / std::log2(static_cast<double>(sizes_.front())),
-                  sizes_.front(), sizes_.back());
+      std::printf(
+          "\n(for comparison, log2(n) grows by %.2fx from %d to %d entries)\n",
+          std::log2(static_cast<double>(sizes_.back())) / std::log2(static_cast<double>(sizes_.front())),
+          sizes_.front(), sizes_.back());
     }
     std::fflush(stdout);
   }
@@ -499,9 +513,12 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--sizes=", 0) == 0) sizes = ParseSizes(a.substr(8));
-    else if (a.rfind("--data-dir=", 0) == 0) g_data_dir = a.substr(11);
-    else args.push_back(argv[i]);
+    if (a.rfind("--sizes=", 0) == 0)
+      sizes = ParseSizes(a.substr(8));
+    else if (a.rfind("--data-dir=", 0) == 0)
+      g_data_dir = a.substr(11);
+    else
+      args.push_back(argv[i]);
   }
   int n_args = static_cast<int>(args.size());
   benchmark::Initialize(&n_args, args.data());

@@ -25,7 +25,9 @@ class Random {
     return z ^ (z >> 31);
   }
   // A number from lo to hi, both included.
-  int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+  int Between(int lo, int hi) {
+    return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
+  }
   bool Percent(int p) { return Between(0, 99) < p; }
   template <typename T, std::size_t N>
   const T& Pick(const std::array<T, N>& a) {
@@ -49,13 +51,15 @@ constexpr std::array<std::u16string_view, 24> kAsciiWords = {
     u"photo",  u"cloud", u"data",  u"guide",  u"forum", u"blog",   u"market", u"city",
     u"health", u"money", u"games", u"sports", u"books", u"food",   u"home",   u"review"};
 
-constexpr std::array<std::u16string_view, 12> kTlds = {u".jp",     u".co.jp", u".ne.jp", u".or.jp",
-                                                      u".com",    u".net",   u".org",   u".ac.jp",
-                                                      u".go.jp",  u".info",  u".io",    u".tokyo"};
+constexpr std::array<std::u16string_view, 12> kTlds = {u".jp",    u".co.jp", u".ne.jp", u".or.jp",
+                                                       u".com",   u".net",   u".org",   u".ac.jp",
+                                                       u".go.jp", u".info",  u".io",    u".tokyo"};
 
 char16_t Hiragana(Random& r) { return static_cast<char16_t>(r.Between(0x3041, 0x3093)); }
 char16_t Katakana(Random& r) { return static_cast<char16_t>(r.Between(0x30A1, 0x30F3)); }
-char16_t Kanji(Random& r) { return kKanji[static_cast<std::size_t>(r.Between(0, static_cast<int>(kKanji.size()) - 1))]; }
+char16_t Kanji(Random& r) {
+  return kKanji[static_cast<std::size_t>(r.Between(0, static_cast<int>(kKanji.size()) - 1))];
+}
 
 // Japanese text of exactly `length` characters: runs of kanji, hiragana and
 // katakana, now and then a long vowel mark, a middle dot or a full-width digit.
@@ -65,10 +69,14 @@ std::u16string JapaneseText(Random& r, int length) {
     const int run = r.Between(1, 4);
     const int kind = r.Between(0, 9);
     for (int i = 0; i < run && static_cast<int>(s.size()) < length; ++i) {
-      if (kind < 4) s += Kanji(r);
-      else if (kind < 7) s += Hiragana(r);
-      else if (kind < 9) s += Katakana(r);
-      else s += r.Percent(50) ? u'ー' : static_cast<char16_t>(r.Between(0xFF10, 0xFF19));
+      if (kind < 4)
+        s += Kanji(r);
+      else if (kind < 7)
+        s += Hiragana(r);
+      else if (kind < 9)
+        s += Katakana(r);
+      else
+        s += r.Percent(50) ? u'ー' : static_cast<char16_t>(r.Between(0xFF10, 0xFF19));
     }
     if (r.Percent(5) && static_cast<int>(s.size()) < length) s += u'・';
   }

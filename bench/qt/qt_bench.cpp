@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTest>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -96,7 +95,8 @@ std::filesystem::path FileFor(int entries) {
 // view lay out and paint what the click changed.
 void ClickHeader(Program& p, int column) {
   QHeaderView* header = p.window.list_view().header();
-  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QApplication::processEvents();
 }

@@ -81,8 +81,8 @@ TEST(AddressFilePiecesTest, AnyCutGivesTheRowsAndStampOfTheWholeFile) {
 }
 
 TEST(AddressFilePiecesTest, StampsTellContentsApart) {
-  const std::vector<std::string> contents = {"",         "a",         "a,,,\r\n",   "a,,,\r\n\r\n",
-                                             "b,,,\r\n", "12345678",  "123456789", std::string(1, '\0'),
+  const std::vector<std::string> contents = {"",         "a",        "a,,,\r\n",  "a,,,\r\n\r\n",
+                                             "b,,,\r\n", "12345678", "123456789", std::string(1, '\0'),
                                              "a,,,\n",   "12345679"};
   for (std::size_t i = 0; i < contents.size(); ++i) {
     for (std::size_t j = i + 1; j < contents.size(); ++j) {

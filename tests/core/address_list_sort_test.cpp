@@ -42,7 +42,8 @@ std::u16string RandomText(Random& r) {
                                                                    u"https://www.aa/"};
   const int length = r.Below(7);
   std::u16string s(kPrefixes[static_cast<std::size_t>(r.Below(static_cast<int>(kPrefixes.size())))]);
-  for (int i = 0; i < length; ++i) s += kUnits[static_cast<std::size_t>(r.Below(static_cast<int>(kUnits.size())))];
+  for (int i = 0; i < length; ++i)
+    s += kUnits[static_cast<std::size_t>(r.Below(static_cast<int>(kUnits.size())))];
   return s;
 }
 
@@ -83,8 +84,10 @@ TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
       } else if (what < 7 && list.Count() > 0) {
         AddressRow& row = list.Item(1 + r.Below(list.Count()));
         const int k = r.Below(4);
-        if (k == 0) row.SetText(RandomText(r));
-        else row.SetSubItems(k, RandomText(r));
+        if (k == 0)
+          row.SetText(RandomText(r));
+        else
+          row.SetSubItems(k, RandomText(r));
       } else if (what < 8 && list.Count() > 0) {
         list.Remove(1 + r.Below(list.Count()));
       } else if (what < 9) {
@@ -96,9 +99,11 @@ TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
         list.EndBulk();
         std::vector<const AddressRow*> order = Order(list);
         const auto column = static_cast<Column>(list.SortKey());
-        ASSERT_TRUE(std::is_sorted(order.begin(), order.end(), [column](const AddressRow* a, const AddressRow* b) {
-          return CompareTexts(a->Field(column), b->Field(column)) < 0;
-        })) << "bulk fill at step " << step;
+        ASSERT_TRUE(std::is_sorted(order.begin(), order.end(),
+                                   [column](const AddressRow* a, const AddressRow* b) {
+                                     return CompareTexts(a->Field(column), b->Field(column)) < 0;
+                                   }))
+            << "bulk fill at step " << step;
       } else if (list.Count() > 0 && r.Below(20) == 0) {
         list.Clear();
       }
