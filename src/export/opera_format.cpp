@@ -1,6 +1,7 @@
 #include "export/opera_format.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "export/utf8_encoder.hpp"
 
@@ -8,10 +9,23 @@ namespace ostrel {
 namespace {
 
 // What the common hotlist readers split lines on.
+// The ones below 32, as a bit set.
+constexpr std::uint32_t kControlBreaks = (1u << u'\n') | (1u << 0x0B) | (1u << 0x0C) | (1u << u'\r') |
+                                         (1u << 0x1C) | (1u << 0x1D) | (1u << 0x1E);
+
 bool IsLineBreak(char16_t c) {
-  if (c > 0x1E && c != 0x85 && c < 0x2028) return false;  // the usual case, decided at once
-  return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E) || c == 0x85 ||
-         c == 0x2028 || c == 0x2029;
+  return (c < 32 && ((kControlBreaks >> c) & 1) != 0) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Whether a field holds no line break, tested without a branch per unit:
+// names mix ranges, and a branch on each unit's range is mispredicted often.
+bool HasNoLineBreak(std::u16string_view field) {
+  unsigned hits = 0;
+  for (const char16_t c : field) {
+    hits |= ((kControlBreaks >> (c & 31)) & 1u & static_cast<unsigned>(c < 32)) |
+            static_cast<unsigned>(c == 0x85) | static_cast<unsigned>((c | 1) == 0x2029);
+  }
+  return hits == 0;
 }
 
 // A field with its line breaks written as blanks, so it stays on its line.
@@ -71,7 +85,7 @@ void OperaFormat::AppendEntry(std::u16string_view name, std::u16string_view url,
   static constexpr std::u16string_view kBefore = u"#URL\r\n\tNAME=";
   static constexpr std::u16string_view kBetween = u"\r\n\tURL=";
   static constexpr std::u16string_view kAfter = u"\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
-  if (std::none_of(name.begin(), name.end(), IsLineBreak) && std::none_of(url.begin(), url.end(), IsLineBreak)) {
+  if (HasNoLineBreak(name) && HasNoLineBreak(url)) {
     // The usual entry, without a line break in its fields: its length is
     // known, so it is written in place in one step.
     const std::size_t at = out.size();
