@@ -1,6 +1,8 @@
 #include "core/address_file.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/safe_file.hpp"
 
@@ -185,20 +187,161 @@ void AddLine(std::string_view line, AddressList& list, const TextCodec& codec) {
   row.SetSubItems(3, std::move(fields[3]));
 }
 
+// Cuts bytes that arrive in pieces into lines and adds a row for each. A
+// line ends at CR LF, a lone CR or a lone LF; since an empty line adds no
+// row, that is the same as ending a line at every CR and every LF and
+// skipping the empty ones. A line cut by the end of a piece is kept until
+// the rest arrives.
+class LineDecoder {
+ public:
+  LineDecoder(AddressList& list, const TextCodec& codec) : list_(list), codec_(codec) {}
+
+  void Feed(std::string_view piece) {
+    const char* const data = piece.data();
+    const std::size_t size = piece.size();
+    // The next CR and the next LF, each looked for again only once passed,
+    // so that a file with only one kind of line end is scanned once.
+    std::size_t next_cr = Find(data, size, 0, '\r');
+    std::size_t next_lf = Find(data, size, 0, '\n');
+    std::size_t begin = 0;
+    while (true) {
+      const std::size_t end = std::min(next_cr, next_lf);
+      if (end == size) {
+        carry_.append(data + begin, size - begin);
+        return;
+      }
+      if (!carry_.empty()) {
+        carry_.append(data + begin, end - begin);
+        AddLine(carry_, list_, codec_);
+        carry_.clear();
+      } else if (end > begin) {
+        AddLine(std::string_view(data + begin, end - begin), list_, codec_);
+      }
+      begin = end + 1;
+      if (next_cr < begin) next_cr = Find(data, size, begin, '\r');
+      if (next_lf < begin) next_lf = Find(data, size, begin, '\n');
+    }
+  }
+
+  // The last line, which has no line end.
+  void Finish() {
+    if (!carry_.empty()) AddLine(carry_, list_, codec_);
+    carry_.clear();
+  }
+
+ private:
+  static std::size_t Find(const char* data, std::size_t size, std::size_t from, char c) {
+    const void* hit = std::memchr(data + from, c, size - from);
+    return hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  }
+
+  AddressList& list_;
+  const TextCodec& codec_;
+  std::string carry_;
+};
+
+// The checksum of a FileStamp, over bytes that may arrive in pieces: eight
+// bytes at a time through a multiply and a shift, the size mixed in at the
+// end. Cheap, and it tells two different contents apart.
+class StampHasher {
+ public:
+  void Add(std::string_view bytes) {
+    size_ += bytes.size();
+    if (tail_size_ > 0) {
+      const std::size_t take = std::min(bytes.size(), sizeof tail_ - tail_size_);
+      std::memcpy(tail_ + tail_size_, bytes.data(), take);
+      tail_size_ += take;
+      bytes.remove_prefix(take);
+      if (tail_size_ < sizeof tail_) return;
+      Mix(tail_);
+      tail_size_ = 0;
+    }
+    while (bytes.size() >= 8) {
+      Mix(bytes.data());
+      bytes.remove_prefix(8);
+    }
+    std::memcpy(tail_, bytes.data(), bytes.size());
+    tail_size_ = bytes.size();
+  }
+
+  FileStamp Finish() {
+    std::uint64_t last = 0;
+    std::memcpy(&last, tail_, tail_size_);
+    std::uint64_t h = (h_ ^ last ^ (static_cast<std::uint64_t>(tail_size_) << 56)) * kMultiplier;
+    h ^= size_;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 29;
+    return FileStamp{size_, h};
+  }
+
+ private:
+  static constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
+
+  void Mix(const char* eight) {
+    std::uint64_t w;
+    std::memcpy(&w, eight, sizeof w);
+    h_ = (h_ ^ w) * kMultiplier;
+    h_ ^= h_ >> 31;
+  }
+
+  std::uint64_t h_ = 0xCBF29CE484222325ULL;
+  std::uint64_t size_ = 0;
+  char tail_[8] = {};
+  std::size_t tail_size_ = 0;
+};
+
 }  // namespace
+
+// Reads the file into the list as it arrives, so that the file's bytes are
+// never held beside the whole list; a file that fails half way leaves the
+// list as it was.
+class AddressFileReader {
+ public:
+  static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
+                       FileOps& files, FileStamp* stamp) {
+    const std::size_t before = static_cast<std::size_t>(list.Count());
+    StampHasher hasher;
+    LineDecoder decoder(list, codec);
+    bool filling = false;
+    IoStatus read;
+    try {
+      read = files.ReadPieces(path, [&](std::string_view piece) {
+        if (!filling) {
+          list.BeginBulk();
+          filling = true;
+        }
+        hasher.Add(piece);
+        decoder.Feed(piece);
+      });
+      if (read) decoder.Finish();
+    } catch (...) {
+      if (filling) list.EndBulk();
+      throw;
+    }
+    if (!read) {
+      if (filling) {
+        list.TruncateTo(before);
+        list.EndBulk();
+      }
+      if (read.error().kind != IoError::Kind::NotFound) return read;
+      if (auto c = files.CreateIfMissing(path); !c) return c;
+    } else if (filling) {
+      list.EndBulk();
+    }
+    if (stamp != nullptr) *stamp = hasher.Finish();
+    return IoStatus::Ok();
+  }
+};
 
 std::filesystem::path AddressFilePath() {
   return ExecutableDirectory() / std::filesystem::path(std::u16string(kAddressFileName));
 }
 
 FileStamp StampOf(std::string_view bytes) {
-  // FNV-1a: a cheap checksum that tells two different contents apart.
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ULL;
-  }
-  return FileStamp{bytes.size(), h};
+  StampHasher hasher;
+  hasher.Add(bytes);
+  return hasher.Finish();
 }
 
 std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
@@ -215,15 +358,9 @@ std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
 void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCodec& codec) {
   list.BeginBulk();
   try {
-    std::size_t begin = 0;
-    while (begin < bytes.size()) {
-      std::size_t end = bytes.find_first_of("\r\n", begin);
-      if (end == std::string_view::npos) end = bytes.size();
-      if (end > begin) AddLine(bytes.substr(begin, end - begin), list, codec);
-      // A line ends at CR LF, a lone CR or a lone LF.
-      begin = end + 1;
-      if (end < bytes.size() && bytes[end] == '\r' && begin < bytes.size() && bytes[begin] == '\n') ++begin;
-    }
+    LineDecoder decoder(list, codec);
+    decoder.Feed(bytes);
+    decoder.Finish();
   } catch (...) {
     list.EndBulk();
     throw;
@@ -234,15 +371,7 @@ void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCode
 IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                          FileOps& files, FileStamp* stamp) {
   RemoveStaleTemporaries(path, files);
-  std::string bytes;
-  if (auto s = files.ReadAll(path, bytes); !s) {
-    if (s.error().kind != IoError::Kind::NotFound) return s;
-    if (auto c = files.CreateIfMissing(path); !c) return c;
-    bytes.clear();
-  }
-  if (stamp != nullptr) *stamp = StampOf(bytes);
-  DecodeAddressFile(bytes, list, codec);
-  return IoStatus::Ok();
+  return AddressFileReader::Read(path, list, codec, files, stamp);
 }
 
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,

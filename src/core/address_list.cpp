@@ -1,7 +1,11 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
+
+#include "core/prefetch.hpp"
 
 namespace ostrel {
 namespace {
@@ -23,6 +27,168 @@ void CheckPosition(std::int32_t position, std::size_t count) {
 Column ColumnOfSubItem(int k) {
   if (k < 1 || k > 3) throw std::out_of_range("SubItems index " + std::to_string(k));
   return static_cast<Column>(k);
+}
+
+// How many rows ahead a walk asks for the memory it will read.
+constexpr std::size_t kAhead = 8;
+
+// Four code units folded, from `depth` on, packed into one number (a unit
+// past the end counts as 0). Among texts whose folded units before `depth`
+// agree, different numbers order the texts as CompareTexts does: 0 is below
+// every folded unit but U+0000 itself, and a text that ends first sorts
+// first.
+std::uint64_t FoldedDigit(std::u16string_view s, std::size_t depth) {
+  std::uint64_t key = 0;
+  for (std::size_t i = depth; i < depth + 4; ++i) key = (key << 16) | (i < s.size() ? Fold(s[i]) : 0u);
+  return key;
+}
+
+struct SortKey {
+  std::uint64_t digit;
+  std::u16string_view text;
+  std::uint32_t id;
+};
+
+// Sorts keys whose texts agree in their folded units before `depth`, four
+// units at a time: by the next four as a number, then each run of equal
+// numbers one level deeper. URLs, which share "https://www." and more,
+// are thus compared as numbers instead of unit by unit from the start. A
+// run whose texts all end within the digit holds texts equal but for case
+// (or for trailing U+0000); CompareTexts orders those.
+void SortByFoldedDigits(SortKey* first, SortKey* last, std::size_t depth) {
+  while (last - first > 1) {
+    for (SortKey* k = first; k != last; ++k) k->digit = FoldedDigit(k->text, depth);
+    std::sort(first, last, [](const SortKey& a, const SortKey& b) { return a.digit < b.digit; });
+    SortKey* run = first;
+    SortKey* longest_run_first = nullptr;
+    SortKey* longest_run_last = nullptr;
+    while (run != last) {
+      SortKey* end = run + 1;
+      while (end != last && end->digit == run->digit) ++end;
+      if (end - run > 1) {
+        const bool all_end = std::all_of(run, end, [depth](const SortKey& k) { return k.text.size() <= depth + 4; });
+        if (all_end) {
+          std::sort(run, end, [](const SortKey& a, const SortKey& b) { return CompareTexts(a.text, b.text) < 0; });
+        } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
+          // The longest run goes round the loop instead of deeper into the
+          // stack, so the depth of recursion stays small.
+          if (longest_run_first != nullptr) SortByFoldedDigits(longest_run_first, longest_run_last, depth + 4);
+          longest_run_first = run;
+          longest_run_last = end;
+        } else {
+          SortByFoldedDigits(run, end, depth + 4);
+        }
+      }
+      run = end;
+    }
+    if (longest_run_first == nullptr) return;
+    first = longest_run_first;
+    last = longest_run_last;
+    depth += 4;
+  }
+}
+
+std::uint64_t HashText(std::u16string_view s) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+  std::size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  for (; i < s.size(); ++i) h = (h ^ s[i]) * 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
+
+// The place of each text among the distinct texts, in the order of
+// CompareTexts: equal texts get the same rank. Each distinct text is found
+// through a hash table and only the distinct texts are sorted, so a column
+// with few different texts (the categories) costs one pass.
+std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& texts) {
+  const std::size_t n = texts.size();
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  // The table grows with the distinct texts, not with the rows: fifty
+  // categories stay in a table that fits the fastest cache.
+  std::vector<std::uint32_t> table(64, kEmpty);
+  std::size_t mask = table.size() - 1;
+  std::vector<std::u16string_view> distinct;
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::uint32_t> ids(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) PrefetchForRead(texts[i + kAhead].data());
+    const std::u16string_view text = texts[i];
+    const std::uint64_t h = HashText(text);
+    std::size_t pos = static_cast<std::size_t>(h) & mask;
+    while (table[pos] != kEmpty && (hashes[table[pos]] != h || distinct[table[pos]] != text)) {
+      pos = (pos + 1) & mask;
+    }
+    if (table[pos] == kEmpty) {
+      table[pos] = static_cast<std::uint32_t>(distinct.size());
+      distinct.push_back(text);
+      hashes.push_back(h);
+      if (2 * distinct.size() > table.size()) {
+        // At half full, twice the size; the stored hashes place every text again.
+        table.assign(2 * table.size(), kEmpty);
+        mask = table.size() - 1;
+        for (std::uint32_t d = 0; d < distinct.size(); ++d) {
+          std::size_t at = static_cast<std::size_t>(hashes[d]) & mask;
+          while (table[at] != kEmpty) at = (at + 1) & mask;
+          table[at] = d;
+        }
+        ids[i] = static_cast<std::uint32_t>(distinct.size() - 1);
+        continue;
+      }
+    }
+    ids[i] = table[pos];
+  }
+  table = {};
+  hashes = {};
+
+  std::vector<SortKey> keys;
+  keys.reserve(distinct.size());
+  for (std::size_t d = 0; d < distinct.size(); ++d) keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
+  distinct = {};
+  // Distinct texts never compare equal, so an unstable sort is exact.
+  SortByFoldedDigits(keys.data(), keys.data() + keys.size(), 0);
+  std::vector<std::uint32_t> rank_of(keys.size());
+  for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
+  for (auto& id : ids) id = rank_of[id];
+  return ids;
+}
+
+// The slots of `ranks` in stable ascending order of their ranks: an LSD
+// radix sort of (rank, slot), at most three passes for any list size.
+std::vector<std::uint64_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
+  const std::size_t n = ranks.size();
+  std::vector<std::uint64_t> a(n);
+  std::uint32_t max_rank = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    a[i] = (static_cast<std::uint64_t>(ranks[i]) << 32) | i;
+    max_rank = std::max(max_rank, ranks[i]);
+  }
+  const int bits = std::max(1, static_cast<int>(std::bit_width(max_rank)));
+  const int passes = (bits + 10) / 11;
+  const int digit = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digit;
+  std::vector<std::uint64_t> b(n);
+  std::vector<std::size_t> count(buckets);
+  for (int p = 0; p < passes; ++p) {
+    const int shift = 32 + p * digit;
+    std::fill(count.begin(), count.end(), 0);
+    for (const std::uint64_t v : a) ++count[(v >> shift) & (buckets - 1)];
+    std::size_t sum = 0;
+    for (auto& c : count) {
+      const std::size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const std::uint64_t v : a) b[count[(v >> shift) & (buckets - 1)]++] = v;
+    a.swap(b);
+  }
+  return a;
 }
 
 }  // namespace
@@ -89,6 +255,7 @@ std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
 AddressRow& AddressList::Add(std::u16string name) {
   std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(name)));
   AddressRow& ref = *row;
+  DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
     ref.slot_ = static_cast<std::int32_t>(order_.size());
     order_.push_back(std::move(row));
@@ -109,6 +276,10 @@ void AddressList::Remove(std::int32_t position) {
   const auto slot = static_cast<std::size_t>(position - 1);
   if (selected_ == order_[slot].get()) selected_ = nullptr;
   for (auto* o : observers_) o->RowAboutToBeRemoved(position);
+  // The other rows' ranks still order them: only the removed row leaves.
+  for (auto& ranks : ranks_) {
+    if (ranks.size() == order_.size()) ranks.erase(ranks.begin() + static_cast<std::ptrdiff_t>(slot));
+  }
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(slot));
   valid_slots_ = std::min(valid_slots_, slot);
   for (auto* o : observers_) o->RowRemoved(position);
@@ -118,8 +289,19 @@ void AddressList::Clear() {
   for (auto* o : observers_) o->ListAboutToBeReset();
   selected_ = nullptr;
   order_.clear();
+  DropRanks();
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
+}
+
+void AddressList::TruncateTo(std::size_t count) {
+  if (count >= order_.size()) return;
+  for (std::size_t i = count; i < order_.size(); ++i) {
+    if (selected_ == order_[i].get()) selected_ = nullptr;
+  }
+  order_.resize(count);
+  DropRanks();
+  valid_slots_ = std::min(valid_slots_, count);
 }
 
 void AddressList::Select(AddressRow* row) {
@@ -132,13 +314,59 @@ void AddressList::SetSortKey(std::int16_t key) {
   sort_key_ = key;
   if (bulk_depth_ > 0) return;  // EndBulk sorts
   for (auto* o : observers_) o->RowsAboutToBeReordered();
-  const Column column = static_cast<Column>(key);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [column](const std::unique_ptr<AddressRow>& a, const std::unique_ptr<AddressRow>& b) {
-                     return CompareTexts(a->Field(column), b->Field(column)) < 0;
-                   });
-  valid_slots_ = 0;
+  SortBy(static_cast<Column>(key));
   for (auto* o : observers_) o->RowsReordered();
+}
+
+// A stable sort by the column's texts: rows whose texts are identical keep
+// their order. Sorting by the ranks gives exactly that order, since ranks
+// follow CompareTexts and only identical texts share one.
+void AddressList::SortBy(Column column) {
+  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+  if (ranks.size() != order_.size()) BuildRanks(column);
+  if (std::is_sorted(ranks.begin(), ranks.end())) return;
+  const std::vector<std::uint64_t> sorted = StableOrderOf(ranks);
+  const std::size_t n = order_.size();
+  {
+    std::vector<std::unique_ptr<AddressRow>> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = std::move(order_[sorted[i] & 0xFFFFFFFFu]);
+    order_.swap(moved);
+  }
+  for (auto& r : ranks_) {
+    if (r.size() != n) continue;
+    std::vector<std::uint32_t> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i] & 0xFFFFFFFFu];
+    r.swap(moved);
+  }
+  valid_slots_ = 0;
+}
+
+void AddressList::BuildRanks(Column column) {
+  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+  const std::size_t n = order_.size();
+  std::vector<std::u16string_view> texts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) PrefetchForRead(&order_[i + kAhead]->Field(column));
+    texts[i] = order_[i]->Field(column);
+  }
+  ranks.assign(n, 0);
+  // Rows that already stand in order, as they do after reading a file that
+  // was saved in this order, are ranked in one pass over neighbours.
+  std::uint32_t rank = 0;
+  std::size_t i = 1;
+  for (; i < n; ++i) {
+    if (i + kAhead < n) PrefetchForRead(texts[i + kAhead].data());
+    if (texts[i - 1] != texts[i]) {
+      if (CompareTexts(texts[i - 1], texts[i]) > 0) break;
+      ++rank;
+    }
+    ranks[i] = rank;
+  }
+  if (i < n) ranks = RankTexts(texts);
+}
+
+void AddressList::DropRanks() {
+  for (auto& ranks : ranks_) ranks.clear();
 }
 
 void AddressList::BeginBulk() {
@@ -149,11 +377,7 @@ void AddressList::BeginBulk() {
 
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
-  const Column column = static_cast<Column>(sort_key_);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [column](const std::unique_ptr<AddressRow>& a, const std::unique_ptr<AddressRow>& b) {
-                     return CompareTexts(a->Field(column), b->Field(column)) < 0;
-                   });
+  SortBy(static_cast<Column>(sort_key_));
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -181,6 +405,7 @@ void AddressList::RenumberFrom(std::size_t slot) const {
 // is still in order with its neighbours, so editing a row without changing
 // its sort text never moves it past rows equal to it.
 void AddressList::RowFieldChanged(AddressRow& row, Column column) {
+  ranks_[static_cast<std::size_t>(column)].clear();  // the text has no rank any more
   if (bulk_depth_ > 0) return;
   const std::int32_t position = PositionOf(row);
   const auto slot = static_cast<std::size_t>(position - 1);
@@ -212,14 +437,21 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
     return;
   }
   for (auto* o : observers_) o->RowsAboutToBeReordered();
-  const auto base = order_.begin();
-  if (target < slot) {
-    std::rotate(base + static_cast<std::ptrdiff_t>(target), base + static_cast<std::ptrdiff_t>(slot),
-                base + static_cast<std::ptrdiff_t>(slot + 1));
-  } else {
-    std::rotate(base + static_cast<std::ptrdiff_t>(slot), base + static_cast<std::ptrdiff_t>(slot + 1),
-                base + static_cast<std::ptrdiff_t>(target + 1));
+  // The row moves, and so do the ranks that the other columns keep for it.
+  const auto move_row = [slot, target](auto& v) {
+    const auto base = v.begin();
+    if (target < slot) {
+      std::rotate(base + static_cast<std::ptrdiff_t>(target), base + static_cast<std::ptrdiff_t>(slot),
+                  base + static_cast<std::ptrdiff_t>(slot + 1));
+    } else {
+      std::rotate(base + static_cast<std::ptrdiff_t>(slot), base + static_cast<std::ptrdiff_t>(slot + 1),
+                  base + static_cast<std::ptrdiff_t>(target + 1));
+    }
+  };
+  for (auto& ranks : ranks_) {
+    if (ranks.size() == order_.size()) move_row(ranks);
   }
+  move_row(order_);
   valid_slots_ = std::min({valid_slots_, slot, target});
   for (auto* o : observers_) o->RowsReordered();
 }

@@ -11,6 +11,7 @@
 namespace ostrel {
 
 class AddressList;
+class AddressFileReader;
 
 // One row of the list. A reference to a row keeps naming the same row while
 // the row moves in the order, until the row is removed.
@@ -107,12 +108,24 @@ class AddressList {
 
  private:
   friend class AddressRow;
+  friend class AddressFileReader;  // undoes a fill whose file failed half way
   void RowFieldChanged(AddressRow& row, Column column);
+  // Inside a bulk fill: removes the rows after the first `count`, telling
+  // no observer (they are told of the whole fill at its end).
+  void TruncateTo(std::size_t count);
   std::int32_t PositionOf(const AddressRow& row) const;
   void RenumberFrom(std::size_t slot) const;
   std::size_t InsertionSlot(const AddressRow& row) const;
+  void SortBy(Column column);
+  void BuildRanks(Column column);
+  void DropRanks();
 
   std::vector<std::unique_ptr<AddressRow>> order_;
+  // ranks_[k][i]: the place of the text in column k of the row at slot i
+  // among the column's distinct texts, in the order of CompareTexts. Empty
+  // when unknown; kept in step with order_ while known, so that a re-sort by
+  // a column whose texts have not changed is a radix sort of small numbers.
+  std::vector<std::uint32_t> ranks_[kColumnCount];
   AddressRow* selected_ = nullptr;
   std::int16_t sort_key_ = 0;
   int bulk_depth_ = 0;

@@ -1,10 +1,67 @@
+#include <algorithm>
+
 #include "core/address_list.hpp"
+#include "core/prefetch.hpp"
 #include "export/bookmark_format.hpp"
 
 namespace ostrel {
+namespace {
+
+// The rows of a list sorted by category lie anywhere in memory, so the walk
+// asks for each row two strides ahead and for its texts one stride ahead
+// (by then the row itself, which points to them, has arrived).
+constexpr std::int32_t kStride = 8;
+
+void PrefetchAhead(const AddressList& list, std::int32_t i, std::int32_t count) {
+  if (i + 2 * kStride <= count) {
+    const AddressRow& far = list.Item(i + 2 * kStride);
+    PrefetchForRead(&far.Text());
+    PrefetchForRead(&far.SubItems(2));
+  }
+  if (i + kStride <= count) {
+    const AddressRow& near = list.Item(i + kStride);
+    PrefetchForRead(near.Text().data());
+    PrefetchForRead(near.SubItems(1).data());
+    PrefetchForRead(near.SubItems(2).data());
+  }
+}
+
+// About the length of the whole text, from the pieces' own lengths and the
+// texts of up to 1,024 rows spread over the list, with a margin. Reserving
+// the text whole saves copying it at every doubling and touching fresh
+// memory each time; an estimate a little too large costs nothing (pages
+// never written are never given memory), one too small lets the string grow
+// once more near the end.
+std::size_t ExpectedLength(const AddressList& list, const BookmarkFormat& format) {
+  std::u16string probe;
+  format.AppendHeader(probe);
+  format.AppendTrailer(probe);
+  const std::size_t fixed = probe.size();
+  probe.clear();
+  format.AppendEntry({}, {}, probe);
+  const std::size_t entry = probe.size();
+  probe.clear();
+  format.AppendFolderStart({}, probe);
+  format.AppendFolderEnd(probe);
+  const std::size_t folder = probe.size();
+  const std::int32_t count = list.Count();
+  if (count == 0) return fixed;
+  const std::int32_t samples = std::min<std::int32_t>(count, 1024);
+  std::size_t sampled = 0;
+  for (std::int32_t s = 0; s < samples; ++s) {
+    const AddressRow& row = list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
+    sampled += row.Text().size() + row.SubItems(1).size();
+  }
+  const double per_row = static_cast<double>(entry) + static_cast<double>(sampled) / samples;
+  const std::size_t folders = static_cast<std::size_t>(std::min(count, 1024));
+  return fixed + folders * (folder + 16) + static_cast<std::size_t>(per_row * 1.1 * count);
+}
+
+}  // namespace
 
 std::u16string WalkList(const AddressList& list, const BookmarkFormat& format) {
   std::u16string out;
+  out.reserve(ExpectedLength(list, format));
   format.AppendHeader(out);
   // One folder per run of rows whose categories are identical, code unit
   // by code unit.
@@ -14,6 +71,7 @@ std::u16string WalkList(const AddressList& list, const BookmarkFormat& format) {
   format.AppendEntry(first.Text(), first.SubItems(1), out);
   const std::int32_t count = list.Count();
   for (std::int32_t i = 2; i <= count; ++i) {
+    PrefetchAhead(list, i, count);
     const AddressRow& row = list.Item(i);
     if (row.SubItems(2) != category) {
       format.AppendFolderEnd(out);

@@ -1,5 +1,8 @@
 #include "export/netscape_format.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ostrel {
@@ -7,22 +10,47 @@ namespace {
 
 constexpr std::u16string_view kIndent = u"    ";
 
+// The units below 64 that a field writes differently, as a bit set: URLs
+// are full of other units below 64 (digits, '/', ':', '.', '=', '?').
+constexpr std::uint64_t kSpecial = (1ULL << u'&') | (1ULL << u'<') | (1ULL << u'>') | (1ULL << u'"') |
+                                   (1ULL << u'\r') | (1ULL << u'\n') | (1ULL << u'\t');
+
+bool IsSpecial(char16_t c) { return c < 64 && ((kSpecial >> c) & 1) != 0; }
+
+// Whether a field needs no escape, tested without a branch per unit: URLs
+// mix letters and punctuation, and a branch on each unit's range is
+// mispredicted often.
+bool IsPlain(std::u16string_view field) {
+  std::uint64_t hits = 0;
+  for (const char16_t c : field) hits |= (kSpecial >> (c & 63)) & static_cast<std::uint64_t>(c < 64);
+  return (hits & 1) == 0;
+}
+
 // A field as the importers read it back: the four characters that have a
 // meaning in the markup as entities (the ampersand first, so nothing is
 // escaped twice), and the characters that would break the line as blanks.
+// Runs of plain units are appended whole.
 void AppendField(std::u16string_view field, std::u16string& out) {
-  for (const char16_t c : field) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char16_t c = field[i];
+    if (!IsSpecial(c)) continue;
+    std::u16string_view replacement;
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
+      case u'&': replacement = u"&amp;"; break;
+      case u'<': replacement = u"&lt;"; break;
+      case u'>': replacement = u"&gt;"; break;
+      case u'"': replacement = u"&quot;"; break;
       case u'\r':
       case u'\n':
-      case u'\t': out += u' '; break;
-      default: out += c;
+      case u'\t': replacement = u" "; break;
+      default: continue;
     }
+    out.append(field.substr(run, i - run));
+    out.append(replacement);
+    run = i + 1;
   }
+  out.append(field.substr(run));
 }
 
 void AppendAscii(std::string_view ascii, std::u16string& out) { out.append(ascii.begin(), ascii.end()); }
@@ -56,6 +84,20 @@ void NetscapeFormat::AppendFolderStart(std::u16string_view category, std::u16str
 }
 
 void NetscapeFormat::AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const {
+  static constexpr std::u16string_view kBefore = u"        <DT><A HREF=\"";
+  static constexpr std::u16string_view kBetween = u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
+  static constexpr std::u16string_view kAfter = u"</A>\r\n";
+  if (IsPlain(url) && IsPlain(name)) {
+    // The usual entry, with nothing to escape: its length is known, so it
+    // is written in place in one step.
+    const std::size_t at = out.size();
+    out.resize(at + kBefore.size() + url.size() + kBetween.size() + name.size() + kAfter.size());
+    char16_t* p = out.data() + at;
+    for (const std::u16string_view piece : {kBefore, url, kBetween, name, kAfter}) {
+      p = std::copy(piece.begin(), piece.end(), p);
+    }
+    return;
+  }
   out += kIndent;
   out += kIndent;
   out += u"<DT><A HREF=\"";
@@ -82,6 +124,16 @@ void NetscapeFormat::AppendTrailer(std::u16string& out) const { out += u"</DL><p
 std::string NetscapeFormat::Encode(const std::u16string& text) const {
   const auto is_raw_byte = [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; };
   const auto find_raw_byte = [&](std::size_t from) {
+    // Four units at a time: a lane is a raw byte when its top nine bits are
+    // those of U+DC80 (a zero lane of the xor, found by the borrow trick).
+    constexpr std::uint64_t kLow = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+    for (; from + 4 <= text.size(); from += 4) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + from, sizeof w);
+      const std::uint64_t x = (w & 0xFF80FF80FF80FF80ULL) ^ 0xDC80DC80DC80DC80ULL;
+      if (((x - kLow) & ~x & kHigh) != 0) break;
+    }
     while (from < text.size() && !is_raw_byte(text[from])) ++from;
     return from;
   };

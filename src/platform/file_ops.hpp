@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ class FileOps {
   virtual bool IsRegularFile(const std::filesystem::path& path) = 0;
   // Reads the whole file. A missing file gives an IoError of kind NotFound.
   virtual IoStatus ReadAll(const std::filesystem::path& path, std::string& out) = 0;
+  // Reads the whole file as ReadAll does, but hands it over in pieces, in
+  // order, each valid only during its call, so that a large file need not
+  // be held whole. A failure after some pieces is reported after them. The
+  // default reads it with ReadAll and hands it over as one piece.
+  virtual IoStatus ReadPieces(const std::filesystem::path& path,
+                              const std::function<void(std::string_view)>& piece) {
+    std::string all;
+    if (auto s = ReadAll(path, all); !s) return s;
+    if (!all.empty()) piece(all);
+    return IoStatus::Ok();
+  }
   // Creates `path` empty when no file of that name exists; leaves an
   // existing file alone.
   virtual IoStatus CreateIfMissing(const std::filesystem::path& path) = 0;

@@ -5,8 +5,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -114,16 +116,29 @@ std::unique_ptr<Cp932Tables> BuildTables() {
 
 class Cp932Codec final : public TextCodec {
  public:
-  Cp932Codec() : t_(BuildTables()) {}
+  Cp932Codec() : t_(BuildTables()) {
+    ascii_is_itself_ = true;
+    for (char16_t c = 1; c < 0x80; ++c) {
+      ascii_is_itself_ = ascii_is_itself_ && t_->encode[c] == c && t_->single[c] == c && t_->single_ok[c];
+    }
+  }
 
   void Decode(std::string_view bytes, std::u16string& out) const override {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     const std::size_t start = out.size();
-    out.resize(start + n);  // never more characters than bytes
+    // Counted first, so that the text gets exactly its room: Japanese text
+    // has half as many characters as bytes, and a list keeps every field.
+    out.resize(start + DecodedLength(p, n));
     char16_t* dst = out.data() + start;
     std::size_t i = 0;
     while (i < n) {
+      if (ascii_is_itself_ && i + 8 <= n && IsAscii8(p + i)) {
+        for (int k = 0; k < 8; ++k) dst[k] = p[i + k];
+        dst += 8;
+        i += 8;
+        continue;
+      }
       const unsigned b = p[i];
       if (b < 0x80) {
         *dst++ = t_->single[b];
@@ -143,36 +158,87 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
-    const std::size_t start = out.size();
-    out.resize(start + 2 * text.size());  // never more than two bytes a code unit
-    char* dst = out.data() + start;
+    // A block at a time, each given room for two bytes a code unit and then
+    // cut to what it took: a long text never makes the string clear (and so
+    // touch) room it does not use.
+    constexpr std::size_t kBlock = 8192;
     std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      const std::uint16_t code = t_->encode[c];
-      if (code != 0) {
-        if (code < 0x100) {
-          *dst++ = static_cast<char>(code);
-        } else {
-          *dst++ = static_cast<char>(code >> 8);
-          *dst++ = static_cast<char>(code & 0xFF);
+    while (i < text.size()) {
+      const std::size_t end = std::min(text.size(), i + kBlock);
+      const std::size_t used = out.size();
+      out.resize(used + 2 * (end - i));
+      char* const first = out.data() + used;
+      char* dst = first;
+      bool stopped = false;
+      for (; i < end; ++i) {
+        // Four ASCII units at once, where the code page keeps ASCII as it is
+        // (markup, URLs and most names in an export are ASCII).
+        if (ascii_is_itself_ && i + 4 <= end) {
+          std::uint64_t four;
+          std::memcpy(&four, text.data() + i, sizeof four);
+          if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
+            dst[0] = static_cast<char>(text[i]);
+            dst[1] = static_cast<char>(text[i + 1]);
+            dst[2] = static_cast<char>(text[i + 2]);
+            dst[3] = static_cast<char>(text[i + 3]);
+            dst += 4;
+            i += 3;
+            continue;
+          }
         }
-      } else if (c == 0) {
-        *dst++ = '\0';
-      } else if (c >= 0xDC80 && c <= 0xDCFF) {
-        *dst++ = static_cast<char>(c - 0xDC00);  // an invalid byte read earlier
-      } else {
-        break;
+        const char16_t c = text[i];
+        const std::uint16_t code = t_->encode[c];
+        if (code != 0) {
+          if (code < 0x100) {
+            *dst++ = static_cast<char>(code);
+          } else {
+            *dst++ = static_cast<char>(code >> 8);
+            *dst++ = static_cast<char>(code & 0xFF);
+          }
+        } else if (c == 0) {
+          *dst++ = '\0';
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+          *dst++ = static_cast<char>(c - 0xDC00);  // an invalid byte read earlier
+        } else {
+          stopped = true;
+          break;
+        }
       }
+      out.resize(used + static_cast<std::size_t>(dst - first));
+      if (stopped) break;
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
     return i;
   }
 
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:
+  // True when none of the eight bytes at p has its top bit set.
+  static bool IsAscii8(const unsigned char* p) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return (eight & 0x8080808080808080ULL) == 0;
+  }
+
+  // The number of code units that Decode makes of the bytes.
+  std::size_t DecodedLength(const unsigned char* p, std::size_t n) const {
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      if (i + 8 <= n && IsAscii8(p + i)) {
+        units += 8;
+        i += 8;
+        continue;
+      }
+      const unsigned b = p[i];
+      i += (b >= 0x80 && t_->lead[b] && i + 1 < n && t_->pair[(b << 8) | p[i + 1]] != 0) ? 2 : 1;
+      ++units;
+    }
+    return units;
+  }
+
   std::unique_ptr<Cp932Tables> t_;
+  bool ascii_is_itself_ = false;  // every unit below 0x80 is its own byte, both ways
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -19,6 +20,17 @@ namespace ostrel {
 namespace {
 
 std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+class ClosesOnExit {
+ public:
+  explicit ClosesOnExit(int fd) : fd_(fd) {}
+  ~ClosesOnExit() { ::close(fd_); }
+  ClosesOnExit(const ClosesOnExit&) = delete;
+  ClosesOnExit& operator=(const ClosesOnExit&) = delete;
+
+ private:
+  int fd_;
+};
 
 // The system's text for an error in the C locale: plain ASCII, so that it
 // widens unchanged. The toolkit sets the user's locale at start, where
@@ -77,6 +89,30 @@ class PosixFileOps final : public FileOps {
       out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return IoStatus::Ok();
+  }
+
+  IoStatus ReadPieces(const std::filesystem::path& path,
+                      const std::function<void(std::string_view)>& piece) override {
+    // The same rules as ReadAll: never wait on a FIFO, read only a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ErrorFor(path, errno);
+    const ClosesOnExit closes(fd);  // also when `piece` throws
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return ErrorFor(path, errno);
+    if (S_ISDIR(st.st_mode)) return ErrorFor(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return NotRegularFile(path);
+    constexpr std::size_t kPiece = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.get(), kPiece);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ErrorFor(path, errno);
+      }
+      if (n == 0) break;
+      piece(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    }
     return IoStatus::Ok();
   }
 

@@ -1,0 +1,531 @@
+// The speed suite: every operation a user waits for, measured beside its
+// floor (the bare conversion or sort that the operation cannot do without)
+// in the same process, with the ratio of the two printed as a counter and
+// summed up in a table at the end.
+//
+//   ostrel_bench [--sizes=1000,10000,...] [--data-dir=DIR] [benchmark flags]
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/address_file.hpp"
+#include "core/address_list.hpp"
+#include "data_generator.hpp"
+#include "export/bookmark_format.hpp"
+#include "export/netscape_format.hpp"
+#include "export/opera_format.hpp"
+#include "export/utf8_encoder.hpp"
+#include "iconv_floor.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/text_codec.hpp"
+
+namespace ostrel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path g_data_dir = "bench-data";
+
+constexpr std::array<const char*, 4> kColumnNames = {"name", "url", "category", "comment"};
+
+// The columns in the order of the clicks: each click starts from the order
+// that the one before it left.
+constexpr std::int16_t PreviousColumn(std::int16_t k) { return static_cast<std::int16_t>((k + 3) % 4); }
+
+// Everything one size needs, built once and kept while that size's
+// benchmarks run.
+struct Fixture {
+  std::int32_t n = 0;
+  fs::path file;
+  fs::path out_dir;
+  std::string bytes;                  // the file
+  std::u16string text;                // the file decoded: what a save converts
+  std::unique_ptr<AddressList> list;  // loaded, sorted by name
+  std::u16string netscape_text;       // the exports' output texts
+  std::u16string opera_text;
+  // Column k's texts in the order that the list has just before the click on k.
+  std::array<std::vector<std::u16string>, 4> before_click;
+};
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "ostrel_bench: %s\n", what);
+    std::exit(2);
+  }
+}
+
+std::unique_ptr<Fixture> BuildFixture(std::int32_t n) {
+  auto f = std::make_unique<Fixture>();
+  f->n = n;
+  Check(static_cast<bool>(EnsureBenchFile(g_data_dir, n, f->file)), "cannot write the data file");
+  f->out_dir = g_data_dir / ("out-" + std::to_string(n));
+  fs::create_directories(f->out_dir);
+  Check(static_cast<bool>(SystemFileOps().ReadAll(f->file, f->bytes)), "cannot read the data file");
+  f->text = SystemCodec().Decode(f->bytes);
+  f->list = std::make_unique<AddressList>();
+  Check(static_cast<bool>(ReadAddressFile(f->file, *f->list, SystemCodec(), SystemFileOps())),
+        "cannot load the data file");
+  Check(f->list->Count() == n, "the file does not hold the expected rows");
+  // The floors must convert the same content as the operations.
+  Check(EncodeAddressFile(*f->list, SystemCodec()) == f->bytes, "a save would not give the file back");
+  {
+    IconvFloor cv("UTF-16LE", "CP932");
+    std::string out(f->bytes.size() * 2 + 2, '\0');
+    Check(cv.Convert(f->bytes.data(), f->bytes.size(), out.data(), out.size()) == f->text.size() * 2,
+          "iconv and the codec read the file differently");
+  }
+  f->list->SetSortKey(static_cast<std::int16_t>(Column::Category));
+  f->netscape_text = WalkList(*f->list, NetscapeFormat(SystemCodec()));
+  f->opera_text = WalkList(*f->list, OperaFormat());
+  for (std::int16_t k = 0; k < 4; ++k) {
+    f->list->SetSortKey(PreviousColumn(k));
+    auto& texts = f->before_click[static_cast<std::size_t>(k)];
+    texts.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 1; i <= n; ++i) texts.push_back(f->list->Item(i).Field(static_cast<Column>(k)));
+  }
+  f->list->SetSortKey(0);
+  return f;
+}
+
+Fixture& Get(std::int32_t n) {
+  static std::unique_ptr<Fixture> current;
+  if (!current || current->n != n) {
+    current.reset();  // the previous size's memory goes first
+    current = BuildFixture(n);
+  }
+  return *current;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// One step of a measurement: an untimed preparation, then the timed work.
+struct Step {
+  std::function<void()> prepare;
+  std::function<void()> work;
+};
+
+// Every iteration runs the floor and then the operation, each after its own
+// untimed preparation, so that both meet the same state of a shared machine;
+// the counters hold the medians of the two times and of their ratio. The
+// iteration time that the library reports is the operation's.
+void Paired(benchmark::State& state, const Step& floor, const Step& op) {
+  std::vector<double> floors;
+  std::vector<double> ops;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    floor.prepare();
+    const auto t0 = Clock::now();
+    floor.work();
+    const auto t1 = Clock::now();
+    op.prepare();
+    const auto t2 = Clock::now();
+    op.work();
+    const auto t3 = Clock::now();
+    floors.push_back(Seconds(t0, t1));
+    ops.push_back(Seconds(t2, t3));
+    ratios.push_back(ops.back() / floors.back());
+    state.SetIterationTime(ops.back());
+  }
+  state.counters["op_ms"] = Median(ops) * 1e3;
+  state.counters["floor_ms"] = Median(floors) * 1e3;
+  state.counters["x_floor"] = Median(ratios);
+}
+
+void Nothing() {}
+
+// Makes the list forget what it knows about the order of column k's texts,
+// through its public operations only: one row's text in that column is
+// changed and set back, as an edit by the user would. Column k must not be
+// the sort column, so that the row does not move.
+void ForgetColumn(AddressList& list, std::int16_t k) {
+  AddressRow& row = list.Item(1);
+  std::u16string text = row.Field(static_cast<Column>(k));
+  if (k == 0) {
+    row.SetText(text + u"~");
+    row.SetText(std::move(text));
+  } else {
+    row.SetSubItems(k, text + u"~");
+    row.SetSubItems(k, std::move(text));
+  }
+}
+
+// --- the floors -------------------------------------------------------------
+
+// iconv over `size` bytes into a fresh buffer each time (the operations
+// allocate their output too).
+Step IconvFloorStep(const char* to, const char* from, const void* in, std::size_t size,
+                    std::size_t out_capacity) {
+  auto cv = std::make_shared<IconvFloor>(to, from);
+  return {Nothing, [cv, in, size, out_capacity] {
+            std::unique_ptr<char[]> out(new char[out_capacity]);
+            benchmark::DoNotOptimize(cv->Convert(in, size, out.get(), out_capacity));
+            benchmark::ClobberMemory();
+          }};
+}
+
+// The column's texts, in the order the list has before the click, sorted by
+// std::stable_sort with the list's comparison.
+Step SortFloorStep(Fixture& f, std::int16_t k) {
+  auto work = std::make_shared<std::vector<std::u16string>>();
+  const auto* texts = &f.before_click[static_cast<std::size_t>(k)];
+  return {[work, texts] { *work = *texts; },
+          [work] {
+            std::stable_sort(
+                work->begin(), work->end(),
+                [](const std::u16string& a, const std::u16string& b) { return CompareTexts(a, b) < 0; });
+          }};
+}
+
+// --- the operations beside their floors --------------------------------------
+
+void Load(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  auto list = std::make_unique<AddressList>();
+  Paired(state, IconvFloorStep("UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2),
+         {[&] { list = std::make_unique<AddressList>(); },  // the last one is freed here, untimed
+          [&] {
+            // With the stamp, as the main window reads the file.
+            FileStamp stamp;
+            if (!ReadAddressFile(f.file, *list, SystemCodec(), SystemFileOps(), &stamp)) {
+              state.SkipWithError("load failed");
+            }
+          }});
+}
+
+void Save(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  const fs::path target = f.out_dir / "Address.adr";
+  Paired(state, IconvFloorStep("CP932", "UTF-16LE", f.text.data(), 2 * f.text.size(), 2 * f.text.size() + 2),
+         {Nothing, [&] {
+            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps())) {
+              state.SkipWithError("save failed");
+            }
+          }});
+}
+
+// A click on the header of column k, coming from the order of the column
+// before it. The first click on a column after its texts changed sorts the
+// texts themselves; `again` measures a click on a column whose texts have
+// not changed since the list last sorted by it.
+void Click(benchmark::State& state, std::int32_t n, std::int16_t k, bool again) {
+  Fixture& f = Get(n);
+  Paired(state, SortFloorStep(f, k),
+         {[&] {
+            f.list->SetSortKey(PreviousColumn(k));
+            if (!again) ForgetColumn(*f.list, k);
+          },
+          [&] { f.list->SetSortKey(k); }});
+  f.list->SetSortKey(0);
+}
+
+// Where an export's time goes: one list of times per phase, in ms.
+struct ExportPhases {
+  static constexpr std::array<const char*, 5> kNames = {"sort_ms", "walk_ms", "encode_ms", "write_ms",
+                                                        "restore_ms"};
+  std::array<std::vector<double>, 5> ms;
+};
+
+// What the export driver does once the user has chosen the file, as the
+// first export after the start: the list is sorted by name and has not been
+// sorted by category yet.
+Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state,
+                ExportPhases& phases) {
+  const fs::path target = f.out_dir / file_name;
+  return {[&f] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); },
+          [&f, &format, &state, &phases, target] {
+            FileOps& files = SystemFileOps();
+            const auto t0 = Clock::now();
+            FileOps::Handle h{};
+            if (!files.OpenTruncate(target, h)) return state.SkipWithError("open failed");
+            const auto t1 = Clock::now();
+            const std::int16_t remembered = f.list->SortKey();
+            f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
+            const auto t2 = Clock::now();
+            const std::u16string text = WalkList(*f.list, format);
+            const auto t3 = Clock::now();
+            const std::string bytes = format.Encode(text);
+            const auto t4 = Clock::now();
+            if (!files.Write(h, bytes) || !files.Close(h)) state.SkipWithError("write failed");
+            const auto t5 = Clock::now();
+            f.list->SetSortKey(remembered);
+            const auto t6 = Clock::now();
+            // Opening (which empties the old file) counts as writing.
+            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4),
+                                 Seconds(t0, t1) + Seconds(t4, t5), Seconds(t5, t6)};
+            for (std::size_t i = 0; i < phases.ms.size(); ++i) phases.ms[i].push_back(ms[i] * 1e3);
+          }};
+}
+
+void ReportPhases(benchmark::State& state, const ExportPhases& phases) {
+  for (std::size_t i = 0; i < phases.ms.size(); ++i)
+    state.counters[ExportPhases::kNames[i]] = Median(phases.ms[i]);
+}
+
+void Netscape(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  const NetscapeFormat format(SystemCodec());
+  ExportPhases phases;
+  Paired(state,
+         IconvFloorStep("CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
+                        2 * f.netscape_text.size() + 2),
+         ExportStep(f, format, "bookmark.htm", state, phases));
+  ReportPhases(state, phases);
+}
+
+void Opera(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  const OperaFormat format;
+  ExportPhases phases;
+  Paired(state,
+         IconvFloorStep("UTF-8", "UTF-16LE", f.opera_text.data(), 2 * f.opera_text.size(),
+                        3 * f.opera_text.size() + 2),
+         ExportStep(f, format, "opera.adr", state, phases));
+  ReportPhases(state, phases);
+}
+
+// EncodeUTF8 on the Opera export's text, beside a straight copy of the
+// text's bytes into a fresh buffer.
+void Utf8(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(f.opera_text.data());
+  const std::size_t size = 2 * f.opera_text.size();
+  Paired(state,
+         {Nothing,
+          [p, size] {
+            std::vector<std::uint8_t> copy(p, p + size);
+            benchmark::DoNotOptimize(copy.data());
+          }},
+         {Nothing, [&f] {
+            std::vector<std::uint8_t> buffer;
+            benchmark::DoNotOptimize(EncodeUTF8(f.opera_text, buffer));
+          }});
+}
+
+// --- registration and the report -------------------------------------------
+
+struct Op {
+  std::string name;
+  std::string floor;
+  double target;  // 0 when the operation has no target
+};
+
+std::vector<Op>& Ops() {
+  static std::vector<Op> ops;
+  return ops;
+}
+
+std::string Name(const std::string& base, std::int32_t n) { return base + "/" + std::to_string(n); }
+
+// Enough iterations for a steady median, few enough that the largest size
+// still runs in minutes.
+int IterationsFor(std::int32_t n) {
+  if (n <= 1'000) return 200;
+  if (n <= 10'000) return 40;
+  if (n <= 100'000) return 9;
+  return 3;
+}
+
+template <typename Fn>
+void Register(const std::string& name, const std::string& floor, double target, std::int32_t n, Fn fn) {
+  benchmark::RegisterBenchmark(Name(name, n).c_str(), [fn, n](benchmark::State& s) { fn(s, n); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(IterationsFor(n));
+  if (std::none_of(Ops().begin(), Ops().end(), [&](const Op& o) { return o.name == name; })) {
+    Ops().push_back({name, floor, target});
+  }
+}
+
+void RegisterSize(std::int32_t n) {
+  Register("load", "iconv CP932->UTF-16", 2.0, n, Load);
+  Register("save", "iconv UTF-16->CP932", 2.0, n, Save);
+  for (std::int16_t k = 0; k < 4; ++k) {
+    const std::string click = std::string("click.") + kColumnNames[static_cast<std::size_t>(k)];
+    Register(click, "std::stable_sort of texts", 1.5, n,
+             [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, false); });
+    Register(click + ".again", "std::stable_sort of texts", 1.5, n,
+             [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, true); });
+  }
+  Register("netscape", "iconv UTF-16->CP932", 2.0, n, Netscape);
+  Register("opera", "iconv UTF-16->UTF-8", 2.0, n, Opera);
+  Register("EncodeUTF8", "copy of the text's bytes", 0.0, n, Utf8);
+}
+
+// The console report as usual, then a summary: the ratios to the floors,
+// and the times with their growth from the smallest size to the largest.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit SummaryReporter(std::vector<std::int32_t> sizes) : sizes_(std::move(sizes)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> out = runs;
+    for (Run& run : out) {
+      run.run_name.time_type.clear();  // every benchmark here is timed by hand
+      if (run.error_occurred) continue;
+      const auto get = [&run](const char* key) {
+        const auto it = run.counters.find(key);
+        return it == run.counters.end() ? -1.0 : static_cast<double>(it->second);
+      };
+      results_[run.run_name.function_name] = {get("op_ms"), get("floor_ms"), get("x_floor")};
+      if (get("walk_ms") >= 0) {
+        auto& p = phases_[run.run_name.function_name];
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = get(ExportPhases::kNames[i]);
+      }
+    }
+    ConsoleReporter::ReportRuns(out);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    PrintSummary();
+  }
+
+ private:
+  struct Result {
+    double op_ms, floor_ms, ratio;
+  };
+
+  const Result* Find(const std::string& op, std::int32_t n) const {
+    const auto it = results_.find(Name(op, n));
+    return it == results_.end() ? nullptr : &it->second;
+  }
+
+  void PrintSummary() const {
+    std::printf(
+        "\nRatio of each operation to its floor: the median over the iterations of\n"
+        "(time of the operation / time of the floor run just before it); lower is better\n");
+    std::printf("%-21s %-25s", "operation", "floor");
+    for (auto n : sizes_) std::printf(" %9d", n);
+    std::printf("  target\n");
+    for (const Op& o : Ops()) {
+      std::printf("%-21s %-25s", o.name.c_str(), o.floor.c_str());
+      for (auto n : sizes_) {
+        const Result* r = Find(o.name, n);
+        if (r == nullptr)
+          std::printf(" %9s", "-");
+        else
+          std::printf(" %8.2fx", r->ratio);
+      }
+      if (o.target > 0)
+        std::printf("  <=%.1fx\n", o.target);
+      else
+        std::printf("  -\n");
+    }
+    std::printf(
+        "\nMedian times in ms (operation / floor), and the operation's time per entry\n"
+        "relative to %d entries (an O(n) operation stays near 1)\n",
+        sizes_.empty() ? 0 : sizes_.front());
+    std::printf("%-21s", "operation");
+    for (auto n : sizes_) std::printf(" %19d", n);
+    std::printf("   per entry\n");
+    for (const Op& o : Ops()) {
+      std::printf("%-21s", o.name.c_str());
+      for (auto n : sizes_) {
+        const Result* r = Find(o.name, n);
+        if (r == nullptr)
+          std::printf(" %19s", "-");
+        else
+          std::printf(" %9.3f/%9.3f", r->op_ms, r->floor_ms);
+      }
+      std::printf("  ");
+      const Result* base = sizes_.empty() ? nullptr : Find(o.name, sizes_.front());
+      for (auto n : sizes_) {
+        const Result* r = Find(o.name, n);
+        if (r == nullptr || base == nullptr || base->op_ms <= 0) continue;
+        std::printf(" %.2f", (r->op_ms / n) / (base->op_ms / sizes_.front()));
+      }
+      std::printf("\n");
+    }
+    std::printf(
+        "\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
+        "UTF-16 text, encode, open (emptying the old file) and write, sort back; the floor converts\n"
+        "the finished text only\n");
+    std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "walk", "encode", "write", "restore",
+                "total", "floor");
+    for (const auto& [name, p] : phases_) {
+      const Result& r = results_.at(name);
+      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3],
+                  p[4], r.op_ms, r.floor_ms);
+    }
+    if (sizes_.size() > 1) {
+      std::printf(
+          "\n(for comparison, log2(n) grows by %.2fx from %d to %d entries)\n",
+          std::log2(static_cast<double>(sizes_.back())) / std::log2(static_cast<double>(sizes_.front())),
+          sizes_.front(), sizes_.back());
+    }
+    std::fflush(stdout);
+  }
+
+  std::vector<std::int32_t> sizes_;
+  std::map<std::string, Result> results_;
+  std::map<std::string, std::array<double, 5>> phases_;
+};
+
+std::vector<std::int32_t> ParseSizes(const std::string& list) {
+  std::vector<std::int32_t> sizes;
+  std::size_t begin = 0;
+  while (begin < list.size()) {
+    std::size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    sizes.push_back(static_cast<std::int32_t>(std::stol(list.substr(begin, end - begin))));
+    begin = end + 1;
+  }
+  return sizes;
+}
+
+}  // namespace
+}  // namespace ostrel::bench
+
+int main(int argc, char** argv) {
+  using namespace ostrel::bench;
+  // Every large buffer comes fresh from the system, in every iteration, for
+  // the operations and the floors alike, as it does the first time a
+  // program converts a large text. Left alone, glibc raises this threshold
+  // when a large block is freed and then serves some of the repeated
+  // allocations from memory it kept, which would favour whichever side's
+  // buffers happen to fit under the raised threshold.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  std::vector<std::int32_t> sizes(std::begin(kBenchSizes), std::end(kBenchSizes));
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--sizes=", 0) == 0)
+      sizes = ParseSizes(a.substr(8));
+    else if (a.rfind("--data-dir=", 0) == 0)
+      g_data_dir = a.substr(11);
+    else
+      args.push_back(argv[i]);
+  }
+  int n_args = static_cast<int>(args.size());
+  benchmark::Initialize(&n_args, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n_args, args.data())) return 1;
+  for (auto n : sizes) RegisterSize(n);
+  SummaryReporter reporter(sizes);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,193 @@
+// The Qt frontend with a long list: start-up to the first shown window, and
+// a click on a column header, with 1,000,000 entries beside the same with an
+// empty list. Run under the offscreen platform by scripts/bench.sh:
+//
+//   QT_QPA_PLATFORM=offscreen ostrel_qt_bench [QTest options] -- DATA_DIR
+//
+// Each result is the median of several runs, handed to QTest as the
+// benchmark result (wall time in ms); every single run is printed too.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/address_list.hpp"
+#include "data_generator.hpp"
+#include "mainwindow/frm_main.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/qt/main_window.hpp"
+#include "platform/qt/window_services_qt.hpp"
+#include "platform/text_codec.hpp"
+
+namespace ostrel::bench {
+namespace {
+
+std::filesystem::path g_data_dir = "bench-data";
+
+// Settings kept in memory: a benchmark must not read or change the user's.
+class MemorySettings final : public SettingsStore {
+ public:
+  std::u16string Get(std::u16string_view app, std::u16string_view section, std::u16string_view key,
+                     std::u16string_view fallback) override {
+    const auto it = values_.find(Key(app, section, key));
+    return it == values_.end() ? std::u16string(fallback) : it->second;
+  }
+  SettingsStatus Save(std::u16string_view app, std::u16string_view section, std::u16string_view key,
+                      std::u16string_view text) override {
+    values_[Key(app, section, key)] = std::u16string(text);
+    return {};
+  }
+  SettingsStatus DeleteSection(std::u16string_view, std::u16string_view) override { return {}; }
+
+ private:
+  static std::u16string Key(std::u16string_view a, std::u16string_view s, std::u16string_view k) {
+    return std::u16string(a) + u'\n' + std::u16string(s) + u'\n' + std::u16string(k);
+  }
+  std::map<std::u16string, std::u16string> values_;
+};
+
+// The program as its main() builds it, over one data file.
+struct Program {
+  explicit Program(const std::filesystem::path& file)
+      : services(QStringLiteral("Tamsarin")),
+        window(list),
+        form({list, window, services, settings, SystemFileOps(), SystemCodec(), file}) {
+    services.SetOwner(&window);
+    window.SetHandlers(&form);
+  }
+  ~Program() { window.SetHandlers(nullptr); }
+
+  AddressList list;
+  MemorySettings settings;
+  QtWindowServices services;
+  QtMainWindow window;
+  FrmMain form;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::filesystem::path FileFor(int entries) {
+  if (entries == 0) {
+    // An empty data file of its own; the list starts empty.
+    const auto dir = g_data_dir / "qt-empty";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "Address.adr";
+    std::ofstream(path, std::ios::binary | std::ios::trunc);
+    return path;
+  }
+  std::filesystem::path path;
+  if (!EnsureBenchFile(g_data_dir, entries, path)) qFatal("cannot write the data file");
+  return path;
+}
+
+// Clicks the header of a column (0-based) as the user does, and lets the
+// view lay out and paint what the click changed.
+void ClickHeader(Program& p, int column) {
+  QHeaderView* header = p.window.list_view().header();
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+class QtBench : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startUp_data() {
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("empty list") << 0 << 7;
+    QTest::newRow("1000000 entries") << 1'000'000 << 3;
+  }
+
+  // From nothing to the main window shown with the list filled: the window
+  // is built, Form_Load reads the data file, the window is shown and exposed.
+  void startUp() {
+    QFETCH(int, entries);
+    QFETCH(int, runs);
+    const std::filesystem::path file = FileFor(entries);
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+      std::unique_ptr<Program> p;
+      QElapsedTimer timer;
+      timer.start();
+      p = std::make_unique<Program>(file);
+      p->form.Form_Load();
+      p->window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&p->window));
+      ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      QCOMPARE(p->list.Count(), entries);
+      qInfo("start-up with %d entries: %.1f ms", entries, ms.back());
+      p.reset();  // the list is freed untimed
+    }
+    QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
+  }
+
+  void headerClick_data() {
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("again");
+    QTest::newRow("empty list") << 0 << false;
+    QTest::newRow("1000000 entries, first click on each column") << 1'000'000 << false;
+    QTest::newRow("1000000 entries, clicks again") << 1'000'000 << true;
+  }
+
+  // A click on each header in turn (URL, category, comment, name), from the
+  // click to the view laid out again. The first click on a column sorts its
+  // texts; clicking again re-sorts by what the list kept of that order.
+  void headerClick() {
+    QFETCH(int, entries);
+    QFETCH(bool, again);
+    Program p(FileFor(entries));
+    p.form.Form_Load();
+    p.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+    const int order[] = {1, 2, 3, 0};
+    if (again) {
+      for (int column : order) ClickHeader(p, column);
+    }
+    std::vector<double> ms;
+    for (int column : order) {
+      QElapsedTimer timer;
+      timer.start();
+      ClickHeader(p, column);
+      ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      QCOMPARE(static_cast<int>(p.list.SortKey()), column);
+      qInfo("click on column %d with %d entries: %.1f ms", column + 1, entries, ms.back());
+    }
+    QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
+  }
+};
+
+}  // namespace ostrel::bench
+
+int main(int argc, char** argv) {
+  // Everything after "--" is ours: the data directory.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]) == "--" && i + 1 < argc) {
+      ostrel::bench::g_data_dir = argv[i + 1];
+      break;
+    }
+    args.push_back(argv[i]);
+  }
+  int n = static_cast<int>(args.size());
+  QApplication app(n, args.data());
+  ostrel::bench::QtBench bench;
+  return QTest::qExec(&bench, n, args.data());
+}
+
+#include "qt_bench.moc"

@@ -1,0 +1,129 @@
+// The list's re-sort against a plain std::stable_sort of the same rows with
+// the same comparison, over long random runs of adds, edits, removals, bulk
+// fills and clicks, so that whatever the list remembers between two sorts
+// can never make one of them differ from sorting afresh.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/address_list.hpp"
+
+namespace ostrel {
+namespace {
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Texts from units that fold onto each other (a A, ａ Ａ, é É), U+0000
+// and units above the folded ranges, so that equal texts, texts equal but
+// for case, prefixes of each other and texts alike in their first four units
+// are all common.
+std::u16string RandomText(Random& r) {
+  static constexpr std::array<char16_t, 9> kUnits = {u'a', u'A', u'b', 0xFF41, 0xFF21, 0xE9, 0xC9, 0, 0x3042};
+  // Long shared beginnings, as URLs have, alike but for case now and then.
+  static constexpr std::array<std::u16string_view, 4> kPrefixes = {u"", u"https://www.", u"HTTPS://www.",
+                                                                   u"https://www.aa/"};
+  const int length = r.Below(7);
+  std::u16string s(kPrefixes[static_cast<std::size_t>(r.Below(static_cast<int>(kPrefixes.size())))]);
+  for (int i = 0; i < length; ++i)
+    s += kUnits[static_cast<std::size_t>(r.Below(static_cast<int>(kUnits.size())))];
+  return s;
+}
+
+std::vector<const AddressRow*> Order(const AddressList& list) {
+  std::vector<const AddressRow*> out;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(&list.Item(i));
+  return out;
+}
+
+// Clicks column k and checks the result against a stable sort of the order
+// the list had just before.
+void ClickAndCompare(AddressList& list, std::int16_t k, int step) {
+  std::vector<const AddressRow*> expected = Order(list);
+  const auto column = static_cast<Column>(k);
+  std::stable_sort(expected.begin(), expected.end(), [column](const AddressRow* a, const AddressRow* b) {
+    return CompareTexts(a->Field(column), b->Field(column)) < 0;
+  });
+  list.SetSortKey(k);
+  ASSERT_EQ(Order(list), expected) << "click on column " << k << " at step " << step;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) ASSERT_EQ(list.Item(i).Index(), i);
+}
+
+void AddRandomRow(AddressList& list, Random& r) {
+  AddressRow& row = list.Add(RandomText(r));
+  for (int k = 1; k <= 3; ++k) row.SetSubItems(k, RandomText(r));
+}
+
+TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    Random r(seed);
+    AddressList list;
+    for (int step = 0; step < 400; ++step) {
+      const int what = r.Below(10);
+      if (what < 3) {
+        ClickAndCompare(list, static_cast<std::int16_t>(r.Below(4)), step);
+      } else if (what < 5) {
+        AddRandomRow(list, r);
+      } else if (what < 7 && list.Count() > 0) {
+        AddressRow& row = list.Item(1 + r.Below(list.Count()));
+        const int k = r.Below(4);
+        if (k == 0)
+          row.SetText(RandomText(r));
+        else
+          row.SetSubItems(k, RandomText(r));
+      } else if (what < 8 && list.Count() > 0) {
+        list.Remove(1 + r.Below(list.Count()));
+      } else if (what < 9) {
+        // A bulk fill, with an edit of an existing row in the middle of it.
+        list.BeginBulk();
+        const int n = r.Below(30);
+        for (int i = 0; i < n; ++i) AddRandomRow(list, r);
+        if (list.Count() > 0) list.Item(1 + r.Below(list.Count())).SetSubItems(1 + r.Below(3), RandomText(r));
+        list.EndBulk();
+        std::vector<const AddressRow*> order = Order(list);
+        const auto column = static_cast<Column>(list.SortKey());
+        ASSERT_TRUE(std::is_sorted(order.begin(), order.end(),
+                                   [column](const AddressRow* a, const AddressRow* b) {
+                                     return CompareTexts(a->Field(column), b->Field(column)) < 0;
+                                   }))
+            << "bulk fill at step " << step;
+      } else if (list.Count() > 0 && r.Below(20) == 0) {
+        list.Clear();
+      }
+    }
+  }
+}
+
+// Rows in order already (a file read back in the order it was saved in),
+// and a click on the column the list is sorted by, keep their order exactly.
+TEST(AddressListSortTest, RowsAlreadyInOrderDoNotMove) {
+  AddressList list;
+  list.BeginBulk();
+  for (const char16_t* n : {u"a", u"A", u"a", u"b", u"b", u"B"}) list.Add(n);
+  list.EndBulk();
+  const std::vector<const AddressRow*> before = Order(list);
+  list.SetSortKey(0);
+  EXPECT_EQ(Order(list), before);
+  list.SetSortKey(2);  // all categories empty: nothing moves
+  EXPECT_EQ(Order(list), before);
+}
+
+}  // namespace
+}  // namespace ostrel
