@@ -54,32 +54,32 @@ TEST_F(EntryDialogTest, ControlsStandWhereTheLayoutPutsThem) {
   EXPECT_EQ(dialog_.windowTitle(), QStringLiteral("Form1"));
   EXPECT_EQ(dialog_.size(), QSize(Px(kEditClientWidth), Px(kEditClientHeight)));
   EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize()) << "a fixed size";
-  for (const EditControlSpec& spec : kEditControls) {
-    SCOPED_TRACE(std::string(spec.name));
-    QWidget* control = Control(spec.name);
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    SCOPED_TRACE(std::string(layout_entry.name));
+    QWidget* control = Control(layout_entry.name);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->geometry(), QRect(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height)));
-    switch (spec.kind) {
+    EXPECT_EQ(control->geometry(), QRect(Px(layout_entry.left), Px(layout_entry.top), Px(layout_entry.width), Px(layout_entry.height)));
+    switch (layout_entry.kind) {
       case ControlKind::Label: {
         auto* label = qobject_cast<QLabel*>(control);
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), ToQString(spec.caption));
+        EXPECT_EQ(label->text(), ToQString(layout_entry.caption));
         EXPECT_EQ(label->frameShape(), QFrame::Box);
         EXPECT_EQ(label->frameShadow(), QFrame::Plain);
         EXPECT_EQ(label->lineWidth(), 1);
-        EXPECT_EQ(label->buddy(), dialog_.Box(*spec.field)) << "its access key focuses the box of its field";
+        EXPECT_EQ(label->buddy(), dialog_.Box(*layout_entry.field)) << "its access key focuses the box of its field";
         EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
         break;
       }
       case ControlKind::TextBox:
-        EXPECT_EQ(control, dialog_.Box(*spec.field));
-        EXPECT_TRUE(dialog_.Box(*spec.field)->text().isEmpty());
+        EXPECT_EQ(control, dialog_.Box(*layout_entry.field));
+        EXPECT_TRUE(dialog_.Box(*layout_entry.field)->text().isEmpty());
         break;
       case ControlKind::Button: {
         auto* button = qobject_cast<QPushButton*>(control);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->text(), ToQString(spec.caption));
-        EXPECT_EQ(button->isDefault(), spec.is_default);
+        EXPECT_EQ(button->text(), ToQString(layout_entry.caption));
+        EXPECT_EQ(button->isDefault(), layout_entry.is_default);
         break;
       }
     }

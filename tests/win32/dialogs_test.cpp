@@ -75,26 +75,26 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "a fixed dialog border";
   EXPECT_FALSE(IsWindowVisible(window)) << "created hidden";
   EXPECT_EQ(WindowText(window), L"Form1");
-  for (const EditControlSpec& spec : kEditControls) {
-    SCOPED_TRACE(spec.name);
-    const HWND control = dialog.Control(spec.name);
-    EXPECT_EQ(WindowText(control), std::wstring(spec.caption.begin(), spec.caption.end()));
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    SCOPED_TRACE(layout_entry.name);
+    const HWND control = dialog.Control(layout_entry.name);
+    EXPECT_EQ(WindowText(control), std::wstring(layout_entry.caption.begin(), layout_entry.caption.end()));
     const LONG_PTR control_style = GetWindowLongPtrW(control, GWL_STYLE);
-    if (spec.kind == ControlKind::Label) {
+    if (layout_entry.kind == ControlKind::Label) {
       EXPECT_TRUE((control_style & SS_SUNKEN) || (control_style & WS_BORDER)) << "a single-line border";
       EXPECT_FALSE(control_style & SS_NOPREFIX) << "the access key works";
       EXPECT_FALSE(control_style & WS_TABSTOP);
     }
-    if (spec.kind == ControlKind::Button) {
-      EXPECT_EQ(control_style & BS_TYPEMASK, spec.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    if (layout_entry.kind == ControlKind::Button) {
+      EXPECT_EQ(control_style & BS_TYPEMASK, layout_entry.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     }
   }
   // Tab walks the boxes and buttons in the table's order.
   std::vector<std::string> order;
   HWND at = dialog.Control("txtName");
   for (int i = 0; i < 6; ++i) {
-    for (const EditControlSpec& spec : kEditControls) {
-      if (dialog.Control(spec.name) == at) order.emplace_back(spec.name);
+    for (const EditControlSpec& layout_entry : kEditControls) {
+      if (dialog.Control(layout_entry.name) == at) order.emplace_back(layout_entry.name);
     }
     at = GetNextDlgTabItem(window, at, FALSE);
   }

@@ -17,13 +17,13 @@ namespace ostrel {
 
 namespace {
 
-QRect PixelRect(const EditControlSpec& spec) {
-  return {PixelsFromTwips(static_cast<float>(spec.left)), PixelsFromTwips(static_cast<float>(spec.top)),
-          PixelsFromTwips(static_cast<float>(spec.width)), PixelsFromTwips(static_cast<float>(spec.height))};
+QRect PixelRect(const EditControlSpec& layout_entry) {
+  return {PixelsFromTwips(static_cast<float>(layout_entry.left)), PixelsFromTwips(static_cast<float>(layout_entry.top)),
+          PixelsFromTwips(static_cast<float>(layout_entry.width)), PixelsFromTwips(static_cast<float>(layout_entry.height))};
 }
 
-QString NameOf(const EditControlSpec& spec) {
-  return QString::fromLatin1(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
+QString NameOf(const EditControlSpec& layout_entry) {
+  return QString::fromLatin1(layout_entry.name.data(), static_cast<qsizetype>(layout_entry.name.size()));
 }
 
 }  // namespace
@@ -38,42 +38,42 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
 
   std::vector<std::pair<QLabel*, EditField>> labels;
   std::vector<std::pair<int, QWidget*>> focusable;  // tab index, control
-  for (const EditControlSpec& spec : kEditControls) {
+  for (const EditControlSpec& layout_entry : kEditControls) {
     QWidget* control = nullptr;
-    switch (spec.kind) {
+    switch (layout_entry.kind) {
       case ControlKind::Label: {
-        auto* label = new QLabel(ToQString(spec.caption), this);
+        auto* label = new QLabel(ToQString(layout_entry.caption), this);
         label->setFrameStyle(QFrame::Box | QFrame::Plain);  // a single-line border
         label->setLineWidth(1);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setIndent(2);
-        if (spec.field) labels.emplace_back(label, *spec.field);
+        if (layout_entry.field) labels.emplace_back(label, *layout_entry.field);
         control = label;
         break;
       }
       case ControlKind::TextBox: {
         auto* box = new QLineEdit(this);
         box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
-        if (spec.field) boxes_[static_cast<std::size_t>(*spec.field)] = box;
-        focusable.emplace_back(spec.tab_index, box);
+        if (layout_entry.field) boxes_[static_cast<std::size_t>(*layout_entry.field)] = box;
+        focusable.emplace_back(layout_entry.tab_index, box);
         control = box;
         break;
       }
       case ControlKind::Button: {
-        auto* button = new QPushButton(ToQString(spec.caption), this);
-        button->setDefault(spec.is_default);
-        if (spec.is_default) {
+        auto* button = new QPushButton(ToQString(layout_entry.caption), this);
+        button->setDefault(layout_entry.is_default);
+        if (layout_entry.is_default) {
           command1_ = button;
         } else {
           command2_ = button;
         }
-        focusable.emplace_back(spec.tab_index, button);
+        focusable.emplace_back(layout_entry.tab_index, button);
         control = button;
         break;
       }
     }
-    control->setObjectName(NameOf(spec));
-    control->setGeometry(PixelRect(spec));
+    control->setObjectName(NameOf(layout_entry));
+    control->setGeometry(PixelRect(layout_entry));
   }
   // A label's access key moves the focus to the box of its field.
   for (const auto& [label, field] : labels) label->setBuddy(Box(field));

@@ -22,8 +22,8 @@ struct ControlClass {
   DWORD ex_style;
 };
 
-ControlClass ClassOf(const EditControlSpec& spec) {
-  switch (spec.kind) {
+ControlClass ClassOf(const EditControlSpec& layout_entry) {
+  switch (layout_entry.kind) {
     case ControlKind::Label:
       // A single-line sunken border; the text vertically centred. The
       // "&" marks the access key that moves the focus to the next box.
@@ -32,7 +32,7 @@ ControlClass ClassOf(const EditControlSpec& spec) {
       return {L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
     case ControlKind::Button:
       return {L"BUTTON",
-              WS_CHILD | WS_VISIBLE | WS_TABSTOP | static_cast<DWORD>(spec.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+              WS_CHILD | WS_VISIBLE | WS_TABSTOP | static_cast<DWORD>(layout_entry.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
               0};
   }
   return {L"STATIC", WS_CHILD, 0};
@@ -56,15 +56,15 @@ EntryDialogWin::EntryDialogWin(HWND owner) : owner_(owner) {
             [](std::size_t a, std::size_t b) { return kEditControls[a].tab_index < kEditControls[b].tab_index; });
   bool first = true;
   for (std::size_t i : order) {
-    const EditControlSpec& spec = kEditControls[i];
-    const ControlClass control = ClassOf(spec);
+    const EditControlSpec& layout_entry = kEditControls[i];
+    const ControlClass control = ClassOf(layout_entry);
     DWORD style = control.style;
     if (first) style |= WS_GROUP;
     first = false;
-    controls_[i] = CreateWindowExW(control.ex_style, control.name, Wide(spec.caption).c_str(), style, 0, 0, 0, 0,
+    controls_[i] = CreateWindowExW(control.ex_style, control.name, Wide(layout_entry.caption).c_str(), style, 0, 0, 0, 0,
                                    dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(i))),
                                    GetModuleHandleW(nullptr), nullptr);
-    if (spec.kind == ControlKind::TextBox) SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);  // no limit of its own
+    if (layout_entry.kind == ControlKind::TextBox) SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);  // no limit of its own
   }
   Layout(WindowDpi(dialog_));
   SizeClientArea(dialog_, TwipsToPixels(kEditClientWidth, WindowDpi(dialog_)),
@@ -82,8 +82,8 @@ EntryDialogWin::~EntryDialogWin() {
 void EntryDialogWin::Layout(UINT dpi) {
   HFONT font = CreateUiFont(dpi);
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
-    const EditControlSpec& spec = kEditControls[i];
-    const RECT r = ToPixels({spec.left, spec.top, spec.width, spec.height}, dpi);
+    const EditControlSpec& layout_entry = kEditControls[i];
+    const RECT r = ToPixels({layout_entry.left, layout_entry.top, layout_entry.width, layout_entry.height}, dpi);
     SetWindowPos(controls_[i], nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
