@@ -2,6 +2,8 @@
 // checked, the safe replace by MoveFileExW.
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,23 +48,27 @@ class Win32FileOps final : public FileOps {
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
+    std::string data;
+    if (auto s = ReadPieces(path, [&data](std::string_view piece) { data.append(piece); }); !s) return s;
+    out = std::move(data);
+    return IoStatus::Ok();
+  }
+
+  IoStatus ReadPieces(const std::filesystem::path& path,
+                      const std::function<void(std::string_view)>& piece) override {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError(path);
-    std::string data;
-    char buffer[64 * 1024];
+    // Closed on every way out, also when `piece` throws.
+    const std::unique_ptr<void, decltype(&CloseHandle)> closes(file, &CloseHandle);
+    constexpr DWORD kPiece = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
     for (;;) {
       DWORD read = 0;
-      if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
-        const DWORD code = GetLastError();
-        CloseHandle(file);
-        return ErrorFor(path, code);
-      }
+      if (!ReadFile(file, buffer.get(), kPiece, &read, nullptr)) return LastError(path);
       if (read == 0) break;
-      data.append(buffer, read);
+      piece(std::string_view(buffer.get(), read));
     }
-    CloseHandle(file);
-    out = std::move(data);
     return IoStatus::Ok();
   }
 
