@@ -11,6 +11,7 @@
 
 #include "core/address_file.hpp"
 #include "support/failing_file_ops.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 
 namespace ostrel {
@@ -47,11 +48,7 @@ class PiecewiseFileOps : public testing::FailingFileOps {
   int fail_after_;
 };
 
-std::vector<AddressEntry> Entries(const AddressList& list) {
-  std::vector<AddressEntry> out;
-  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
-  return out;
-}
+using testing::Entries;
 
 // CR LF, a lone CR, a lone LF, empty lines, two-byte characters, an escaped
 // line and a last line without a line end.

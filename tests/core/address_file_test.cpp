@@ -7,32 +7,20 @@
 #include <vector>
 
 #include "support/failing_file_ops.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
+using testing::Entries;
 using testing::FailingFileOps;
+using testing::Fill;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::WriteBytes;
 
 const TextCodec& Codec() { return SystemCodec(); }
-
-std::vector<AddressEntry> Entries(const AddressList& list) {
-  std::vector<AddressEntry> out;
-  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
-  return out;
-}
-
-void Fill(AddressList& list, const std::vector<AddressEntry>& entries) {
-  for (const auto& e : entries) {
-    AddressRow& row = list.Add(e.Name);
-    row.SetSubItems(1, e.URL);
-    row.SetSubItems(2, e.Category);
-    row.SetSubItems(3, e.Comment);
-  }
-}
 
 std::vector<AddressEntry> Decode(std::string_view bytes) {
   AddressList list;

@@ -6,6 +6,7 @@
 #include "core/address_list.hpp"
 #include "editing/entry_commands.hpp"
 #include "support/fake_window_services.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/printers.hpp"
 
 namespace ostrel {
@@ -26,11 +27,7 @@ AddressRow& AddRow(AddressList& list, const AddressEntry& e) {
   return row;
 }
 
-std::vector<AddressEntry> Entries(const AddressList& list) {
-  std::vector<AddressEntry> out;
-  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
-  return out;
-}
+using testing::Entries;
 
 const AddressEntry kAlpha{u"alpha", u"http://a.example/", u"仕事", u"first"};
 const AddressEntry kBravo{u"bravo", u"http://b.example/", u"趣味", u"second"};

@@ -75,20 +75,4 @@ std::vector<AddressEntry> EntryReader::TakeEntries() {
   return entries;
 }
 
-void Fill(AddressList& list, const std::vector<AddressEntry>& entries) {
-  for (const auto& e : entries) {
-    AddressRow& row = list.Add(e.Name);
-    row.SetSubItems(1, e.URL);
-    row.SetSubItems(2, e.Category);
-    row.SetSubItems(3, e.Comment);
-  }
-}
-
-std::vector<AddressEntry> Entries(const AddressList& list) {
-  std::vector<AddressEntry> out;
-  out.reserve(static_cast<std::size_t>(list.Count()));
-  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
-  return out;
-}
-
 }  // namespace ostrel::fuzz

@@ -16,6 +16,7 @@
 
 #include "core/address_entry.hpp"
 #include "core/address_list.hpp"
+#include "support/list_fixtures.hpp"
 
 namespace ostrel::fuzz {
 
@@ -58,7 +59,7 @@ class EntryReader {
   std::size_t pos_ = 0;
 };
 
-void Fill(AddressList& list, const std::vector<AddressEntry>& entries);
-std::vector<AddressEntry> Entries(const AddressList& list);
+using ::ostrel::testing::Entries;
+using ::ostrel::testing::Fill;
 
 }  // namespace ostrel::fuzz

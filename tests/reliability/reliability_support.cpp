@@ -55,23 +55,6 @@ std::vector<AddressEntry> AwkwardEntries(int count, std::uint32_t seed) {
   return entries;
 }
 
-void Fill(AddressList& list, const std::vector<AddressEntry>& entries) {
-  list.BeginBulk();
-  for (const auto& e : entries) {
-    AddressRow& row = list.Add(e.Name);
-    row.SetSubItems(1, e.URL);
-    row.SetSubItems(2, e.Category);
-    row.SetSubItems(3, e.Comment);
-  }
-  list.EndBulk();
-}
-
-std::vector<AddressEntry> Entries(const AddressList& list) {
-  std::vector<AddressEntry> out;
-  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
-  return out;
-}
-
 std::vector<AddressEntry> InNameOrder(const std::vector<AddressEntry>& entries) {
   AddressList list;
   Fill(list, entries);

@@ -16,6 +16,7 @@
 #include "platform/file_ops.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/memory_settings_store.hpp"
 
 namespace ostrel::testing {
@@ -26,8 +27,6 @@ namespace ostrel::testing {
 // bytes, empty fields.
 std::vector<AddressEntry> AwkwardEntries(int count, std::uint32_t seed);
 
-void Fill(AddressList& list, const std::vector<AddressEntry>& entries);
-std::vector<AddressEntry> Entries(const AddressList& list);
 // The entries as the list orders them by name (the order after a read).
 std::vector<AddressEntry> InNameOrder(const std::vector<AddressEntry>& entries);
 
