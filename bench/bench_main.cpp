@@ -24,14 +24,15 @@
 
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/text_codec.hpp"
 #include "data_generator.hpp"
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 #include "export/utf8_encoder.hpp"
 #include "iconv_floor.hpp"
-#include "platform/file_ops.hpp"
-#include "platform/text_codec.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::bench {
 namespace {

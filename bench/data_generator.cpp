@@ -7,8 +7,9 @@
 
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
-#include "platform/file_ops.hpp"
-#include "platform/text_codec.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/text_codec.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::bench {
 namespace {

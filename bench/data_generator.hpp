@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/address_entry.hpp"
-#include "platform/io_status.hpp"
+#include "core/ports/io_status.hpp"
 
 namespace ostrel::bench {
 

@@ -34,9 +34,10 @@ if [ "$qt" = ON ]; then
   need_packages qt6-base-dev libgl-dev
   targets+=(ostrel_qt_bench)
 fi
+frontend=none; [ "$qt" = ON ] && frontend=qt
 BUILD="$ROOT/build-bench"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TESTS=OFF \
-  -DOSTREL_BUILD_QT=$qt -DOSTREL_BUILD_BENCH=ON >/dev/null
+  -DOSTREL_FRONTEND=$frontend -DOSTREL_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}" >/dev/null
 DATA="$BUILD/data"
 mkdir -p "$DATA"

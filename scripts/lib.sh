@@ -44,7 +44,7 @@ configure_sanitize() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DOSTREL_WERROR=$werror \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_QT=OFF -DOSTREL_BUILD_BENCH=OFF -DOSTREL_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FRONTEND=none -DOSTREL_BUILD_BENCH=OFF -DOSTREL_FUZZ=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     >/dev/null
 }

@@ -2,7 +2,7 @@
 """Draws Ostrel's icon (a blue card holding a short list) and writes it as a
 Windows .ico with 16, 24, 32 and 48 pixel images in 32-bit colour.
 
-    python3 scripts/make_icon.py src/platform/win32/resources/ostrel.ico
+    python3 scripts/make_icon.py src/gui/win32/resources/ostrel.ico
 """
 import struct
 import sys

@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "app/frm_main.hpp"
 #include "core/address_list.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/text_codec.hpp"
 #include "data_generator.hpp"
-#include "mainwindow/frm_main.hpp"
-#include "platform/file_ops.hpp"
-#include "platform/qt/main_window.hpp"
-#include "platform/qt/window_services_qt.hpp"
-#include "platform/text_codec.hpp"
+#include "gui/qt/main_window.hpp"
+#include "gui/qt/window_services_qt.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::bench {
 namespace {

@@ -4,4 +4,4 @@ source "$(dirname "$0")/../lib.sh"
 need_packages xvfb xauth x11-utils xdotool imagemagick
 [ -f "$ROOT/build/build.ninja" ] || configure_native "$ROOT/build"
 cmake --build "$ROOT/build" -j "$JOBS" --target Ostrel OstrelUnReg
-bash "$ROOT/tests/qt/e2e/run_e2e.sh" "$ROOT/build/bin" "$ROOT/build/e2e-shots"
+bash "$ROOT/tests/gui/qt/e2e/run_e2e.sh" "$ROOT/build/bin" "$ROOT/build/e2e-shots"

@@ -43,14 +43,24 @@ void AppendEscapedField(std::u16string_view field, const TextCodec& codec, std::
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char16_t c = field[i];
     switch (c) {
-      case u'%': out += u"%25"; continue;
-      case u',': out += u"%2C"; continue;
-      case u'\r': out += u"%0D"; continue;
-      case u'\n': out += u"%0A"; continue;
-      default: break;
+      case u'%':
+        out += u"%25";
+        continue;
+      case u',':
+        out += u"%2C";
+        continue;
+      case u'\r':
+        out += u"%0D";
+        continue;
+      case u'\n':
+        out += u"%0A";
+        continue;
+      default:
+        break;
     }
     probe.clear();
-    if (IsRawByteUnit(c) || (c >= 0xD800 && c <= 0xDFFF) || codec.Encode(std::u16string_view(&c, 1), probe) != 1) {
+    if (IsRawByteUnit(c) || (c >= 0xD800 && c <= 0xDFFF) ||
+        codec.Encode(std::u16string_view(&c, 1), probe) != 1) {
       AppendHex4(out, c);
     } else {
       out += c;
@@ -90,10 +100,14 @@ std::u16string UnescapeField(std::u16string_view s) {
     char16_t c = 0;
     if (rest.size() >= 2) {
       const std::u16string_view code = rest.substr(0, 2);
-      if (code == u"25") c = u'%';
-      else if (code == u"2C") c = u',';
-      else if (code == u"0D") c = u'\r';
-      else if (code == u"0A") c = u'\n';
+      if (code == u"25")
+        c = u'%';
+      else if (code == u"2C")
+        c = u',';
+      else if (code == u"0D")
+        c = u'\r';
+      else if (code == u"0A")
+        c = u'\n';
     }
     if (c != 0) {
       out += c;
@@ -334,8 +348,8 @@ class AddressFileReader {
   }
 };
 
-std::filesystem::path AddressFilePath() {
-  return ExecutableDirectory() / std::filesystem::path(std::u16string(kAddressFileName));
+std::filesystem::path AddressFilePath(const std::filesystem::path& directory) {
+  return directory / std::filesystem::path(std::u16string(kAddressFileName));
 }
 
 FileStamp StampOf(std::string_view bytes) {

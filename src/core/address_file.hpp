@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "core/address_list.hpp"
-#include "platform/file_ops.hpp"
-#include "platform/io_status.hpp"
-#include "platform/text_codec.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/io_status.hpp"
+#include "core/ports/text_codec.hpp"
 
 namespace ostrel {
 
 inline constexpr std::u16string_view kAddressFileName = u"Address.adr";
 
-// Address.adr beside the running executable.
-std::filesystem::path AddressFilePath();
+// Address.adr in `directory` (the program hands in its own directory).
+std::filesystem::path AddressFilePath(const std::filesystem::path& directory);
 
 // What the file held when it was read: its size and a checksum of its bytes,
 // so that a later close can tell whether someone else changed it since.
@@ -34,12 +34,12 @@ void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCode
 // Fills the list from the file, creating an empty file first when there is
 // none. A file that exists but cannot be read leaves the list as it was and
 // reports why. `stamp`, if given, receives what was read.
-IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list,
-                         const TextCodec& codec, FileOps& files, FileStamp* stamp = nullptr);
+IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
+                         FileOps& files, FileStamp* stamp = nullptr);
 
 // Replaces the file's content with the list's rows, safely: a failure at any
 // step leaves the old file as it was and reports why.
-IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list,
-                          const TextCodec& codec, FileOps& files);
+IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
+                          FileOps& files);
 
 }  // namespace ostrel

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/file_ops.hpp"
-#include "platform/io_status.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/io_status.hpp"
 
 namespace ostrel {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/address_list.hpp"
-#include "platform/text_codec.hpp"
+#include "core/ports/text_codec.hpp"
 
 namespace ostrel {
 

@@ -13,6 +13,7 @@
 #include "support/failing_file_ops.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {

@@ -9,6 +9,7 @@
 #include "support/failing_file_ops.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {
@@ -62,13 +63,13 @@ TEST(AddressFileTest, ReadsClassicFilesExactly) {
   };
   const std::vector<Case> cases = {
       {"a,b,,d\r\n", {{u"a", u"b", u"", u"d"}}},
-      {"a,b,c,d", {{u"a", u"b", u"c", u"d"}}},                         // no line end at the end
+      {"a,b,c,d", {{u"a", u"b", u"c", u"d"}}},  // no line end at the end
       {"b,1,,\ra,2,,\nc,3,,\r\n", {{u"a", u"2", u"", u""}, {u"b", u"1", u"", u""}, {u"c", u"3", u"", u""}}},
-      {"a,b,c,d,e,f\r\n", {{u"a", u"b", u"c", u"d"}}},                 // fields after the fourth ignored
+      {"a,b,c,d,e,f\r\n", {{u"a", u"b", u"c", u"d"}}},                    // fields after the fourth ignored
       {"a\r\nb,u\r\n", {{u"a", u"", u"", u""}, {u"b", u"u", u"", u""}}},  // missing fields are empty
-      {"\r\n\r\n\n\r,,,\r\n", {{u"", u"", u"", u""}}},                 // empty lines skipped
+      {"\r\n\r\n\n\r,,,\r\n", {{u"", u"", u"", u""}}},                    // empty lines skipped
       {" \"a\" , %2C ,\\n,&lt;%u0041\r\n", {{u" \"a\" ", u" %2C ", u"\\n", u"&lt;%u0041"}}},
-      {"%,%25,%0D,%0A\r\n", {{u"%", u"%25", u"%0D", u"%0A"}}},         // nothing in a classic line is unescaped
+      {"%,%25,%0D,%0A\r\n", {{u"%", u"%25", u"%0D", u"%0A"}}},  // nothing in a classic line is unescaped
       {"\x83\x65\x83\x58\x83\x67,\x82\xA0,,\r\n", {{u"テスト", u"あ", u"", u""}}},
       {"", {}},
   };
@@ -109,7 +110,9 @@ TEST(AddressFileTest, OnlyEntriesThatNeedItUseTheEscapedForm) {
 }
 
 TEST(AddressFileTest, InvalidBytesSurviveAReadAndASave) {
-  const std::string bytes = "\x80" "abc,\xFD\xFE,\x81,x\r\nz\x81\r\n\xA0,,,\r\n";
+  const std::string bytes =
+      "\x80"
+      "abc,\xFD\xFE,\x81,x\r\nz\x81\r\n\xA0,,,\r\n";
   AddressList list;
   DecodeAddressFile(bytes, list, Codec());
   EXPECT_EQ(list.Count(), 3);
@@ -120,7 +123,9 @@ TEST(AddressFileTest, InvalidBytesSurviveAReadAndASave) {
   DecodeAddressFile(saved, sorted_original, Codec());
   EXPECT_EQ(Entries(sorted_original), Entries(list));
   // Each original line comes back unchanged.
-  for (const std::string line : {"\x80" "abc,\xFD\xFE,\x81,x\r\n", "z\x81,,,\r\n", "\xA0,,,\r\n"}) {
+  for (const std::string line : {"\x80"
+                                 "abc,\xFD\xFE,\x81,x\r\n",
+                                 "z\x81,,,\r\n", "\xA0,,,\r\n"}) {
     EXPECT_NE(saved.find(line), std::string::npos) << line;
   }
 }
@@ -188,7 +193,7 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
     std::size_t write_limit;
   };
   const std::vector<Case> cases = {
-      {Step::CreateTemp, 0}, {Step::Write, 0}, {Step::Write, 5}, {Step::Write, 200},
+      {Step::CreateTemp, 0}, {Step::Write, 0}, {Step::Write, 5},   {Step::Write, 200},
       {Step::Flush, 0},      {Step::Close, 0}, {Step::Replace, 0},
   };
   for (const auto& c : cases) {
@@ -197,7 +202,8 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
     const std::string old_bytes = "old,entry,,\r\nkept,too,,\r\n";
     WriteBytes(path, old_bytes);
     AddressList list;
-    for (int i = 0; i < 50; ++i) list.Add(u"new entry " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+    for (int i = 0; i < 50; ++i)
+      list.Add(u"new entry " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
     FailingFileOps files(c.step, c.write_limit);
     const IoStatus s = WriteAddressFile(path, list, Codec(), files);
     EXPECT_FALSE(s.ok()) << static_cast<int>(c.step) << "/" << c.write_limit;
@@ -205,7 +211,8 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(ReadBytes(path), old_bytes);
     // No temporary file is left behind.
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
     EXPECT_THAT(names, ::testing::ElementsAre("Address.adr"));
   }
 }

@@ -7,6 +7,7 @@
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {
@@ -64,34 +65,42 @@ TEST(NetscapeExportTest, GoldenFiles) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"one entry", {{u"n", u"http://u/", u"c", u"not exported"}},
+      {"one entry",
+       {{u"n", u"http://u/", u"c", u"not exported"}},
        kNetscapeHeader + NsFolder("c") + NsEntry("http://u/", "n") + kNsEnd + kNsTrailer},
       {"categories A, A, B",
        {{u"x", u"1", u"A", u""}, {u"y", u"2", u"B", u""}, {u"z", u"3", u"A", u""}},
        kNetscapeHeader + NsFolder("A") + NsEntry("1", "x") + NsEntry("3", "z") + kNsEnd + NsFolder("B") +
            NsEntry("2", "y") + kNsEnd + kNsTrailer},
-      {"empty category", {{u"n", u"u", u"", u""}},
+      {"empty category",
+       {{u"n", u"u", u"", u""}},
        kNetscapeHeader + NsFolder("") + NsEntry("u", "n") + kNsEnd + kNsTrailer},
       {"case and trailing blank make other folders",
        {{u"1", u"", u"a", u""}, {u"2", u"", u"A", u""}, {u"3", u"", u"a ", u""}},
-       kNetscapeHeader + NsFolder("A") + NsEntry("", "2") + kNsEnd + NsFolder("a") + NsEntry("", "1") + kNsEnd +
-           NsFolder("a ") + NsEntry("", "3") + kNsEnd + kNsTrailer},
+       kNetscapeHeader + NsFolder("A") + NsEntry("", "2") + kNsEnd + NsFolder("a") + NsEntry("", "1") +
+           kNsEnd + NsFolder("a ") + NsEntry("", "3") + kNsEnd + kNsTrailer},
       {"markup characters as entities, line breaks as blanks",
        {{u"x <b>y</b> & \"q\"", u"http://h/?a=1&b=\"2\"", u"R&D\r\n<1>\t", u""}},
        kNetscapeHeader + NsFolder("R&amp;D  &lt;1&gt; ") +
-           NsEntry("http://h/?a=1&amp;b=&quot;2&quot;", "x &lt;b&gt;y&lt;/b&gt; &amp; &quot;q&quot;") + kNsEnd +
-           kNsTrailer},
-      {"a literal entity stays literal", {{u"&amp;", u"u", u"c", u""}},
+           NsEntry("http://h/?a=1&amp;b=&quot;2&quot;", "x &lt;b&gt;y&lt;/b&gt; &amp; &quot;q&quot;") +
+           kNsEnd + kNsTrailer},
+      {"a literal entity stays literal",
+       {{u"&amp;", u"u", u"c", u""}},
        kNetscapeHeader + NsFolder("c") + NsEntry("u", "&amp;amp;") + kNsEnd + kNsTrailer},
       {"Japanese in the code page, other characters as references",
        {{u"テスト\U0001F600", u"u", u"カテä", u""}},
-       kNetscapeHeader + NsFolder("\x83\x4A\x83\x65&#228;") + NsEntry("u", "\x83\x65\x83\x58\x83\x67&#128512;") +
-           kNsEnd + kNsTrailer},
+       kNetscapeHeader + NsFolder("\x83\x4A\x83\x65&#228;") +
+           NsEntry("u", "\x83\x65\x83\x58\x83\x67&#128512;") + kNsEnd + kNsTrailer},
       // Found by the netscape_export fuzz target: written as its byte, the
       // invalid byte 0x81 joined the "A" into U+3001.
       {"invalid bytes from the data file as references, never joined with the next character",
-       {{u"\xDC81" u"A", u"\xDCFF" u"\xDCFC", u"\xD800\xDC80", u""}},
-       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#56575;&#56572;", "&#56449;A") + kNsEnd + kNsTrailer},
+       {{u"\xDC81"
+         u"A",
+         u"\xDCFF"
+         u"\xDCFC",
+         u"\xD800\xDC80", u""}},
+       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#56575;&#56572;", "&#56449;A") + kNsEnd +
+           kNsTrailer},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Export(c.rows, format), c.expected) << c.what;
@@ -120,19 +129,25 @@ TEST(OperaExportTest, GoldenFiles) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"one entry", {{u"n", u"http://u/", u"c", u"not exported"}},
+      {"one entry",
+       {{u"n", u"http://u/", u"c", u"not exported"}},
        kOperaHeader + OpFolder("c") + OpEntry("n", "http://u/") + "-\r\n-\r\n\r\n"},
       {"categories A, A, B",
        {{u"x", u"1", u"A", u""}, {u"y", u"2", u"B", u""}, {u"z", u"3", u"A", u""}},
        kOperaHeader + OpFolder("A") + OpEntry("x", "1") + OpEntry("z", "3") + "-\r\n" + OpFolder("B") +
            OpEntry("y", "2") + "-\r\n-\r\n\r\n"},
-      {"empty category", {{u"n", u"u", u"", u""}}, kOperaHeader + OpFolder("") + OpEntry("n", "u") + "-\r\n-\r\n\r\n"},
+      {"empty category",
+       {{u"n", u"u", u"", u""}},
+       kOperaHeader + OpFolder("") + OpEntry("n", "u") + "-\r\n-\r\n\r\n"},
       {"line breaks in fields become blanks",
        {{u"a\r\nb\vc\fd\u2028e\u0085f\u001Eg", u"u\nv", u"#FOLDER\r\n", u""}},
        kOperaHeader + OpFolder("#FOLDER  ") + OpEntry("a  b c d e f g", "u v") + "-\r\n-\r\n\r\n"},
-      {"UTF-8, characters beyond the BMP in four bytes", {{u"あ\U0001F600", u"u", u"漢", u""}},
-       kOperaHeader + OpFolder("\xE6\xBC\xA2") + OpEntry("\xE3\x81\x82\xF0\x9F\x98\x80", "u") + "-\r\n-\r\n\r\n"},
-      {"markup characters stay as they are", {{u"<&>\"", u"u", u"c", u""}},
+      {"UTF-8, characters beyond the BMP in four bytes",
+       {{u"あ\U0001F600", u"u", u"漢", u""}},
+       kOperaHeader + OpFolder("\xE6\xBC\xA2") + OpEntry("\xE3\x81\x82\xF0\x9F\x98\x80", "u") +
+           "-\r\n-\r\n\r\n"},
+      {"markup characters stay as they are",
+       {{u"<&>\"", u"u", u"c", u""}},
        kOperaHeader + OpFolder("c") + OpEntry("<&>\"", "u") + "-\r\n-\r\n\r\n"},
   };
   for (const auto& c : cases) {

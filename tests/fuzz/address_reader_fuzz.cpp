@@ -7,6 +7,7 @@
 #include "core/address_file.hpp"
 #include "fuzz_support.hpp"
 #include "fuzz_targets.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::fuzz {
 

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ports/text_codec.hpp"
 #include "export/netscape_format.hpp"
 #include "export_check.hpp"
 #include "fuzz_support.hpp"
 #include "fuzz_targets.hpp"
-#include "platform/text_codec.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::fuzz {
 namespace {

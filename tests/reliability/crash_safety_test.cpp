@@ -21,6 +21,7 @@
 #include "core/safe_file.hpp"
 #include "reliability_support.hpp"
 #include "support/sandbox.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {

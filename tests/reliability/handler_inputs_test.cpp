@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_texts.hpp"
+#include "app/ports/settings_keys.hpp"
+#include "app/settings_values.hpp"
 #include "core/address_file.hpp"
-#include "mainwindow/main_window_texts.hpp"
-#include "mainwindow/settings_values.hpp"
-#include "platform/settings_keys.hpp"
 #include "reliability_support.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {

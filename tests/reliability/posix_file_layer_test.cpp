@@ -15,6 +15,7 @@
 #include "reliability_support.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {

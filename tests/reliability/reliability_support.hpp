@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "app/frm_main.hpp"
 #include "core/address_entry.hpp"
 #include "core/address_list.hpp"
-#include "mainwindow/frm_main.hpp"
-#include "platform/file_ops.hpp"
+#include "core/ports/file_ops.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/memory_settings_store.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::testing {
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
-#include "mainwindow/main_window_texts.hpp"
 #include "reliability_support.hpp"
 #include "support/failing_file_ops.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {

@@ -7,7 +7,8 @@
 #include <map>
 #include <string>
 
-#include "platform/file_ops.hpp"
+#include "core/ports/file_ops.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::testing {
 

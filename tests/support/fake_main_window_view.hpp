@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "mainwindow/main_window_view.hpp"
+#include "app/ports/main_window_view.hpp"
 #include "support/call_log.hpp"
 
 namespace ostrel::testing {

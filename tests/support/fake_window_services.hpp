@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_services.hpp"
+#include "app/ports/window_services.hpp"
 #include "support/call_log.hpp"
 
 namespace ostrel::testing {
@@ -24,7 +24,7 @@ struct DialogScript {
 
 // Everything that happened to one entry dialog, kept after it is destroyed.
 struct DialogRecord {
-  std::u16string caption;                          // the caption when it was shown
+  std::u16string caption;                             // the caption when it was shown
   std::map<EditField, std::u16string> set_by_caller;  // SetText before the showing
   std::map<EditField, std::u16string> fields;         // the fields now (or when destroyed)
   int shows = 0;

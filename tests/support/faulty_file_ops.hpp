@@ -4,13 +4,24 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_ops.hpp"
+#include "core/ports/file_ops.hpp"
 #include "support/call_log.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel::testing {
 
 enum class FileOp {
-  IsRegularFile, ReadAll, CreateIfMissing, CreateTemp, OpenTruncate, Write, Flush, Close, Replace, Remove, List
+  IsRegularFile,
+  ReadAll,
+  CreateIfMissing,
+  CreateTemp,
+  OpenTruncate,
+  Write,
+  Flush,
+  Close,
+  Replace,
+  Remove,
+  List
 };
 
 // A file layer over another one (the system's, usually) that logs each call
@@ -19,7 +30,8 @@ enum class FileOp {
 // releases the handle (as a failed close does on POSIX).
 class FaultyFileOps final : public FileOps {
  public:
-  explicit FaultyFileOps(FileOps& inner = SystemFileOps(), CallLog* log = nullptr) : inner_(inner), log_(log) {}
+  explicit FaultyFileOps(FileOps& inner = SystemFileOps(), CallLog* log = nullptr)
+      : inner_(inner), log_(log) {}
 
   // After `skip` more calls of `op` pass, every later call of it fails with
   // this cause. IsRegularFile then answers false and List nothing.
@@ -31,7 +43,8 @@ class FaultyFileOps final : public FileOps {
   bool IsRegularFile(const std::filesystem::path& path) override;
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override;
   IoStatus CreateIfMissing(const std::filesystem::path& path) override;
-  IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp, Handle& handle) override;
+  IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
+                      Handle& handle) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;
   IoStatus Write(Handle handle, std::string_view data) override;
   IoStatus Flush(Handle handle) override;

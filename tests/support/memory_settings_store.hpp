@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/settings_store.hpp"
+#include "app/ports/settings_store.hpp"
 #include "support/call_log.hpp"
 
 namespace ostrel::testing {

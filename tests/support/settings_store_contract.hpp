@@ -23,6 +23,8 @@
 // one that no program uses), so an adapter over the user's real store never
 // touches the settings of Tamsarin.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -30,9 +32,7 @@
 #include <string_view>
 #include <utility>
 
-#include <gtest/gtest.h>
-
-#include "platform/settings_store.hpp"
+#include "app/ports/settings_store.hpp"
 #include "support/call_log.hpp"
 
 namespace ostrel::testing {
@@ -71,7 +71,8 @@ class SettingsStoreContract : public ::testing::TestWithParam<SettingsContractPa
   // A fresh store object over the same backing, as the next run opens it.
   std::unique_ptr<SettingsStore> NextRun() { return backend_->Open(); }
 
-  void SaveOk(SettingsStore& s, std::u16string_view section, std::u16string_view key, std::u16string_view text) {
+  void SaveOk(SettingsStore& s, std::u16string_view section, std::u16string_view key,
+              std::u16string_view text) {
     const SettingsStatus status = s.Save(app_, section, key, text);
     EXPECT_EQ(status.outcome, SettingsOutcome::Ok) << ToUtf8(status.cause);
   }
@@ -128,7 +129,8 @@ TEST_P(SettingsStoreContract, TextsComeBackInALaterRun) {
   n = 0;
   for (std::u16string_view text : kContractTexts) {
     SCOPED_TRACE(ToUtf8(text));
-    EXPECT_EQ(later->Get(app(), u"Many", u"Key" + std::u16string(1, static_cast<char16_t>(u'A' + n++)), u"<fallback>"),
+    EXPECT_EQ(later->Get(app(), u"Many", u"Key" + std::u16string(1, static_cast<char16_t>(u'A' + n++)),
+                         u"<fallback>"),
               text);
   }
 }

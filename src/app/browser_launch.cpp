@@ -1,0 +1,126 @@
+#include "app/browser_launch.hpp"
+
+#include <filesystem>
+
+namespace ostrel {
+
+namespace {
+
+bool IsWordSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+bool IsLeadingBlank(char16_t c) {
+  // What a browser's own argument parsing might skip before a "-": every
+  // kind of blank and line break, the ideographic space included.
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\u3000';
+}
+
+bool NamesRegularFile(std::u16string_view path, FileOps& files) {
+  try {
+    return files.IsRegularFile(std::filesystem::path(std::u16string(path)));
+  } catch (...) {
+    // A path the file system cannot even name (a lone surrogate) is no file.
+    return false;
+  }
+}
+
+}  // namespace
+
+std::u16string QuoteWindowsArgument(std::u16string_view argument) {
+  if (argument.find_first_of(u" \t\"") == std::u16string_view::npos) return std::u16string(argument);
+  std::u16string quoted = u"\"";
+  std::size_t backslashes = 0;
+  for (char16_t c : argument) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == u'"') {
+      // Each backslash before a quote is doubled, and one more escapes it.
+      quoted.append(backslashes * 2 + 1, u'\\');
+      quoted += u'"';
+    } else {
+      quoted.append(backslashes, u'\\');
+      quoted += c;
+    }
+    backslashes = 0;
+  }
+  // Backslashes before the closing quote are doubled, so it stays a quote.
+  quoted.append(backslashes * 2, u'\\');
+  quoted += u'"';
+  return quoted;
+}
+
+std::optional<std::vector<std::u16string>> SplitShellWords(std::u16string_view text) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  bool in_word = false;  // also true for a word made only of quotes: '' is an empty word
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (IsWordSeparator(c)) {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+      continue;
+    }
+    in_word = true;
+    if (c == u'\\') {
+      if (i + 1 == text.size()) {
+        word += c;  // a backslash at the very end escapes nothing
+      } else if (text[++i] != u'\n') {
+        word += text[i];  // backslash and line break join lines: both vanish
+      }
+    } else if (c == u'\'') {
+      const std::size_t close = text.find(u'\'', i + 1);
+      if (close == std::u16string_view::npos) return std::nullopt;
+      word.append(text.substr(i + 1, close - i - 1));
+      i = close;
+    } else if (c == u'"') {
+      for (++i;; ++i) {
+        if (i == text.size()) return std::nullopt;
+        const char16_t d = text[i];
+        if (d == u'"') break;
+        if (d == u'\\' && i + 1 < text.size()) {
+          const char16_t next = text[i + 1];
+          if (next == u'$' || next == u'`' || next == u'"' || next == u'\\') {
+            word += next;
+            ++i;
+            continue;
+          }
+          if (next == u'\n') {
+            ++i;
+            continue;
+          }
+        }
+        word += d;
+      }
+    } else {
+      word += c;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+bool LooksLikeOption(std::u16string_view url) {
+  std::size_t i = 0;
+  while (i < url.size() && IsLeadingBlank(url[i])) ++i;
+  return i < url.size() && url[i] == u'-';
+}
+
+std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
+                                                FileOps& files) {
+  LaunchCommand command;
+  if (NamesRegularFile(browser_path, files)) {
+    command.argv.emplace_back(browser_path);
+  } else {
+    std::optional<std::vector<std::u16string>> words = SplitShellWords(browser_path);
+    if (!words || words->empty()) return std::nullopt;
+    command.argv = std::move(*words);
+  }
+  if (!url.empty()) command.argv.emplace_back(url);
+
+  command.command_line.assign(browser_path).append(u" ").append(QuoteWindowsArgument(url));
+  return command;
+}
+
+}  // namespace ostrel

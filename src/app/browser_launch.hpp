@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ports/window_services.hpp"
+#include "core/ports/file_ops.hpp"
+
+namespace ostrel {
+
+// How the browser path and an entry's URL become a process launch. The URL
+// always reaches the browser as exactly one argument and never passes
+// through a shell.
+
+// The URL as one argument of a Windows command line, by the rules that
+// CommandLineToArgvW and the C runtime read: quoted only when it holds a
+// blank, a tab or a double quote; inside the quotes, a double quote is
+// escaped with a backslash and the backslashes before it (or before the
+// closing quote) are doubled. Any other text is returned unchanged.
+std::u16string QuoteWindowsArgument(std::u16string_view argument);
+
+// The words of `text` as a POSIX shell splits a command: blanks, tabs and
+// line breaks separate words; single quotes keep everything up to the next
+// single quote; double quotes group and keep a backslash only before $, `,
+// ", \ and a line break; a backslash outside quotes keeps the next character
+// as it is. Nothing is expanded: $, ~, * and the like are plain characters.
+// An unterminated quote gives nullopt.
+std::optional<std::vector<std::u16string>> SplitShellWords(std::u16string_view text);
+
+// True when the URL, after any leading blanks, starts with "-": a browser
+// would read it as one of its options.
+bool LooksLikeOption(std::u16string_view url);
+
+// Both forms of the launch: the Windows command line is the path, one blank
+// and the URL (quoted as above); the POSIX argument vector is the path as
+// one program when the whole path names an existing regular file, otherwise
+// the path's shell words, and then the URL as one more argument unless it is
+// empty. nullopt when the path gives no program to start (only blanks, or an
+// unterminated quote), so that both platforms refuse the same paths.
+std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
+                                                FileOps& files);
+
+}  // namespace ostrel

@@ -1,0 +1,70 @@
+#include "app/entry_commands.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/edit_texts.hpp"
+#include "app/frm_edit.hpp"
+
+namespace ostrel {
+
+namespace {
+
+struct DialogTexts {
+  std::u16string name, url, category, comment;
+};
+
+// Shows the dialog with its handlers bound and returns what it holds once it
+// is hidden or closed. The handlers are unbound before this returns; the
+// caller's unique_ptr then destroys the dialog.
+DialogTexts RunDialog(EntryDialogView& view) {
+  FrmEdit form(view);
+  view.ShowModal();
+  return {view.Text(EditField::Name), view.Text(EditField::URL), view.Text(EditField::Category),
+          view.Text(EditField::Comment)};
+}
+
+}  // namespace
+
+void AddEntry(AddressList& list, WindowServices& services) {
+  const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
+  if (!dialog) return;
+  dialog->SetCaption(kAddCaption);
+  DialogTexts typed = RunDialog(*dialog);
+  if (typed.name.empty()) return;
+  AddressRow& row = list.Add(std::move(typed.name));
+  row.SetSubItems(1, std::move(typed.url));
+  row.SetSubItems(2, std::move(typed.category));
+  row.SetSubItems(3, std::move(typed.comment));
+}
+
+void EditEntry(AddressList& list, WindowServices& services) {
+  AddressRow* row = list.SelectedItem();
+  if (row == nullptr) return;
+  const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
+  if (!dialog) return;
+  dialog->SetCaption(kEditCaption);
+  dialog->SetText(EditField::Name, row->Text());
+  dialog->SetText(EditField::URL, row->SubItems(1));
+  dialog->SetText(EditField::Category, row->SubItems(2));
+  dialog->SetText(EditField::Comment, row->SubItems(3));
+  DialogTexts typed = RunDialog(*dialog);
+  if (typed.name.empty()) return;
+  // The row may move as its texts change; the reference keeps naming it.
+  row->SetText(std::move(typed.name));
+  row->SetSubItems(1, std::move(typed.url));
+  row->SetSubItems(2, std::move(typed.category));
+  row->SetSubItems(3, std::move(typed.comment));
+}
+
+void DeleteEntry(AddressList& list, MessageBoxService& messages) {
+  AddressRow* row = list.SelectedItem();
+  if (row == nullptr) return;
+  std::u16string question;
+  question.append(kDeleteQuestionHead).append(row->Text()).append(kDeleteQuestionTail);
+  if (messages.MessageBox(question, kMbInfoYesNo, std::nullopt) != kIdYes) return;
+  list.Remove(row->Index());
+}
+
+}  // namespace ostrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/ports/window_services.hpp"
+#include "core/address_list.hpp"
+#include "core/ports/file_ops.hpp"
+#include "export/bookmark_format.hpp"
+
+namespace ostrel {
+
+// The title of the completion message of both exports.
+inline constexpr std::u16string_view kExportCompletionTitle = u"Ostrel";
+
+// The export command around the walk, with the save dialog cmdConv's
+// FileName: one driver serves both exports for the whole run, so the dialog
+// opens on the path chosen last, whichever format that was for.
+class ExportDriver {
+ public:
+  // Asks for a path with the format's filter, writes the list grouped by
+  // category and reports completion. Cancel or an empty path ends before any
+  // file is touched. Any failure ends the export silently: the file is closed
+  // if it was open, the sort column is left at the category column, and no
+  // message is shown.
+  void Run(AddressList& list, const BookmarkFormat& format, WindowServices& services, FileOps& files);
+
+  // The last path chosen in the dialog, empty before the first export.
+  const std::u16string& FileName() const { return file_name_; }
+
+ private:
+  std::u16string file_name_;
+};
+
+}  // namespace ostrel

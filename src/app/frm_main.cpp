@@ -1,0 +1,249 @@
+#include "app/frm_main.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/browser_launch.hpp"
+#include "app/entry_commands.hpp"
+#include "app/export_driver.hpp"
+#include "app/main_window_texts.hpp"
+#include "app/ports/settings_keys.hpp"
+#include "app/settings_values.hpp"
+#include "app/version.hpp"
+#include "core/address_file.hpp"
+#include "core/safe_file.hpp"
+#include "export/netscape_format.hpp"
+#include "export/opera_format.hpp"
+
+namespace ostrel {
+
+namespace {
+
+struct PlacementKey {
+  std::u16string_view key;
+  std::u16string_view fallback;
+  float default_value;
+  void (MainWindowView::*set)(float);
+  float (MainWindowView::*get)() const;
+};
+
+// Read at start and saved at close in this order.
+const std::array<PlacementKey, 4> kPlacementKeys{{
+    {kKeyTop, u"100", 100.0f, &MainWindowView::SetTop, &MainWindowView::Top},
+    {kKeyLeft, u"100", 100.0f, &MainWindowView::SetLeft, &MainWindowView::Left},
+    {kKeyWidth, u"3000", 3000.0f, &MainWindowView::SetWidth, &MainWindowView::Width},
+    {kKeyHeight, u"4000", 4000.0f, &MainWindowView::SetHeight, &MainWindowView::Height},
+}};
+
+std::u16string PathText(const std::filesystem::path& path) {
+  try {
+    return path.u16string();
+  } catch (...) {
+    // A name that is not valid in the system's encoding: show its bytes.
+    const std::string bytes = path.string();
+    return std::u16string(bytes.begin(), bytes.end());
+  }
+}
+
+std::u16string Decimal(int number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+struct FrmMain::State {
+  ExportDriver exports;  // cmdConv, with the path chosen last
+  // The address file existed but could not be read at start: the list does
+  // not hold its entries, so it is replaced only if the user agrees.
+  bool file_unread = false;
+  // What the file held when it was read, to notice a change by someone else.
+  std::optional<FileStamp> stamp;
+};
+
+FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::Form_Load() {
+  for (const PlacementKey& k : kPlacementKeys) {
+    const std::u16string text = ctx_.settings.Get(kSettingsApp, kSectionWindow, k.key, k.fallback);
+    (ctx_.view.*k.set)(ParseTwips(text).value_or(k.default_value));
+  }
+  const std::u16string always_top =
+      ctx_.settings.Get(kSettingsApp, kSectionWindow, kKeyAlwaysTop, FormatTruth(false));
+  const bool saved_on_top = ParseTruth(always_top).value_or(false);
+  // The toggle flips the mark back to the saved value and sets the stacking
+  // explicitly either way.
+  ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, !saved_on_top);
+  mnuAlwaysTopWindow_Click();
+
+  FileStamp stamp;
+  const IoStatus read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
+  if (read.ok()) {
+    state_->stamp = stamp;
+  } else {
+    state_->file_unread = true;
+    ctx_.services.MessageBox(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause),
+                             kMbInfoOk, std::nullopt);
+  }
+}
+
+void FrmMain::Form_Resize() { ctx_.view.MoveList(0, 0, ctx_.view.ClientWidth(), ctx_.view.ClientHeight()); }
+
+bool FrmMain::Form_Unload() {
+  // Every value is saved, whether or not it changed; a failure is told once.
+  std::optional<SettingsStatus> failed;
+  auto save = [&](std::u16string_view key, std::u16string_view text) {
+    SettingsStatus status = ctx_.settings.Save(kSettingsApp, kSectionWindow, key, text);
+    if (!status.ok() && !failed) failed = std::move(status);
+  };
+  for (const PlacementKey& k : kPlacementKeys) save(k.key, FormatTwips((ctx_.view.*k.get)()));
+  save(kKeyAlwaysTop, FormatTruth(ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow)));
+  if (failed) {
+    ctx_.services.MessageBox(SettingsSaveFailedText(kWindowSettingsSaveFailed, failed->cause), kMbInfoOk,
+                             std::nullopt);
+  }
+
+  const std::u16string file = PathText(ctx_.address_file);
+  if (state_->file_unread) {
+    // No means: leave the file as it is, and close.
+    if (ctx_.services.MessageBox(AddressUnreadOverwriteText(file), kMbInfoYesNo, std::nullopt) != kIdYes) {
+      return true;
+    }
+  } else if (state_->stamp) {
+    std::string on_disk;
+    // A file that is gone, or cannot be read now, is no sign of another
+    // writer; writing it reports its own failure.
+    if (ctx_.files.ReadAll(ctx_.address_file, on_disk).ok() && StampOf(on_disk) != *state_->stamp) {
+      if (ctx_.services.MessageBox(AddressChangedText(file), kMbInfoYesNo, std::nullopt) != kIdYes) {
+        return false;
+      }
+    }
+  }
+
+  // Writing the address file, with the bytes kept for the stamp: should the
+  // window stay open after all, a later close compares against them.
+  const std::string bytes = EncodeAddressFile(ctx_.list, ctx_.codec);
+  const IoStatus written = SaveFileSafely(ctx_.address_file, bytes, ctx_.files);
+  if (!written.ok()) {
+    return ctx_.services.MessageBox(AddressWriteFailedText(file, written.error().cause), kMbInfoYesNo,
+                                    std::nullopt) == kIdYes;
+  }
+  state_->file_unread = false;
+  state_->stamp = StampOf(bytes);
+  return true;
+}
+
+void FrmMain::mnuAdd_Click() { AddEntry(ctx_.list, ctx_.services); }
+
+void FrmMain::mnuEdit_Click() { EditEntry(ctx_.list, ctx_.services); }
+
+void FrmMain::mnuDelete_Click() { DeleteEntry(ctx_.list, ctx_.services); }
+
+void FrmMain::mnuOption_Click() {
+  const std::u16string current = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
+  const std::optional<std::u16string> answer = ctx_.services.InputBox(kBrowserPrompt, current);
+  // Cancel keeps the path; OK saves what the field holds, even nothing.
+  if (!answer) return;
+  const SettingsStatus saved = ctx_.settings.Save(kSettingsApp, kSectionBrowse, kKeyPath, *answer);
+  if (!saved.ok()) {
+    ctx_.services.MessageBox(SettingsSaveFailedText(kBrowserPathSaveFailed, saved.cause), kMbInfoOk,
+                             std::nullopt);
+  }
+}
+
+void FrmMain::mnuAlwaysTopWindow_Click() {
+  // The check mark is the state; SetWindowPos's result changes nothing.
+  const bool on_top = ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow);
+  ctx_.view.SetWindowPos(on_top ? kHwndNoTopmost : kHwndTopmost, kSwpNoSize | kSwpNoMove);
+  ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, !on_top);
+}
+
+void FrmMain::mnuOperaConv_Click() {
+  const OperaFormat format;
+  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files);
+}
+
+void FrmMain::mnuNetscapeConv_Click() {
+  const NetscapeFormat format(ctx_.codec);
+  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files);
+}
+
+void FrmMain::mnuVersion_Click() {
+  std::u16string text(kVersionPrefix);
+  text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
+  text += u"\r\n";
+  text += kVersionCredit;
+  ctx_.services.MessageBox(text, kMbInfoOk, std::nullopt);
+}
+
+void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
+
+void FrmMain::MenuClick(MenuItem item) {
+  switch (item) {
+    case MenuItem::None:
+      return;
+    case MenuItem::mnuAdd:
+      return mnuAdd_Click();
+    case MenuItem::mnuEdit:
+      return mnuEdit_Click();
+    case MenuItem::mnuDelete:
+      return mnuDelete_Click();
+    case MenuItem::mnuOption:
+      return mnuOption_Click();
+    case MenuItem::mnuAlwaysTopWindow:
+      return mnuAlwaysTopWindow_Click();
+    case MenuItem::mnuOperaConv:
+      return mnuOperaConv_Click();
+    case MenuItem::mnuNetscapeConv:
+      return mnuNetscapeConv_Click();
+    case MenuItem::mnuVersion:
+      return mnuVersion_Click();
+    case MenuItem::mnuExit:
+      return mnuExit_Click();
+  }
+}
+
+void FrmMain::lsvAddress_MouseDown(int button) {
+  if (button == kRightButton) {
+    MenuClick(ctx_.view.PopupMenu());
+    return;
+  }
+  // Any other button hands the window to the system's move loop, as a drag
+  // of a title bar would; the message's result means nothing here.
+  ctx_.view.ReleaseCapture();
+  static_cast<void>(ctx_.view.SendMessageA(kWmNcLButtonDown, kHtCaption, 0));
+}
+
+void FrmMain::lsvAddress_ColumnClick(int header_index) {
+  // Headers count from 1, sort keys from 0; a header the list does not have
+  // sorts nothing.
+  if (header_index < 1 || header_index > kColumnCount) return;
+  ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1));
+}
+
+void FrmMain::lsvAddress_DblClick() {
+  const AddressRow* row = ctx_.list.SelectedItem();
+  if (row == nullptr) return;
+  if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {
+    ctx_.services.MessageBox(kNoBrowser, kMbInfoOk, std::nullopt);
+    return;
+  }
+  // Read afresh for the launch itself, as every use of a setting is.
+  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
+  const std::u16string& url = row->SubItems(1);
+  if (LooksLikeOption(url)) {
+    ctx_.services.MessageBox(kUrlLooksLikeOption, kMbInfoOk, std::nullopt);
+    return;
+  }
+  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files);
+  std::u16string error;
+  if (!command || !ctx_.services.StartProcess(*command, error)) {
+    ctx_.services.MessageBox(BrowserStartFailedText(path, error), kMbInfoOk, std::nullopt);
+  }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/ports/main_window_data.hpp"
+#include "app/ports/main_window_view.hpp"
+#include "app/ports/settings_store.hpp"
+#include "app/ports/window_services.hpp"
+#include "core/address_file.hpp"
+#include "core/address_list.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/text_codec.hpp"
+
+namespace ostrel {
+
+// What frmMain's handlers work with. The composition root (each frontend's
+// main) owns all of it; FrmMain only refers to it.
+struct FrmMainContext {
+  AddressList& list;  // lsvAddress's rows
+  MainWindowView& view;
+  WindowServices& services;
+  SettingsStore& settings;
+  FileOps& files;
+  const TextCodec& codec;
+  std::filesystem::path address_file;  // Address.adr beside the executable
+};
+
+// Every handler of the main window, named form/control_Event. The toolkit
+// adapters call these and nothing else decides anything.
+class FrmMain {
+ public:
+  explicit FrmMain(FrmMainContext context);
+  ~FrmMain();
+
+  void Form_Load();
+  void Form_Resize();
+  // Runs whenever the window closes. Returns false when the window must stay
+  // open (the user chose to keep it so that nothing is lost).
+  [[nodiscard]] bool Form_Unload();
+
+  void mnuAdd_Click();
+  void mnuEdit_Click();
+  void mnuDelete_Click();
+  void mnuOption_Click();
+  void mnuAlwaysTopWindow_Click();
+  void mnuOperaConv_Click();
+  void mnuNetscapeConv_Click();
+  void mnuVersion_Click();
+  void mnuExit_Click();
+  // Runs the Click handler of a menu item.
+  void MenuClick(MenuItem item);
+
+  // button: 1 left, 2 right, 4 middle.
+  void lsvAddress_MouseDown(int button);
+  // header_index: the clicked header, counted from 1.
+  void lsvAddress_ColumnClick(int header_index);
+  void lsvAddress_DblClick();
+
+ private:
+  struct State;
+  FrmMainContext ctx_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Every message text of the main window, defined once. A text shown with a
+// file or program name is built by the function beside it, so the wording
+// lives only here.
+
+// The version box: the first line comes from the build's version numbers.
+inline constexpr std::u16string_view kVersionPrefix = u"Ostrel Ver.";
+inline constexpr std::u16string_view kVersionCredit = u"Copyright (C) 2003 Ostrel 作者";
+
+// Browser option and launch.
+inline constexpr std::u16string_view kBrowserPrompt = u"ブラウザのパスを入力してください。";
+inline constexpr std::u16string_view kNoBrowser = u"ブラウザが指定されていません。";
+inline constexpr std::u16string_view kUrlLooksLikeOption =
+    u"URLが「-」で始まっているため、ブラウザを起動しません。";
+inline constexpr std::u16string_view kBrowserStartFailed = u"ブラウザを起動できませんでした。";
+
+// Settings that could not be saved.
+inline constexpr std::u16string_view kBrowserPathSaveFailed = u"ブラウザのパスを保存できませんでした。";
+inline constexpr std::u16string_view kWindowSettingsSaveFailed = u"ウィンドウの設定を保存できませんでした。";
+
+// The address file at start and at close.
+inline constexpr std::u16string_view kAddressReadFailed = u"アドレスファイルを読み込めませんでした。";
+inline constexpr std::u16string_view kAddressUnreadOverwrite =
+    u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？";
+inline constexpr std::u16string_view kAddressChangedOnDisk =
+    u"アドレスファイルが読み込み後に変更されています。";
+inline constexpr std::u16string_view kAddressOverwriteQuestion = u"現在のデータで上書きしますか？";
+inline constexpr std::u16string_view kAddressWriteFailed = u"アドレスファイルを保存できませんでした。";
+inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終了しますか？";
+
+// Lines joined by CR LF, empty pieces left out.
+inline std::u16string JoinLines(std::initializer_list<std::u16string_view> lines) {
+  std::u16string text;
+  for (std::u16string_view line : lines) {
+    if (line.empty()) continue;
+    if (!text.empty()) text += u"\r\n";
+    text += line;
+  }
+  return text;
+}
+
+inline std::u16string BrowserStartFailedText(std::u16string_view path, std::u16string_view cause) {
+  return JoinLines({kBrowserStartFailed, path, cause});
+}
+inline std::u16string SettingsSaveFailedText(std::u16string_view what, std::u16string_view cause) {
+  return JoinLines({what, cause});
+}
+inline std::u16string AddressReadFailedText(std::u16string_view file, std::u16string_view cause) {
+  return JoinLines({kAddressReadFailed, file, cause});
+}
+inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
+  return JoinLines({kAddressUnreadOverwrite, file});
+}
+inline std::u16string AddressChangedText(std::u16string_view file) {
+  return JoinLines({kAddressChangedOnDisk, file, kAddressOverwriteQuestion});
+}
+inline std::u16string AddressWriteFailedText(std::u16string_view file, std::u16string_view cause) {
+  return JoinLines({kAddressWriteFailed, file, cause, kCloseWithoutSaving});
+}
+
+}  // namespace ostrel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "app/ports/main_window_data.hpp"
+
+namespace ostrel {
+
+// The toolkit's side of frmMain: a frameless, sizable window without a
+// taskbar button, filled by lsvAddress, with the hidden popup menu. It owns
+// no logic; the FrmMain handlers decide everything.
+class MainWindowView {
+ public:
+  virtual ~MainWindowView() = default;
+
+  // The window's outer rectangle in twips. Each setter takes effect at once.
+  virtual float Top() const = 0;
+  virtual float Left() const = 0;
+  virtual float Width() const = 0;
+  virtual float Height() const = 0;
+  virtual void SetTop(float twips) = 0;
+  virtual void SetLeft(float twips) = 0;
+  virtual void SetWidth(float twips) = 0;
+  virtual void SetHeight(float twips) = 0;
+
+  // The client area's size in twips, and the list view's rectangle in it.
+  virtual float ClientWidth() const = 0;
+  virtual float ClientHeight() const = 0;
+  virtual void MoveList(float left, float top, float width, float height) = 0;
+
+  // The check mark of a menu item (the always-on-top state lives here).
+  virtual bool MenuChecked(MenuItem item) const = 0;
+  virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
+
+  // SetWindowPos with the window's handle: only the z-order changes.
+  virtual void SetWindowPos(int insert_after, unsigned flags) = 0;
+
+  // Opens mnuPopup at the pointer; returns the chosen item, or None.
+  virtual MenuItem PopupMenu() = 0;
+
+  // The move by drag: ReleaseCapture, then SendMessageA(WM_NCLBUTTONDOWN,
+  // HTCAPTION, 0) hands the window to the system's move loop.
+  virtual void ReleaseCapture() = 0;
+  virtual std::intptr_t SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+
+  // Closes the window: the toolkit then calls FrmMain::Form_Unload.
+  virtual void Unload() = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,124 @@
+#include "gui/qt/address_list_view.hpp"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <cmath>
+
+#include "app/ports/main_window_data.hpp"
+#include "gui/qt/twips.hpp"
+
+namespace ostrel {
+
+namespace {
+
+int ButtonNumber(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return kLeftButton;
+    case Qt::RightButton:
+      return kRightButton;
+    case Qt::MiddleButton:
+      return kMiddleButton;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+AddressListView::AddressListView(AddressList& list, QWidget* parent)
+    : QTreeView(parent), list_(list), model_(list, this) {
+  setObjectName(QStringLiteral("lsvAddress"));
+  setModel(&model_);
+  // A report view: flat rows, one row selected at a time, nothing edited in
+  // place, no context menu of its own (the window's popup menu is opened by
+  // the MouseDown handler), no drag and drop.
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);  // row heights are never measured per row
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+  setAllColumnsShowFocus(true);
+
+  QHeaderView* head = header();
+  head->setStretchLastSection(false);
+  head->setSectionsMovable(false);
+  head->setSectionsClickable(true);
+  head->setSortIndicatorShown(false);
+  head->setContextMenuPolicy(Qt::NoContextMenu);
+  for (std::size_t i = 0; i < kListColumns.size(); ++i) {
+    head->resizeSection(static_cast<int>(i),
+                        PixelsFromTwips(static_cast<float>(kListColumns[i].width_twips)));
+  }
+  connect(head, &QHeaderView::sectionClicked, this, [this](int logical) { emit ColumnClick(logical + 1); });
+
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TakeViewSelection(); });
+  // After the list changed (re-sorted, rows removed or refilled), show its
+  // selection again.
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { ShowListSelection(); });
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { ShowListSelection(); });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ShowListSelection(); });
+}
+
+void AddressListView::TakeViewSelection() {
+  if (syncing_) return;
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  list_.Select(rows.isEmpty() ? nullptr : model_.RowAt(rows.first()));
+}
+
+void AddressListView::ShowListSelection() {
+  const AddressRow* row = list_.SelectedItem();
+  const QModelIndex wanted = row != nullptr ? model_.IndexOf(*row) : QModelIndex();
+  const QModelIndexList shown = selectionModel()->selectedRows();
+  if (shown.size() == (wanted.isValid() ? 1 : 0) && (!wanted.isValid() || shown.first() == wanted)) return;
+  syncing_ = true;
+  if (wanted.isValid()) {
+    selectionModel()->setCurrentIndex(wanted,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  } else {
+    selectionModel()->clearSelection();
+  }
+  syncing_ = false;
+}
+
+void AddressListView::Press(QMouseEvent* event) {
+  const int button = ButtonNumber(event->button());
+  if (button == 0) return;
+  if (event->button() == Qt::MiddleButton) {
+    middle_down_ = true;
+  } else {
+    QTreeView::mousePressEvent(event);  // selects the row under the pointer
+  }
+  emit MouseDown(button, event->globalPosition().toPoint());
+}
+
+void AddressListView::mousePressEvent(QMouseEvent* event) { Press(event); }
+
+void AddressListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    emit DblClick();
+    return;
+  }
+  // A quick second press of another button is a press like the first.
+  Press(event);
+}
+
+void AddressListView::mouseMoveEvent(QMouseEvent* event) {
+  if (middle_down_) return;
+  QTreeView::mouseMoveEvent(event);
+}
+
+void AddressListView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) {
+    middle_down_ = false;
+    return;
+  }
+  QTreeView::mouseReleaseEvent(event);
+}
+
+}  // namespace ostrel

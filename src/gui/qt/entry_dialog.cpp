@@ -1,0 +1,140 @@
+#include "gui/qt/entry_dialog.hpp"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "app/ports/edit_form_data.hpp"
+#include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/twips.hpp"
+#include "gui/qt/window_hints.hpp"
+
+namespace ostrel {
+
+namespace {
+
+QRect PixelRect(const EditControlSpec& layout_entry) {
+  return {PixelsFromTwips(static_cast<float>(layout_entry.left)),
+          PixelsFromTwips(static_cast<float>(layout_entry.top)),
+          PixelsFromTwips(static_cast<float>(layout_entry.width)),
+          PixelsFromTwips(static_cast<float>(layout_entry.height))};
+}
+
+QString NameOf(const EditControlSpec& layout_entry) {
+  return QString::fromLatin1(layout_entry.name.data(), static_cast<qsizetype>(layout_entry.name.size()));
+}
+
+}  // namespace
+
+QtEntryDialog::QtEntryDialog(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("frmEdit"));
+  setWindowTitle(ToQString(kEditDesignCaption));
+  setFixedSize(PixelsFromTwips(static_cast<float>(kEditClientWidth)),
+               PixelsFromTwips(static_cast<float>(kEditClientHeight)));
+
+  std::vector<std::pair<QLabel*, EditField>> labels;
+  std::vector<std::pair<int, QWidget*>> focusable;  // tab index, control
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    QWidget* control = nullptr;
+    switch (layout_entry.kind) {
+      case ControlKind::Label: {
+        auto* label = new QLabel(ToQString(layout_entry.caption), this);
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);  // a single-line border
+        label->setLineWidth(1);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setIndent(2);
+        if (layout_entry.field) labels.emplace_back(label, *layout_entry.field);
+        control = label;
+        break;
+      }
+      case ControlKind::TextBox: {
+        auto* box = new QLineEdit(this);
+        box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
+        if (layout_entry.field) boxes_[static_cast<std::size_t>(*layout_entry.field)] = box;
+        focusable.emplace_back(layout_entry.tab_index, box);
+        control = box;
+        break;
+      }
+      case ControlKind::Button: {
+        auto* button = new QPushButton(ToQString(layout_entry.caption), this);
+        button->setDefault(layout_entry.is_default);
+        if (layout_entry.is_default) {
+          command1_ = button;
+        } else {
+          command2_ = button;
+        }
+        focusable.emplace_back(layout_entry.tab_index, button);
+        control = button;
+        break;
+      }
+    }
+    control->setObjectName(NameOf(layout_entry));
+    control->setGeometry(PixelRect(layout_entry));
+  }
+  // A label's access key moves the focus to the box of its field.
+  for (const auto& [label, field] : labels) label->setBuddy(Box(field));
+
+  std::sort(focusable.begin(), focusable.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < focusable.size(); ++i)
+    setTabOrder(focusable[i - 1].second, focusable[i].second);
+
+  connect(command1_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->Command1_Click();
+  });
+  connect(command2_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->Command2_Click();
+  });
+}
+
+QtEntryDialog::~QtEntryDialog() = default;
+
+void QtEntryDialog::SetCaption(std::u16string_view caption) { setWindowTitle(ToQString(caption)); }
+
+std::u16string QtEntryDialog::Text(EditField field) const { return ToU16(Box(field)->text()); }
+
+void QtEntryDialog::SetText(EditField field, std::u16string_view text) {
+  Box(field)->setText(ToQString(text));
+}
+
+void QtEntryDialog::ShowModal() {
+  Box(EditField::Name)->setFocus();
+  exec();
+}
+
+void QtEntryDialog::Hide() { hide(); }  // ends exec()
+
+void QtEntryDialog::keyPressEvent(QKeyEvent* event) {
+  // No button is bound to Escape. QDialog would reject() from here; taking
+  // the key here keeps both buttons working as they are.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void QtEntryDialog::closeEvent(QCloseEvent* event) {
+  if (!isVisible() || events_ == nullptr) {
+    event->accept();
+    return;
+  }
+  // The close box: the handler discards what was typed and hides the dialog.
+  events_->Form_Close();
+  event->setAccepted(!isVisible());
+}
+
+void QtEntryDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_once_) {
+    shown_once_ = true;
+    SkipTaskbar(*this);
+  }
+}
+
+}  // namespace ostrel

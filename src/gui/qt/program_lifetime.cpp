@@ -1,0 +1,29 @@
+#include "gui/qt/program_lifetime.hpp"
+
+#include <QSessionManager>
+
+namespace ostrel {
+
+ProgramLifetime::ProgramLifetime(QApplication& app, QtMainWindow& window) : window_(window) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Queued: a close before the loop runs still ends it once it does.
+  connect(&window, &QtMainWindow::Unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  connect(&app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    // The Unload handler may have to ask before it overwrites a file.
+    manager.allowsInteraction();
+    if (!CloseForEnd()) manager.cancel();
+    manager.release();
+  });
+  connect(&app, &QCoreApplication::aboutToQuit, this, [this] {
+    if (!window_.unloaded()) static_cast<void>(CloseForEnd());
+  });
+  connect(&signals_, &TerminationSignals::Requested, this, [this] { static_cast<void>(CloseForEnd()); });
+}
+
+bool ProgramLifetime::CloseForEnd() {
+  if (window_.unloaded()) return true;
+  window_.close();
+  return window_.unloaded();
+}
+
+}  // namespace ostrel

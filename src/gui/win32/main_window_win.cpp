@@ -1,0 +1,252 @@
+#include "gui/win32/main_window_win.hpp"
+
+#include <commctrl.h>
+
+#include "app/frm_main.hpp"
+#include "gui/win32/dpi.hpp"
+#include "gui/win32/guard.hpp"
+#include "system/win32/wide.hpp"
+
+namespace ostrel::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"OstrelMainWindow";
+constexpr int kListControlId = 1;
+constexpr int kIconResource = 1;
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.lpszClassName = kWindowClass;
+  window_class.hIcon =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  window_class.hIconSm =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  RegisterClassExW(&window_class);  // fails harmlessly when already registered
+}
+
+HMENU BuildPopupMenu() {
+  HMENU menu = CreatePopupMenu();
+  for (const MenuEntry& entry : kPopupMenu) {
+    if (entry.IsSeparator()) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.id), Wide(entry.caption).c_str());
+    }
+  }
+  return menu;
+}
+
+}  // namespace
+
+MainWindowWin::MainWindowWin(HINSTANCE instance, AddressList& list) : list_(list) {
+  RegisterWindowClass(instance, &Procedure);
+  menu_ = BuildPopupMenu();
+  // No caption text and no control box: no title bar at all. The sizing
+  // border stays. The window appears when Form_Load has placed it.
+  window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP | WS_THICKFRAME | WS_CLIPCHILDREN,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 200, 267, nullptr, nullptr, instance, this);
+  if (window_ != nullptr)
+    list_view_ = std::make_unique<AddressListView>(window_, kListControlId, list_,
+                                                   static_cast<ListViewEvents&>(*this));
+}
+
+MainWindowWin::~MainWindowWin() {
+  list_view_.reset();
+  if (window_ != nullptr) {
+    // Detached first: a window destroyed here (it never ran its message
+    // loop to the end) ends no program.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+  if (menu_ != nullptr) DestroyMenu(menu_);
+}
+
+UINT MainWindowWin::Dpi() const { return WindowDpi(window_); }
+
+RECT MainWindowWin::WindowRect() const {
+  RECT rect{};
+  GetWindowRect(window_, &rect);
+  return rect;
+}
+
+float MainWindowWin::Top() const { return PixelsToTwips(WindowRect().top, Dpi()); }
+float MainWindowWin::Left() const { return PixelsToTwips(WindowRect().left, Dpi()); }
+float MainWindowWin::Width() const {
+  const RECT r = WindowRect();
+  return PixelsToTwips(r.right - r.left, Dpi());
+}
+float MainWindowWin::Height() const {
+  const RECT r = WindowRect();
+  return PixelsToTwips(r.bottom - r.top, Dpi());
+}
+
+void MainWindowWin::MoveTo(int x, int y) {
+  ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void MainWindowWin::ResizeTo(int width, int height) {
+  ::SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindowWin::SetTop(float twips) { MoveTo(WindowRect().left, TwipsToPixels(twips, Dpi())); }
+void MainWindowWin::SetLeft(float twips) { MoveTo(TwipsToPixels(twips, Dpi()), WindowRect().top); }
+void MainWindowWin::SetWidth(float twips) {
+  const RECT r = WindowRect();
+  ResizeTo(TwipsToPixels(twips, Dpi()), r.bottom - r.top);
+}
+void MainWindowWin::SetHeight(float twips) {
+  const RECT r = WindowRect();
+  ResizeTo(r.right - r.left, TwipsToPixels(twips, Dpi()));
+}
+
+float MainWindowWin::ClientWidth() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  return PixelsToTwips(client.right, Dpi());
+}
+float MainWindowWin::ClientHeight() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  return PixelsToTwips(client.bottom, Dpi());
+}
+
+void MainWindowWin::MoveList(float left, float top, float width, float height) {
+  if (!list_view_) return;
+  const UINT dpi = Dpi();
+  MoveWindow(list_view_->hwnd(), TwipsToPixels(left, dpi), TwipsToPixels(top, dpi), TwipsToPixels(width, dpi),
+             TwipsToPixels(height, dpi), TRUE);
+}
+
+bool MainWindowWin::MenuChecked(MenuItem item) const {
+  return (GetMenuState(menu_, static_cast<UINT>(item), MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void MainWindowWin::SetMenuChecked(MenuItem item, bool checked) {
+  CheckMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void MainWindowWin::SetWindowPos(int insert_after, unsigned flags) {
+  ::SetWindowPos(window_, reinterpret_cast<HWND>(static_cast<INT_PTR>(insert_after)), 0, 0, 0, 0, flags);
+}
+
+MenuItem MainWindowWin::PopupMenu() {
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  // Without the foreground the menu would not close when the user clicks
+  // elsewhere; WM_NULL afterwards lets the menu loop see its end.
+  SetForegroundWindow(window_);
+  const BOOL chosen = TrackPopupMenu(menu_, TPM_RETURNCMD, pointer.x, pointer.y, 0, window_, nullptr);
+  PostMessageW(window_, WM_NULL, 0, 0);
+  return chosen > 0 ? static_cast<MenuItem>(chosen) : MenuItem::None;
+}
+
+void MainWindowWin::ReleaseCapture() { ::ReleaseCapture(); }
+
+std::intptr_t MainWindowWin::SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+  return ::SendMessageA(window_, message, wparam, lparam);
+}
+
+void MainWindowWin::Unload() {
+  // Posted, so that the handler that asked (a menu item inside the list's
+  // mouse handling) returns before the window goes.
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void MainWindowWin::ListMouseDown(int button) {
+  if (handlers_ != nullptr) handlers_->lsvAddress_MouseDown(button);
+}
+void MainWindowWin::ListDblClick() {
+  if (handlers_ != nullptr) handlers_->lsvAddress_DblClick();
+}
+void MainWindowWin::ListColumnClick(int header_index) {
+  if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
+}
+
+void MainWindowWin::OnClose() {
+  if (unloaded_) return;
+  bool may_close = true;
+  if (handlers_ != nullptr) Guard([&] { may_close = handlers_->Form_Unload(); });
+  if (!may_close) return;  // the handler keeps the window open
+  unloaded_ = true;
+  DestroyWindow(window_);
+  // The program ends when its main window is gone; the quit message also
+  // ends any modal loop that might still be running.
+  PostQuitMessage(0);
+}
+
+void MainWindowWin::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (list_view_) list_view_->OnDpiChanged(dpi);
+}
+
+LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      if (handlers_ != nullptr) Guard([&] { handlers_->Form_Resize(); });
+      return 0;
+    case WM_SHOWWINDOW:
+      // Resize runs when the window is first shown, also when Form_Load
+      // left its size as it was.
+      if (wparam != 0 && !shown_ && handlers_ != nullptr) {
+        shown_ = true;
+        Guard([&] { handlers_->Form_Resize(); });
+      }
+      break;
+    case WM_SETFOCUS:
+      if (list_view_) SetFocus(list_view_->hwnd());
+      return 0;
+    case WM_NOTIFYFORMAT:
+      return NFR_UNICODE;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (list_view_ && list_view_->OnNotify(*reinterpret_cast<const NMHDR*>(lparam), result)) return result;
+      break;
+    }
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_ENDSESSION:
+      // The session ends (log-off, shut-down): the window is closed by the
+      // system, and Form_Unload saves all the same.
+      if (wparam != 0 && !unloaded_ && handlers_ != nullptr) {
+        unloaded_ = true;
+        Guard([&] { static_cast<void>(handlers_->Form_Unload()); });
+      }
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_DESTROY:
+      list_view_.reset();
+      return 0;
+    case WM_NCDESTROY: {
+      const LRESULT result = DefWindowProcW(window_, message, wparam, lparam);
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      return result;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK MainWindowWin::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindowWin*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindowWin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  return self->OnMessage(message, wparam, lparam);
+}
+
+}  // namespace ostrel::win32

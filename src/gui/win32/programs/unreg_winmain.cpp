@@ -1,0 +1,12 @@
+// OstrelUnReg.exe: removes Ostrel's settings. No window of its own; it
+// reads no command line.
+#include "app/unreg/unreg_main.hpp"
+#include "gui/win32/common/message_box_win.hpp"
+#include "gui/win32/common/registry_settings_store.hpp"
+#include "system/win32/windows_api.hpp"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  ostrel::win32::RegistrySettingsStore settings;
+  ostrel::win32::MessageBoxWin messages(u"OstrelUnReg");
+  return ostrel::UnRegMain(settings, messages);
+}

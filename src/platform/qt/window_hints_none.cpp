@@ -1,8 +1,0 @@
-#include "platform/qt/window_hints.hpp"
-
-namespace ostrel {
-
-// Built without X11 support: the platform offers no skip-taskbar state.
-void SkipTaskbar(QWidget&) {}
-
-}  // namespace ostrel

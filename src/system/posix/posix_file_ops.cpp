@@ -1,0 +1,241 @@
+// The file layer on POSIX: plain system calls, every result checked, the
+// system's own description of a failure kept for the user.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/ports/file_ops.hpp"
+#include "system/system_services.hpp"
+
+namespace ostrel {
+namespace {
+
+std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+class ClosesOnExit {
+ public:
+  explicit ClosesOnExit(int fd) : fd_(fd) {}
+  ~ClosesOnExit() { ::close(fd_); }
+  ClosesOnExit(const ClosesOnExit&) = delete;
+  ClosesOnExit& operator=(const ClosesOnExit&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The system's text for an error in the C locale: plain ASCII, so that it
+// widens unchanged. The toolkit sets the user's locale at start, where
+// strerror would give the user's language in the locale's own encoding.
+std::u16string CauseOf(int error) {
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_locale == static_cast<locale_t>(nullptr)) return u"error " + Widen(std::to_string(error));
+  return Widen(::strerror_l(error, c_locale));
+}
+
+IoError ErrorFor(const std::filesystem::path& path, int error) {
+  IoError e;
+  e.kind = error == ENOENT ? IoError::Kind::NotFound : IoError::Kind::Other;
+  e.path = path;
+  e.cause = CauseOf(error);
+  return e;
+}
+
+// A FIFO, a device or a socket in the file's place: reading it could wait
+// forever or never end, so only a regular file is read.
+IoError NotRegularFile(const std::filesystem::path& path) {
+  IoError e;
+  e.path = path;
+  e.cause = u"Not a regular file";
+  return e;
+}
+
+class PosixFileOps final : public FileOps {
+ public:
+  bool IsRegularFile(const std::filesystem::path& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ErrorFor(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return CloseWith(fd, path, errno);
+    if (S_ISDIR(st.st_mode)) return CloseWith(fd, path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return NotRegularFile(path);
+    }
+    out.clear();
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return CloseWith(fd, path, errno);
+      }
+      if (n == 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return IoStatus::Ok();
+  }
+
+  IoStatus ReadPieces(const std::filesystem::path& path,
+                      const std::function<void(std::string_view)>& piece) override {
+    // The same rules as ReadAll: never wait on a FIFO, read only a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ErrorFor(path, errno);
+    const ClosesOnExit closes(fd);  // also when `piece` throws
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ErrorFor(path, errno);
+    if (S_ISDIR(st.st_mode)) return ErrorFor(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return NotRegularFile(path);
+    constexpr std::size_t kPiece = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.get(), kPiece);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ErrorFor(path, errno);
+      }
+      if (n == 0) break;
+      piece(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus CreateIfMissing(const std::filesystem::path& path) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) return IoStatus::Ok();
+      return ErrorFor(path, errno);
+    }
+    if (::close(fd) != 0) return ErrorFor(path, errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
+                      Handle& handle) override {
+    static std::mt19937_64 random{std::random_device{}()};
+    const auto dir = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      auto name = target.filename().string() + "." + std::to_string(random() % 1000000000ULL) + ".tmp";
+      auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
+      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        // The file that replaces the target keeps the target's permissions,
+        // so a file the user made private stays private. A file system
+        // without permissions may refuse; the save goes on all the same.
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
+        temp = std::move(candidate);
+        handle = fd;
+        return IoStatus::Ok();
+      }
+      if (errno != EEXIST) return ErrorFor(candidate, errno);
+    }
+    return ErrorFor(target, EEXIST);
+  }
+
+  IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return ErrorFor(path, errno);
+    handle = fd;
+    return IoStatus::Ok();
+  }
+
+  IoStatus Write(Handle handle, std::string_view data) override {
+    const int fd = static_cast<int>(handle);
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ErrorFor(PathOf(fd), errno);
+      }
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus Flush(Handle handle) override {
+    if (::fsync(static_cast<int>(handle)) != 0) return ErrorFor(PathOf(static_cast<int>(handle)), errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus Close(Handle handle) override {
+    const auto path = PathOf(static_cast<int>(handle));
+    if (::close(static_cast<int>(handle)) != 0) return ErrorFor(path, errno);
+    return IoStatus::Ok();
+  }
+
+  IoStatus Replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return ErrorFor(to, errno);
+    // Make the rename itself durable: flush the directory entry.
+    const auto dir = to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path();
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus Remove(const std::filesystem::path& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return ErrorFor(path, errno);
+    return IoStatus::Ok();
+  }
+
+  std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override {
+    std::vector<std::filesystem::path> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+ private:
+  static IoStatus CloseWith(int fd, const std::filesystem::path& path, int error) {
+    ::close(fd);
+    return ErrorFor(path, error);
+  }
+
+  // The path of an open descriptor, for the message of a failed write.
+  static std::filesystem::path PathOf(int fd) {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? std::filesystem::path() : p;
+  }
+};
+
+}  // namespace
+
+FileOps& SystemFileOps() {
+  static PosixFileOps ops;
+  return ops;
+}
+
+std::filesystem::path ExecutableDirectory() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path();
+  return std::filesystem::current_path(ec);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "core/ports/file_ops.hpp"
+#include "core/ports/text_codec.hpp"
+
+namespace ostrel {
+
+// The system adapters of the core's ports, one set per platform (posix/ or
+// win32/). Only the programs and the tests that exercise the real system
+// call these; the core and the handlers receive them as references.
+
+// The system's file layer. Lives for the whole program.
+FileOps& SystemFileOps();
+
+// The codec of this platform's ANSI code page. Lives for the whole program.
+const TextCodec& SystemCodec();
+
+// The directory that holds the running program's executable, found from
+// the executable itself, not from the current directory.
+std::filesystem::path ExecutableDirectory();
+
+}  // namespace ostrel

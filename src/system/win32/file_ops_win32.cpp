@@ -1,0 +1,182 @@
+// The file layer on the Win32 API: wide paths throughout, every write
+// checked, the safe replace by MoveFileExW.
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ports/file_ops.hpp"
+#include "system/system_services.hpp"
+#include "system/win32/wide.hpp"
+#include "system/win32/windows_api.hpp"
+
+namespace ostrel {
+namespace {
+
+using win32::SystemErrorText;
+
+IoError ErrorFor(const std::filesystem::path& path, DWORD code) {
+  IoError error;
+  error.kind = (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) ? IoError::Kind::NotFound
+                                                                              : IoError::Kind::Other;
+  error.path = path;
+  error.cause = SystemErrorText(code);
+  return error;
+}
+
+IoStatus LastError(const std::filesystem::path& path) { return ErrorFor(path, GetLastError()); }
+
+HANDLE ToHandle(FileOps::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+FileOps::Handle FromHandle(HANDLE handle) { return reinterpret_cast<FileOps::Handle>(handle); }
+
+// Opens a file for writing; `disposition` is CreateFileW's. Returns 0 or
+// the system's error code.
+DWORD OpenForWriting(const std::filesystem::path& path, DWORD disposition, HANDLE& out) {
+  out = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+  return out == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+class Win32FileOps final : public FileOps {
+ public:
+  bool IsRegularFile(const std::filesystem::path& path) override {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
+    std::string data;
+    if (auto s = ReadPieces(path, [&data](std::string_view piece) { data.append(piece); }); !s) return s;
+    out = std::move(data);
+    return IoStatus::Ok();
+  }
+
+  IoStatus ReadPieces(const std::filesystem::path& path,
+                      const std::function<void(std::string_view)>& piece) override {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError(path);
+    // Closed on every way out, also when `piece` throws.
+    const std::unique_ptr<void, decltype(&CloseHandle)> closes(file, &CloseHandle);
+    constexpr DWORD kPiece = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kPiece]);
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(file, buffer.get(), kPiece, &read, nullptr)) return LastError(path);
+      if (read == 0) break;
+      piece(std::string_view(buffer.get(), read));
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus CreateIfMissing(const std::filesystem::path& path) override {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const DWORD code = OpenForWriting(path, CREATE_NEW, file);
+    if (code == ERROR_FILE_EXISTS) return IoStatus::Ok();
+    if (code != 0) return ErrorFor(path, code);
+    if (!CloseHandle(file)) return LastError(path);
+    return IoStatus::Ok();
+  }
+
+  IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
+                      Handle& handle) override {
+    static std::atomic<unsigned> counter{0};
+    const std::wstring stem = target.filename().wstring();
+    const std::wstring tag =
+        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate =
+          target.parent_path() / (stem + L"." + tag + L"-" + std::to_wstring(counter++) + L".tmp");
+      HANDLE file = INVALID_HANDLE_VALUE;
+      const DWORD code = OpenForWriting(candidate, CREATE_NEW, file);
+      if (code == 0) {
+        temp = candidate;
+        handle = FromHandle(file);
+        return IoStatus::Ok();
+      }
+      if (code != ERROR_FILE_EXISTS) return ErrorFor(candidate, code);
+    }
+    return ErrorFor(target, ERROR_FILE_EXISTS);
+  }
+
+  IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const DWORD code = OpenForWriting(path, CREATE_ALWAYS, file);
+    if (code != 0) return ErrorFor(path, code);
+    handle = FromHandle(file);
+    return IoStatus::Ok();
+  }
+
+  IoStatus Write(Handle handle, std::string_view data) override {
+    while (!data.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(ToHandle(handle), data.data(), chunk, &written, nullptr)) return LastError({});
+      if (written == 0) return ErrorFor({}, ERROR_WRITE_FAULT);
+      data.remove_prefix(written);
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus Flush(Handle handle) override {
+    if (!FlushFileBuffers(ToHandle(handle))) return LastError({});
+    return IoStatus::Ok();
+  }
+
+  IoStatus Close(Handle handle) override {
+    if (!CloseHandle(ToHandle(handle))) return LastError({});
+    return IoStatus::Ok();
+  }
+
+  IoStatus Replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError(to);
+    }
+    return IoStatus::Ok();
+  }
+
+  IoStatus Remove(const std::filesystem::path& path) override {
+    if (!DeleteFileW(path.c_str())) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return IoStatus::Ok();
+      return ErrorFor(path, code);
+    }
+    return IoStatus::Ok();
+  }
+
+  std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override {
+    std::vector<std::filesystem::path> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((dir / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+  }
+};
+
+}  // namespace
+
+FileOps& SystemFileOps() {
+  static Win32FileOps files;
+  return files;
+}
+
+std::filesystem::path ExecutableDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size())
+      return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+    buffer.resize(buffer.size() * 2);  // the name was cut off
+  }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main_window_harness.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::FileOp;
+using testing::MainWindowHarness;
+using testing::ReadBytes;
+using testing::Sandbox;
+using testing::ToUtf8;
+using testing::WriteBytes;
+
+const std::string kOldFile = "old,http://old/,cat,kept\r\n";
+
+class AddressFileHandlingTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return sandbox_ / "Address.adr"; }
+  std::u16string FileText() const { return file().u16string(); }
+  // Only the address file: no temporary file of a failed save is left.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(sandbox_.path()))
+      out.push_back(e.path().filename().string());
+    return out;
+  }
+
+  Sandbox sandbox_;
+};
+
+// --- A file that exists but cannot be read at start ------------------------
+
+class UnreadableFileTest : public AddressFileHandlingTest {
+ protected:
+  void SetUp() override {
+    WriteBytes(file(), kOldFile);
+    app_.files.Fail(FileOp::ReadAll, u"Permission denied");
+    app_.form.Form_Load();
+    app_.files.Heal(FileOp::ReadAll);
+  }
+  MainWindowHarness app_{file()};
+};
+
+TEST_F(UnreadableFileTest, IsToldWithTheFileAndTheCause) {
+  EXPECT_EQ(app_.list.Count(), 0);
+  ASSERT_EQ(app_.services.messages.size(), 1u);
+  EXPECT_EQ(app_.services.messages[0].text,
+            u"アドレスファイルを読み込めませんでした。\r\n" + FileText() + u"\r\nPermission denied");
+  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+}
+
+TEST_F(UnreadableFileTest, IsNotReplacedAtTheCloseWithoutConsent) {
+  app_.AddRow(u"new");
+  app_.services.message_answers.push_back(kIdNo);
+  EXPECT_TRUE(app_.form.Form_Unload()) << "No leaves the file alone and closes";
+  ASSERT_EQ(app_.services.messages.size(), 2u);
+  EXPECT_EQ(app_.services.messages[1].text,
+            u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？\r\n" + FileText());
+  EXPECT_EQ(app_.services.messages[1].flags, 0x44);
+  EXPECT_EQ(ReadBytes(file()), kOldFile);
+  EXPECT_EQ(app_.log.Starting("settings.Save").size(), 5u) << "the settings are saved all the same";
+}
+
+TEST_F(UnreadableFileTest, IsReplacedWhenTheUserAgrees) {
+  app_.AddRow(u"new");
+  app_.services.message_answers.push_back(kIdYes);
+  EXPECT_TRUE(app_.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(file()), "new,,,\r\n");
+}
+
+TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
+  std::filesystem::create_directory(file());
+  WriteBytes(file() / "inside", "x");
+  MainWindowHarness app(file());
+  app.form.Form_Load();
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text.rfind(
+                u"アドレスファイルを読み込めませんでした。\r\n" + FileText() + u"\r\n", 0),
+            0u)
+      << ToUtf8(app.services.messages[0].text);
+  // Yes to replacing it, and the save fails (a folder stands there): the
+  // user is asked whether to close anyway.
+  app.services.message_answers = {kIdYes, kIdYes};
+  EXPECT_TRUE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 3u);
+  EXPECT_EQ(app.services.messages[2].flags, 0x44);
+  EXPECT_EQ(ReadBytes(file() / "inside"), "x");
+}
+
+// --- Writing the file at close fails -------------------------------------
+
+struct WriteFailureCase {
+  const char* what;
+  FileOp step;
+  friend void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class WriteFailureTest : public AddressFileHandlingTest,
+                         public ::testing::WithParamInterface<WriteFailureCase> {
+ protected:
+  void SetUp() override {
+    WriteBytes(file(), kOldFile);
+    app_.form.Form_Load();
+    app_.AddRow(u"added");
+    app_.files.Fail(GetParam().step, u"ディスクに空き領域がありません。");
+  }
+  MainWindowHarness app_{file()};
+};
+
+TEST_P(WriteFailureTest, NoKeepsTheWindowOpenAndTheOldFileWhole) {
+  app_.services.message_answers.push_back(kIdNo);
+  EXPECT_FALSE(app_.form.Form_Unload());
+  ASSERT_EQ(app_.services.messages.size(), 1u);
+  EXPECT_EQ(app_.services.messages[0].text,
+            u"アドレスファイルを保存できませんでした。\r\n" + FileText() +
+                u"\r\nディスクに空き領域がありません。\r\n保存せずに終了しますか？");
+  EXPECT_EQ(app_.services.messages[0].flags, 0x44);
+  EXPECT_EQ(ReadBytes(file()), kOldFile);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Address.adr"});
+
+  // Once the cause is gone, the next close saves everything.
+  app_.files.Heal(GetParam().step);
+  EXPECT_TRUE(app_.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(file()), "added,,,\r\nold,http://old/,cat,kept\r\n");
+}
+
+TEST_P(WriteFailureTest, YesClosesAnywayAndTheOldFileStays) {
+  app_.services.message_answers.push_back(kIdYes);
+  EXPECT_TRUE(app_.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(file()), kOldFile);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Address.adr"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WriteFailureTest,
+                         ::testing::Values(WriteFailureCase{"CreateTemp", FileOp::CreateTemp},
+                                           WriteFailureCase{"Write", FileOp::Write},
+                                           WriteFailureCase{"Flush", FileOp::Flush},
+                                           WriteFailureCase{"Close", FileOp::Close},
+                                           WriteFailureCase{"Replace", FileOp::Replace}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// --- The file changed on disk since it was read --------------------------
+
+TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplacesTheFirst) {
+  WriteBytes(file(), kOldFile);
+  MainWindowHarness first(file());
+  MainWindowHarness second(file());
+  first.form.Form_Load();
+  second.form.Form_Load();
+
+  second.AddRow(u"from second");
+  EXPECT_TRUE(second.form.Form_Unload());
+  EXPECT_TRUE(second.services.messages.empty()) << "the file was as the second copy read it";
+  const std::string second_file = ReadBytes(file());
+  EXPECT_NE(second_file.find("from second"), std::string::npos);
+
+  first.AddRow(u"from first");
+  first.services.message_answers.push_back(kIdNo);
+  EXPECT_FALSE(first.form.Form_Unload()) << "No keeps the window open";
+  ASSERT_EQ(first.services.messages.size(), 1u);
+  EXPECT_EQ(first.services.messages[0].text, u"アドレスファイルが読み込み後に変更されています。\r\n" +
+                                                 FileText() + u"\r\n現在のデータで上書きしますか？");
+  EXPECT_EQ(first.services.messages[0].flags, 0x44);
+  EXPECT_EQ(ReadBytes(file()), second_file) << "the other copy's entries are not thrown away";
+
+  // Asked again at the next close; Yes replaces.
+  first.services.message_answers.push_back(kIdYes);
+  EXPECT_TRUE(first.form.Form_Unload());
+  EXPECT_EQ(first.services.messages.size(), 2u);
+  EXPECT_EQ(ReadBytes(file()), "from first,,,\r\nold,http://old/,cat,kept\r\n");
+}
+
+TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
+  WriteBytes(file(), kOldFile);
+  MainWindowHarness app(file());
+  app.form.Form_Load();
+  app.AddRow(u"x");
+  EXPECT_TRUE(app.form.Form_Unload());
+  // A second close of the same window compares against what it wrote.
+  app.AddRow(u"y");
+  EXPECT_TRUE(app.form.Form_Unload());
+  EXPECT_TRUE(app.services.messages.empty());
+  EXPECT_EQ(ReadBytes(file()), "old,http://old/,cat,kept\r\nx,,,\r\ny,,,\r\n");
+}
+
+TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
+  WriteBytes(file(), kOldFile);
+  MainWindowHarness app(file());
+  app.form.Form_Load();
+  std::filesystem::remove(file());
+  EXPECT_TRUE(app.form.Form_Unload());
+  EXPECT_TRUE(app.services.messages.empty());
+  EXPECT_EQ(ReadBytes(file()), kOldFile);
+}
+
+TEST_F(AddressFileHandlingTest, AFileCreatedAtTheFirstStartAndWrittenByAnotherCopyIsNoticed) {
+  MainWindowHarness first(file());
+  first.form.Form_Load();  // creates the empty file
+  WriteBytes(file(), "someone else,,,\r\n");
+  first.services.message_answers.push_back(kIdNo);
+  EXPECT_FALSE(first.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(file()), "someone else,,,\r\n");
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings_values.hpp"
+#include "main_window_harness.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::MainWindowHarness;
+using testing::ReadBytes;
+using testing::Sandbox;
+using testing::ToUtf8;
+using testing::WriteBytes;
+using Strings = std::vector<std::string>;
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return sandbox_ / "Address.adr"; }
+  void PutWindow(std::u16string_view key, std::u16string_view text) {
+    app_.store->Put(u"Tamsarin", u"Window", key, text);
+  }
+
+  Sandbox sandbox_;
+  MainWindowHarness app_{file()};
+};
+
+TEST_F(LifecycleTest, FirstStartWithoutSettingsUsesTheDefaults) {
+  app_.form.Form_Load();
+  app_.view.client_width = 2970;
+  app_.view.client_height = 3960;
+  app_.form.Form_Resize();
+
+  EXPECT_EQ(app_.view.top, 100.0f);
+  EXPECT_EQ(app_.view.left, 100.0f);
+  EXPECT_EQ(app_.view.width, 3000.0f);
+  EXPECT_EQ(app_.view.height, 4000.0f);
+  EXPECT_EQ(app_.view.topmost, false) << "the stacking is set explicitly even when not on top";
+  EXPECT_FALSE(app_.view.checked[MenuItem::mnuAlwaysTopWindow]);
+  ASSERT_TRUE(app_.view.list_rect);
+  EXPECT_EQ(app_.view.list_rect->left, 0.0f);
+  EXPECT_EQ(app_.view.list_rect->top, 0.0f);
+  EXPECT_EQ(app_.view.list_rect->width, 2970.0f);
+  EXPECT_EQ(app_.view.list_rect->height, 3960.0f);
+  EXPECT_EQ(app_.list.Count(), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file())) << "the address file is created";
+  EXPECT_EQ(ReadBytes(file()), "");
+  EXPECT_TRUE(app_.services.messages.empty());
+}
+
+TEST_F(LifecycleTest, LoadReadsTheSettingsInOrderAndThenTheFile) {
+  WriteBytes(file(), "a,http://a/,c,d\r\nb,http://b/,,\r\n");
+  app_.form.Form_Load();
+  const Strings expected{
+      "settings.Get(Tamsarin,Window,Top,100)",
+      "view.SetTop(100)",
+      "settings.Get(Tamsarin,Window,Left,100)",
+      "view.SetLeft(100)",
+      "settings.Get(Tamsarin,Window,Width,3000)",
+      "view.SetWidth(3000)",
+      "settings.Get(Tamsarin,Window,Height,4000)",
+      "view.SetHeight(4000)",
+      "settings.Get(Tamsarin,Window,AlwaysTop,False)",
+      "view.SetMenuChecked(mnuAlwaysTopWindow,1)",
+      "view.SetWindowPos(-2,3)",
+      "view.SetMenuChecked(mnuAlwaysTopWindow,0)",
+      "files.ReadAll(Address.adr)",
+  };
+  EXPECT_EQ(app_.log.Starting({"settings.", "view.Set", "files.ReadAll"}), expected);
+  ASSERT_EQ(app_.list.Count(), 2);
+  EXPECT_EQ(app_.list.Item(1).Entry(), (AddressEntry{u"a", u"http://a/", u"c", u"d"}));
+}
+
+TEST_F(LifecycleTest, SavedPlacementAndAlwaysTopAreRestored) {
+  PutWindow(u"Top", u"-450");
+  PutWindow(u"Left", u"12.5");
+  PutWindow(u"Width", u"6000");
+  PutWindow(u"Height", u"7200");
+  PutWindow(u"AlwaysTop", u"True");
+  app_.form.Form_Load();
+  EXPECT_EQ(app_.view.top, -450.0f);
+  EXPECT_EQ(app_.view.left, 12.5f);
+  EXPECT_EQ(app_.view.width, 6000.0f);
+  EXPECT_EQ(app_.view.height, 7200.0f);
+  EXPECT_EQ(app_.view.topmost, true);
+  EXPECT_TRUE(app_.view.checked[MenuItem::mnuAlwaysTopWindow]);
+  EXPECT_EQ(app_.log.Starting("view.SetWindowPos"), Strings{"view.SetWindowPos(-1,3)"});
+
+  // One click: not on top, check clear; the close then saves "False".
+  app_.form.mnuAlwaysTopWindow_Click();
+  EXPECT_EQ(app_.view.topmost, false);
+  EXPECT_FALSE(app_.view.checked[MenuItem::mnuAlwaysTopWindow]);
+  ASSERT_TRUE(app_.form.Form_Unload());
+  EXPECT_EQ(app_.store->Value(u"Tamsarin", u"Window", u"AlwaysTop"), u"False");
+}
+
+TEST_F(LifecycleTest, TwoTogglesLeaveStackingAndCheckAsTheyWere) {
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved True" : "saved False");
+    MainWindowHarness app(file());
+    app.store->Put(u"Tamsarin", u"Window", u"AlwaysTop", saved ? u"True" : u"False");
+    app.form.Form_Load();
+    app.form.mnuAlwaysTopWindow_Click();
+    EXPECT_NE(app.view.topmost, saved);
+    app.form.mnuAlwaysTopWindow_Click();
+    EXPECT_EQ(app.view.topmost, saved);
+    EXPECT_EQ(app.view.checked[MenuItem::mnuAlwaysTopWindow], saved);
+    EXPECT_EQ(
+        app.log.Starting("view.SetWindowPos"),
+        saved ? (Strings{"view.SetWindowPos(-1,3)", "view.SetWindowPos(-2,3)", "view.SetWindowPos(-1,3)"})
+              : (Strings{"view.SetWindowPos(-2,3)", "view.SetWindowPos(-1,3)", "view.SetWindowPos(-2,3)"}));
+  }
+}
+
+// A settings text that does not convert gives that key's default, and the
+// other keys keep their saved values.
+struct GarbageCase {
+  const char* what;
+  std::u16string text;
+  friend void PrintTo(const GarbageCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class GarbageSettingTest : public LifecycleTest, public ::testing::WithParamInterface<GarbageCase> {};
+
+TEST_P(GarbageSettingTest, EveryKeyFallsBackToItsDefault) {
+  for (auto key : {u"Top", u"Left", u"Width", u"Height", u"AlwaysTop"}) PutWindow(key, GetParam().text);
+  app_.form.Form_Load();
+  EXPECT_EQ(app_.view.top, 100.0f);
+  EXPECT_EQ(app_.view.left, 100.0f);
+  EXPECT_EQ(app_.view.width, 3000.0f);
+  EXPECT_EQ(app_.view.height, 4000.0f);
+  EXPECT_EQ(app_.view.topmost, false);
+  EXPECT_FALSE(app_.view.checked[MenuItem::mnuAlwaysTopWindow]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GarbageSettingTest,
+                         ::testing::Values(GarbageCase{"Letters", u"abc"}, GarbageCase{"Empty", u""},
+                                           GarbageCase{"TooLargeForAFloat", u"1e39"},
+                                           GarbageCase{"NaN", u"NaN"}, GarbageCase{"Infinity", u"inf"},
+                                           GarbageCase{"CommaDecimal", u"12,5"},
+                                           GarbageCase{"FullWidthDigits", u"１２"},
+                                           GarbageCase{"HugeText", std::u16string(1 << 20, u'9') + u"x"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(LifecycleTest, UnloadSavesTheFiveSettingsInOrderThenWritesTheFile) {
+  app_.form.Form_Load();
+  app_.AddRow(u"name", u"http://x/", u"cat", u"comment");
+  app_.view.top = -15;
+  app_.view.left = 1234.5f;
+  app_.view.width = 4500;
+  app_.view.height = 0.1f;
+  app_.log.Clear();
+
+  ASSERT_TRUE(app_.form.Form_Unload());
+
+  const Strings saves{
+      "settings.Save(Tamsarin,Window,Top,-15)",         "settings.Save(Tamsarin,Window,Left,1234.5)",
+      "settings.Save(Tamsarin,Window,Width,4500)",      "settings.Save(Tamsarin,Window,Height,0.1)",
+      "settings.Save(Tamsarin,Window,AlwaysTop,False)",
+  };
+  const Strings log = app_.log.Starting({"settings.", "files."});
+  ASSERT_GT(log.size(), saves.size());
+  EXPECT_EQ(Strings(log.begin(), log.begin() + 5), saves);
+  for (std::size_t i = 5; i < log.size(); ++i) EXPECT_EQ(log[i].rfind("files.", 0), 0u) << log[i];
+  EXPECT_EQ(ReadBytes(file()), "name,http://x/,cat,comment\r\n");
+  EXPECT_TRUE(app_.services.messages.empty());
+}
+
+TEST_F(LifecycleTest, TheFileFollowsTheSortColumnAtTheClose) {
+  app_.form.Form_Load();
+  app_.AddRow(u"a", u"http://3/");
+  app_.AddRow(u"b", u"http://1/");
+  app_.AddRow(u"c", u"http://2/");
+  app_.form.lsvAddress_ColumnClick(2);
+  ASSERT_TRUE(app_.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(file()), "b,http://1/,,\r\nc,http://2/,,\r\na,http://3/,,\r\n");
+}
+
+TEST_F(LifecycleTest, PlacementComesBackInTheNextRun) {
+  app_.form.Form_Load();
+  app_.view.top = 2345.25f;
+  app_.view.left = -7000;
+  app_.view.width = 3001;
+  app_.view.height = 0.2f;
+  app_.form.mnuAlwaysTopWindow_Click();
+  app_.AddRow(u"kept", u"http://k/");
+  ASSERT_TRUE(app_.form.Form_Unload());
+
+  MainWindowHarness next(file(), app_.store);
+  next.form.Form_Load();
+  EXPECT_EQ(next.view.top, 2345.25f);
+  EXPECT_EQ(next.view.left, -7000.0f);
+  EXPECT_EQ(next.view.width, 3001.0f);
+  EXPECT_EQ(next.view.height, 0.2f);
+  EXPECT_EQ(next.view.topmost, true);
+  ASSERT_EQ(next.list.Count(), 1);
+  EXPECT_EQ(next.list.Item(1).Text(), u"kept");
+}
+
+TEST_F(LifecycleTest, ExitAndACloseByThePlatformSaveTheSameThings) {
+  auto run = [&](bool through_exit) {
+    Sandbox box;
+    MainWindowHarness app(box / "Address.adr");
+    app.form.Form_Load();
+    app.AddRow(u"x", u"http://x/");
+    app.view.top = 300;
+    app.log.Clear();
+    bool closed = false;
+    if (through_exit) {
+      app.view.on_unload = [&] { closed = app.form.Form_Unload(); };
+      app.form.MenuClick(MenuItem::mnuExit);
+      EXPECT_EQ(app.view.unloads, 1);
+    } else {
+      closed = app.form.Form_Unload();
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(ReadBytes(box / "Address.adr"), "x,http://x/,,\r\n");
+    Strings log = app.log.Starting({"settings.", "files."});
+    // Temporary file names differ from run to run.
+    for (std::string& entry : log) entry = entry.substr(0, entry.find("Address.adr") + 11);
+    return log;
+  };
+  EXPECT_EQ(run(true), run(false));
+}
+
+TEST_F(LifecycleTest, ResizeKeepsTheListOverTheWholeClientArea) {
+  const std::pair<float, float> sizes[] = {{2880, 3600}, {15, 15}, {0, 0}, {19200.5f, 10800}};
+  for (auto [w, h] : sizes) {
+    app_.view.client_width = w;
+    app_.view.client_height = h;
+    app_.form.Form_Resize();
+    ASSERT_TRUE(app_.view.list_rect);
+    EXPECT_EQ(app_.view.list_rect->left, 0.0f);
+    EXPECT_EQ(app_.view.list_rect->top, 0.0f);
+    EXPECT_EQ(app_.view.list_rect->width, w);
+    EXPECT_EQ(app_.view.list_rect->height, h);
+  }
+  EXPECT_EQ(app_.log.Starting("view.MoveList").size(), std::size(sizes));
+}
+
+TEST_F(LifecycleTest, ASettingsStoreThatCannotBeWrittenIsToldOnceAndTheFileIsStillWritten) {
+  app_.form.Form_Load();
+  app_.store->FailSection(u"Window", u"レジストリに書き込めません。");
+  app_.AddRow(u"x");
+  EXPECT_TRUE(app_.form.Form_Unload());
+  ASSERT_EQ(app_.services.messages.size(), 1u);
+  EXPECT_EQ(app_.services.messages[0].text,
+            u"ウィンドウの設定を保存できませんでした。\r\nレジストリに書き込めません。");
+  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(app_.log.Starting("settings.Save").size(), 5u) << "every key is still tried";
+  EXPECT_EQ(ReadBytes(file()), "x,,,\r\n");
+}
+
+}  // namespace
+}  // namespace ostrel

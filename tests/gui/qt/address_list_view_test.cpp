@@ -1,0 +1,156 @@
+#include "gui/qt/address_list_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTest>
+#include <string>
+
+#include "app/ports/main_window_data.hpp"
+#include "core/address_list.hpp"
+#include "qt_test_support.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+// lsvAddress alone: what it reports and how its selection follows the list.
+class AddressListViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_.resize(400, 300);
+    view_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+  }
+
+  AddressRow& Add(std::u16string name, std::u16string category = u"") {
+    AddressRow& row = list_.Add(std::move(name));
+    row.SetSubItems(2, std::move(category));
+    return row;
+  }
+  QPoint PointOf(const AddressRow& row) {
+    return view_.visualRect(view_.address_model().IndexOf(row)).center();
+  }
+  // The row the view shows as selected, or nullptr.
+  AddressRow* ViewSelection() {
+    const QModelIndexList rows = view_.selectionModel()->selectedRows();
+    if (rows.size() > 1) ADD_FAILURE() << "more than one row selected";
+    return rows.isEmpty() ? nullptr : view_.address_model().RowAt(rows.first());
+  }
+
+  AddressList list_;
+  AddressListView view_{list_};
+};
+
+TEST_F(AddressListViewTest, EveryPressIsReportedWithItsButtonNumber) {
+  Add(u"a");
+  QSignalSpy downs(&view_, &AddressListView::MouseDown);
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {
+    QTest::mouseClick(view_.viewport(), button, {}, QPoint(30, 200));
+  }
+  ASSERT_EQ(downs.count(), 3);
+  EXPECT_EQ(downs[0][0].toInt(), kLeftButton);
+  EXPECT_EQ(downs[1][0].toInt(), kMiddleButton);
+  EXPECT_EQ(downs[2][0].toInt(), kRightButton);
+  EXPECT_EQ(downs[0][1].toPoint(), view_.viewport()->mapToGlobal(QPoint(30, 200)))
+      << "where the button went down";
+}
+
+TEST_F(AddressListViewTest, ADoubleClickIsReportedOnceAfterThePressOfItsFirstClick) {
+  AddressRow& row = Add(u"a");
+  QSignalSpy downs(&view_, &AddressListView::MouseDown);
+  QSignalSpy doubles(&view_, &AddressListView::DblClick);
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, PointOf(row));
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, PointOf(row));
+  EXPECT_EQ(downs.count(), 1);
+  EXPECT_EQ(doubles.count(), 1);
+}
+
+TEST_F(AddressListViewTest, AHeaderClickIsReportedWithItsOneBasedIndex) {
+  QSignalSpy clicks(&view_, &AddressListView::ColumnClick);
+  QHeaderView* header = view_.header();
+  for (int section : {2, 0, 3}) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+  }
+  ASSERT_EQ(clicks.count(), 3);
+  EXPECT_EQ(clicks[0][0].toInt(), 3);
+  EXPECT_EQ(clicks[1][0].toInt(), 1);
+  EXPECT_EQ(clicks[2][0].toInt(), 4);
+}
+
+TEST_F(AddressListViewTest, LeftAndRightPressesSelectTheRowUnderThePointerAndMiddleOnesDoNot) {
+  AddressRow& a = Add(u"a");
+  AddressRow& b = Add(u"b");
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, PointOf(a));
+  EXPECT_EQ(list_.SelectedItem(), &a);
+  QTest::mouseClick(view_.viewport(), Qt::RightButton, {}, PointOf(b));
+  EXPECT_EQ(list_.SelectedItem(), &b);
+  QTest::mouseClick(view_.viewport(), Qt::MiddleButton, {}, PointOf(a));
+  EXPECT_EQ(list_.SelectedItem(), &b);
+  EXPECT_EQ(ViewSelection(), &b);
+}
+
+TEST_F(AddressListViewTest, TheKeyboardMovesTheSelectionOfTheList) {
+  AddressRow& a = Add(u"a");
+  AddressRow& b = Add(u"b");
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, PointOf(a));
+  Activate(view_);
+  QTest::keyClick(&view_, Qt::Key_Down);
+  EXPECT_EQ(list_.SelectedItem(), &b);
+}
+
+TEST_F(AddressListViewTest, TheSelectionStaysOnItsEntryAcrossResortsEditsAndRemovals) {
+  AddressRow& b = Add(u"b", u"3");
+  AddressRow& a = Add(u"a", u"2");
+  AddressRow& c = Add(u"c", u"1");
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, PointOf(b));
+  ASSERT_EQ(list_.SelectedItem(), &b);
+
+  list_.SetSortKey(2);  // b moves from the middle to the end
+  EXPECT_EQ(b.Index(), 3);
+  EXPECT_EQ(ViewSelection(), &b);
+  EXPECT_EQ(list_.SelectedItem(), &b);
+
+  b.SetSubItems(2, u"0");  // and to the front
+  EXPECT_EQ(b.Index(), 1);
+  EXPECT_EQ(ViewSelection(), &b);
+
+  list_.Remove(c.Index());  // another row leaves
+  EXPECT_EQ(ViewSelection(), &b);
+  EXPECT_EQ(list_.SelectedItem(), &b);
+
+  // The selected row leaves: the view selects its neighbour, as a list view
+  // with one selected row does, and the list knows it.
+  list_.Remove(b.Index());
+  EXPECT_EQ(list_.SelectedItem(), &a);
+  EXPECT_EQ(ViewSelection(), &a);
+  list_.Remove(a.Index());
+  EXPECT_EQ(list_.SelectedItem(), nullptr);
+  EXPECT_EQ(ViewSelection(), nullptr);
+}
+
+TEST_F(AddressListViewTest, AListSelectionIsShownOnRequestAndAfterARefill) {
+  Add(u"a");
+  AddressRow& b = Add(u"b");
+  list_.Select(&b);
+  view_.ShowListSelection();
+  EXPECT_EQ(ViewSelection(), &b);
+  list_.BeginBulk();
+  list_.Add(u"0");
+  list_.EndBulk();
+  EXPECT_EQ(ViewSelection(), list_.SelectedItem());
+}
+
+TEST_F(AddressListViewTest, IsAReportViewThatEditsNothingInPlace) {
+  EXPECT_FALSE(view_.rootIsDecorated());
+  EXPECT_TRUE(view_.uniformRowHeights());
+  EXPECT_EQ(view_.selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(view_.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view_.editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(view_.contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+}  // namespace
+}  // namespace ostrel::testing

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/ports/message_box.hpp"
+#include "gui/qt/common/qt_message_box.hpp"
+#include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/entry_dialog.hpp"
+#include "gui/qt/window_services_qt.hpp"
+#include "qt_test_support.hpp"
+#include "support/call_log.hpp"
+#include "support/sandbox.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+QString QtPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+struct BoxSeen {
+  QString title;
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  QString default_button;
+};
+
+QString ButtonName(const QMessageBox& box, QAbstractButton* button) {
+  switch (box.standardButton(button)) {
+    case QMessageBox::Yes:
+      return QStringLiteral("Yes");
+    case QMessageBox::No:
+      return QStringLiteral("No");
+    case QMessageBox::Ok:
+      return QStringLiteral("OK");
+    default:
+      return QStringLiteral("?");
+  }
+}
+
+// Looks at the message box, then presses `key` in it.
+void SeeBoxThenPress(BoxSeen& seen, Qt::Key key) {
+  OnNextModal([&seen, key](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.format = box->textFormat();
+    seen.icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) seen.buttons.append(ButtonName(*box, button));
+    if (QPushButton* def = box->defaultButton()) seen.default_button = ButtonName(*box, def);
+    Activate(*box);
+    QTest::keyClick(box, key);
+  });
+}
+
+TEST(QtMessageBoxTest, InformationWithOkShowsTheApplicationTitleWithoutATitle) {
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  BoxSeen seen;
+  SeeBoxThenPress(seen, Qt::Key_Return);
+  EXPECT_EQ(services.MessageBox(u"Ostrel Ver.1.1.0\r\n二行目", kMbInfoOk, std::nullopt), kIdOk);
+  EXPECT_EQ(seen.title, QStringLiteral("Tamsarin"));
+  EXPECT_EQ(seen.text, QStringLiteral("Ostrel Ver.1.1.0\n二行目")) << "CR LF is one line break";
+  EXPECT_EQ(seen.icon, QMessageBox::Information);
+  EXPECT_EQ(seen.buttons, QStringList{"OK"});
+}
+
+TEST(QtMessageBoxTest, AGivenTitleIsShownAndTextIsNeverMarkup) {
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  BoxSeen seen;
+  SeeBoxThenPress(seen, Qt::Key_Return);
+  EXPECT_EQ(services.MessageBox(u"<b>Netscape</b>形式へ変換終了", kMbInfoOk, std::u16string_view(u"Ostrel")),
+            kIdOk);
+  EXPECT_EQ(seen.title, QStringLiteral("Ostrel"));
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(seen.text, QStringLiteral("<b>Netscape</b>形式へ変換終了"));
+}
+
+TEST(QtMessageBoxTest, YesNoHasYesAsTheDefault) {
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  struct Case {
+    Qt::Key key;
+    int answer;
+  };
+  for (const Case& c : {Case{Qt::Key_Return, kIdYes}, Case{Qt::Key_Escape, kIdNo}}) {
+    BoxSeen seen;
+    SeeBoxThenPress(seen, c.key);
+    EXPECT_EQ(services.MessageBox(u"データ：a　を削除してよろしいですか？", kMbInfoYesNo, std::nullopt),
+              c.answer);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.buttons, (QStringList{"Yes", "No"}));
+    EXPECT_EQ(seen.default_button, QStringLiteral("Yes"));
+  }
+  OnNextModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(services.MessageBox(u"?", kMbInfoYesNo, std::nullopt), kIdNo);
+}
+
+TEST(QtMessageBoxTest, TheRemoversBoxShowsItsOwnTitle) {
+  QtMessageBox messages(QStringLiteral("OstrelUnReg"));
+  BoxSeen seen;
+  SeeBoxThenPress(seen, Qt::Key_Return);
+  EXPECT_EQ(messages.MessageBox(u"レジストリの削除が完了しました。", kMbInfoOk, std::nullopt), kIdOk);
+  EXPECT_EQ(seen.title, QStringLiteral("OstrelUnReg"));
+  EXPECT_EQ(seen.text, QStringLiteral("レジストリの削除が完了しました。"));
+}
+
+// --- The input prompt -----------------------------------------------------------
+
+struct PromptCase {
+  const char* name;
+  std::function<void(QInputDialog*)> user;
+  std::optional<std::u16string> expected;
+};
+
+TEST(QtInputBoxTest, OkGivesTheTextAndCancelIsToldApart) {
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  const PromptCase cases[] = {
+      {"OK unchanged", [](QInputDialog* d) { d->accept(); }, u"/usr/bin/firefox"},
+      {"OK on an emptied field",
+       [](QInputDialog* d) {
+         d->findChild<QLineEdit*>()->clear();
+         QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Return);
+       },
+       u""},
+      {"typed",
+       [](QInputDialog* d) {
+         QLineEdit* edit = d->findChild<QLineEdit*>();
+         edit->clear();
+         QTest::keyClicks(edit, QStringLiteral("\"/opt/my browser/bin\" --new"));
+         QTest::keyClick(edit, Qt::Key_Return);
+       },
+       u"\"/opt/my browser/bin\" --new"},
+      {"Cancel", [](QInputDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
+  };
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString title, label, initial;
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QInputDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      label = dialog->labelText();
+      initial = dialog->textValue();
+      Activate(*dialog);
+      c.user(dialog);
+    });
+    EXPECT_EQ(services.InputBox(u"ブラウザのパスを入力してください。", u"/usr/bin/firefox"), c.expected);
+    EXPECT_EQ(title, QStringLiteral("Tamsarin"));
+    EXPECT_EQ(label, QStringLiteral("ブラウザのパスを入力してください。"));
+    EXPECT_EQ(initial, QStringLiteral("/usr/bin/firefox"));
+  }
+}
+
+// --- The save dialog ------------------------------------------------------------
+
+class QtSaveDialogTest : public ::testing::Test {
+ protected:
+  Sandbox dir_;
+  QtWindowServices services_{QStringLiteral("Tamsarin")};
+};
+
+TEST_F(QtSaveDialogTest, OpensOnTheLastPathWithTheFilterAndReplacesWithoutAsking) {
+  WriteBytes(dir_ / "old.htm", "old");
+  WriteBytes(dir_ / "notes.txt", "x");
+  const std::filesystem::path chosen = dir_ / "old.htm";
+  QString directory, name, filter;
+  QStringList listed;
+  int boxes_opened = 0;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    directory = dialog->directory().absolutePath();
+    name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    filter = dialog->selectedNameFilter();
+    // The filter's pattern is one Qt understands: only matching files show.
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    const QModelIndex folder = files->index(QtPath(dir_.path()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) > 0; }));
+    for (int r = 0; r < files->rowCount(folder); ++r)
+      listed.append(files->fileName(files->index(r, 0, folder)));
+    // A question before replacing would be a second modal box.
+    OnNextModal([&](QWidget* second) {
+      auto* question = qobject_cast<QMessageBox*>(second);
+      if (question == nullptr) return;
+      ++boxes_opened;
+      if (QAbstractButton* yes = question->button(QMessageBox::Yes)) {
+        yes->click();
+      } else {
+        question->close();
+      }
+    });
+    QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+  });
+  const std::optional<std::u16string> path =
+      services_.ShowSave(u"Netscape Bookmark(*.htm)|*.htm", chosen.u16string());
+  EXPECT_EQ(path, chosen.u16string());
+  EXPECT_EQ(directory, QtPath(dir_.path()));
+  EXPECT_EQ(name, QStringLiteral("old.htm"));
+  EXPECT_EQ(filter, QStringLiteral("Netscape Bookmark(*.htm)"));
+  EXPECT_EQ(listed, QStringList{QStringLiteral("old.htm")});
+  QTest::qWait(50);  // room for a question box to show up
+  EXPECT_EQ(boxes_opened, 0);
+}
+
+TEST_F(QtSaveDialogTest, ANameWithoutExtensionIsUsedAsTypedAndCancelIsNoPath) {
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->setText(QStringLiteral("bookmarks"));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  const std::u16string start = (dir_ / "first.adr").u16string();
+  EXPECT_EQ(services_.ShowSave(u"Opera Address(*.adr)|*.adr", start), (dir_ / "bookmarks").u16string());
+
+  OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(services_.ShowSave(u"Opera Address(*.adr)|*.adr", start), std::nullopt);
+}
+
+// --- Process launch and the entry dialog ------------------------------------------
+
+TEST(QtStartProcessTest, StartsDetachedAndReportsAFailure) {
+  Sandbox dir;
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  const std::filesystem::path marker = dir / "started";
+  std::u16string error;
+  LaunchCommand command;
+  command.argv = {u"/bin/sh", u"-c", u"echo \"$0\" > \"$1\"", u"http://example.jp/ a b", marker.u16string()};
+  ASSERT_TRUE(services.StartProcess(command, error)) << ToUtf8(error);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(marker) && !ReadBytes(marker).empty(); }));
+  EXPECT_EQ(ReadBytes(marker), "http://example.jp/ a b\n") << "each argument arrives whole";
+
+  command.argv = {(dir / "no such browser").u16string(), u"http://example.jp/"};
+  error.clear();
+  EXPECT_FALSE(services.StartProcess(command, error));
+  EXPECT_FALSE(error.empty());
+
+  command.argv.clear();
+  error.clear();
+  EXPECT_FALSE(services.StartProcess(command, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(QtEntryDialogServiceTest, ANewDialogIsHiddenAndEmptyAboveTheOwner) {
+  QWidget owner;
+  QtWindowServices services(QStringLiteral("Tamsarin"), &owner);
+  const std::unique_ptr<EntryDialogView> view = services.CreateEntryDialog();
+  auto* dialog = dynamic_cast<QtEntryDialog*>(view.get());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->parentWidget(), &owner);
+  for (EditField field : {EditField::Name, EditField::URL, EditField::Category, EditField::Comment}) {
+    EXPECT_EQ(view->Text(field), u"");
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::testing

@@ -1,0 +1,264 @@
+// The dialogs on the screen: frmEdit's layout in pixels at 96 DPI and its
+// keys, the input prompt, the message box and the save dialog, each driven
+// by posted input.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frm_edit.hpp"
+#include "app/ports/edit_form_data.hpp"
+#include "gui/win32/common/message_box_win.hpp"
+#include "gui/win32/dpi.hpp"
+#include "gui/win32/entry_dialog_win.hpp"
+#include "gui/win32/input_prompt_win.hpp"
+#include "gui/win32/save_dialog_win.hpp"
+#include "support/sandbox.hpp"
+#include "system/win32/windows_api.hpp"
+#include "ui_script.hpp"
+#include "win32_test_support.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+using win32::EntryDialogWin;
+
+RECT ClientRectOf(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+#define OSTREL_REQUIRE_96_DPI(window)                                                     \
+  do {                                                                                    \
+    if (win32::WindowDpi(window) != 96) GTEST_SKIP() << "the layout table is for 96 DPI"; \
+  } while (false)
+
+TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
+  EntryDialogWin dialog(nullptr);
+  ASSERT_NE(dialog.hwnd(), nullptr);
+  OSTREL_REQUIRE_96_DPI(dialog.hwnd());
+  RECT client{};
+  GetClientRect(dialog.hwnd(), &client);
+  EXPECT_EQ(client.right, 391);   // 5865 twips
+  EXPECT_EQ(client.bottom, 124);  // 1860 twips
+  struct Expected {
+    const char* name;
+    RECT rect;
+  };
+  const Expected expected[] = {
+      {"lblName", {6, 6, 103, 25}},      {"txtName", {102, 6, 385, 25}},
+      {"lblURL", {6, 24, 103, 43}},      {"txtURL", {102, 24, 385, 43}},
+      {"lblCategory", {6, 42, 103, 61}}, {"txtCategory", {102, 42, 385, 61}},
+      {"lblComment", {6, 60, 103, 79}},  {"txtComment", {102, 60, 385, 79}},
+      {"Command1", {294, 90, 385, 115}}, {"Command2", {210, 90, 295, 115}},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const RECT actual = ClientRectOf(dialog.Control(e.name));
+    EXPECT_EQ(actual.left, e.rect.left);
+    EXPECT_EQ(actual.top, e.rect.top);
+    EXPECT_EQ(actual.right, e.rect.right);
+    EXPECT_EQ(actual.bottom, e.rect.bottom);
+  }
+}
+
+TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
+  EntryDialogWin dialog(nullptr);
+  const HWND window = dialog.hwnd();
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU) << "the close box stays";
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "a fixed dialog border";
+  EXPECT_FALSE(IsWindowVisible(window)) << "created hidden";
+  EXPECT_EQ(WindowText(window), L"Form1");
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    SCOPED_TRACE(layout_entry.name);
+    const HWND control = dialog.Control(layout_entry.name);
+    EXPECT_EQ(WindowText(control), std::wstring(layout_entry.caption.begin(), layout_entry.caption.end()));
+    const LONG_PTR control_style = GetWindowLongPtrW(control, GWL_STYLE);
+    if (layout_entry.kind == ControlKind::Label) {
+      EXPECT_TRUE((control_style & SS_SUNKEN) || (control_style & WS_BORDER)) << "a single-line border";
+      EXPECT_FALSE(control_style & SS_NOPREFIX) << "the access key works";
+      EXPECT_FALSE(control_style & WS_TABSTOP);
+    }
+    if (layout_entry.kind == ControlKind::Button) {
+      EXPECT_EQ(control_style & BS_TYPEMASK, layout_entry.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    }
+  }
+  // Tab walks the boxes and buttons in the table's order.
+  std::vector<std::string> order;
+  HWND at = dialog.Control("txtName");
+  for (int i = 0; i < 6; ++i) {
+    for (const EditControlSpec& layout_entry : kEditControls) {
+      if (dialog.Control(layout_entry.name) == at) order.emplace_back(layout_entry.name);
+    }
+    at = GetNextDlgTabItem(window, at, FALSE);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"txtName", "txtURL", "txtCategory", "txtComment", "Command1",
+                                             "Command2"}));
+}
+
+HWND ShownDialog(const EntryDialogWin& dialog) {
+  return IsWindowVisible(dialog.hwnd()) ? dialog.hwnd() : nullptr;
+}
+
+TEST(EntryDialogWinTest, KeysEnterEscapeAccessKeysAndTheCloseBox) {
+  EntryDialogWin dialog(nullptr);
+  FrmEdit handlers(dialog);  // the portable handlers decide what the buttons do
+  dialog.SetCaption(u"アドレス追加");
+
+  // Escape does nothing; Alt+U moves to txtURL; Enter there is OK.
+  UiScript script;
+  script
+      .Then(
+          "shown", [&] { return ShownDialog(dialog) != nullptr; },
+          [&] {
+            EXPECT_EQ(WindowText(dialog.hwnd()), L"アドレス追加");
+            EXPECT_EQ(GetFocus(), dialog.Control("txtName"));
+            SetWindowTextW(dialog.Control("txtName"), L"名前");
+            PostKey(dialog.Control("txtName"), VK_ESCAPE);
+          })
+      .Do("after Escape",
+          [&] {
+            EXPECT_TRUE(IsWindowVisible(dialog.hwnd())) << "Escape closed the dialog";
+            PostMessageW(dialog.Control("txtName"), WM_SYSCHAR, L'u', 0x20000001);  // Alt+U
+          })
+      .Do("after Alt+U", [&] {
+        EXPECT_EQ(GetFocus(), dialog.Control("txtURL")) << "the label's access key moves to its box";
+        SetWindowTextW(dialog.Control("txtURL"), L"http://x/");
+        PostKey(dialog.Control("txtURL"), VK_RETURN);
+      });
+  script.Run([&] { dialog.ShowModal(); });
+  EXPECT_TRUE(script.done());
+  EXPECT_FALSE(IsWindowVisible(dialog.hwnd()));
+  EXPECT_EQ(dialog.Text(EditField::Name), u"名前") << "hidden, the fields stay readable";
+  EXPECT_EQ(dialog.Text(EditField::URL), u"http://x/");
+
+  // The close box discards, as Cancel does.
+  UiScript close;
+  close.Then(
+      "shown again", [&] { return ShownDialog(dialog) != nullptr; },
+      [&] { PostMessageW(dialog.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); });
+  close.Run([&] { dialog.ShowModal(); });
+  EXPECT_TRUE(close.done());
+  EXPECT_EQ(dialog.Text(EditField::Name), u"");
+
+  // So does Cancel.
+  dialog.SetText(EditField::Name, u"again");
+  UiScript cancel;
+  cancel.Then(
+      "shown a third time", [&] { return ShownDialog(dialog) != nullptr; },
+      [&] { PostMessageW(dialog.Control("Command2"), BM_CLICK, 0, 0); });
+  cancel.Run([&] { dialog.ShowModal(); });
+  EXPECT_TRUE(cancel.done());
+  EXPECT_EQ(dialog.Text(EditField::Name), u"");
+}
+
+TEST(InputPromptTest, OkReturnsTheTextAndEveryWayOutElseIsCancel) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> leave;
+    std::optional<std::u16string> result;
+  };
+  const Case cases[] = {
+      {"OK", [](HWND p) { PostMessageW(GetDlgItem(p, IDOK), BM_CLICK, 0, 0); }, u"C:\\Browser\\b.exe -x"},
+      {"OK on an emptied field",
+       [](HWND p) {
+         SetWindowTextW(GetDlgItem(p, win32::kPromptEditId), L"");
+         PostMessageW(GetDlgItem(p, IDOK), BM_CLICK, 0, 0);
+       },
+       u""},
+      {"Cancel", [](HWND p) { PostMessageW(GetDlgItem(p, IDCANCEL), BM_CLICK, 0, 0); }, std::nullopt},
+      {"Escape", [](HWND p) { PostKey(GetDlgItem(p, win32::kPromptEditId), VK_ESCAPE); }, std::nullopt},
+      {"close box", [](HWND p) { PostMessageW(p, WM_SYSCOMMAND, SC_CLOSE, 0); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiScript script;
+    script.Then(
+        "the prompt", [] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
+        [&] {
+          HWND prompt = FindThreadWindow(L"#32770", L"Tamsarin");
+          EXPECT_EQ(WindowText(GetDlgItem(prompt, win32::kPromptTextId)), L"ブラウザのパス");
+          EXPECT_EQ(WindowText(GetDlgItem(prompt, win32::kPromptEditId)), L"C:\\Browser\\b.exe -x");
+          EXPECT_EQ(GetFocus(), GetDlgItem(prompt, win32::kPromptEditId));
+          c.leave(prompt);
+        });
+    std::optional<std::u16string> result;
+    script.Run([&] {
+      result = win32::RunInputPrompt(nullptr, u"Tamsarin", u"ブラウザのパス", u"C:\\Browser\\b.exe -x");
+    });
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
+  win32::MessageBoxWin messages(u"OstrelUnReg");
+  struct Case {
+    std::optional<std::u16string_view> title;
+    int flags;
+    const wchar_t* caption;
+    int press;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0x40, L"OstrelUnReg", IDOK},
+      {u"Ostrel", 0x40, L"Ostrel", IDOK},
+      {std::nullopt, 0x44, L"OstrelUnReg", IDYES},
+      {std::nullopt, 0x44, L"OstrelUnReg", IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    UiScript script;
+    script.Then(
+        "the box", [&] { return FindThreadWindow(L"#32770", c.caption) != nullptr; },
+        [&] {
+          HWND box = FindThreadWindow(L"#32770", c.caption);
+          EXPECT_EQ(MessageBoxText(box), L"本文");
+          EXPECT_EQ(GetDlgItem(box, IDYES) != nullptr, (c.flags & 0x04) != 0);
+          PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.press), 0);
+        });
+    int answer = 0;
+    script.Run([&] { answer = messages.MessageBox(u"本文", c.flags, c.title); });
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(answer, c.press);
+  }
+}
+
+TEST(SaveDialogTest, TheFilterBarsBecomeNuls) {
+  EXPECT_EQ(win32::SaveDialogFilter(u"Netscape Bookmark(*.htm)|*.htm"),
+            std::wstring(L"Netscape Bookmark(*.htm)\0*.htm\0\0", 32));
+  EXPECT_EQ(win32::SaveDialogFilter(u"Opera Address(*.adr)|*.adr"),
+            std::wstring(L"Opera Address(*.adr)\0*.adr\0\0", 28));
+}
+
+TEST(SaveDialogTest, OkReturnsThePathAsGivenWithoutAskingAndCancelIsToldApart) {
+  Sandbox sandbox;
+  const std::filesystem::path existing = sandbox / "bookmark.htm";
+  WriteBytes(existing, "old");
+  const std::u16string given = existing.u16string();
+  struct Case {
+    const char* name;
+    int press;
+    std::optional<std::u16string> result;
+  };
+  const Case cases[] = {{"OK on an existing file", IDOK, given}, {"Cancel", IDCANCEL, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiScript script;
+    script.Then(
+        "the save dialog", [] { return FindThreadWindow(L"#32770") != nullptr; },
+        [&] { PostMessageW(FindThreadWindow(L"#32770"), WM_COMMAND, static_cast<WPARAM>(c.press), 0); });
+    std::optional<std::u16string> result;
+    script.Run([&] { result = win32::RunSaveDialog(nullptr, u"Netscape Bookmark(*.htm)|*.htm", given); });
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(result, c.result) << "no question before replacing: OK returned at once";
+    EXPECT_EQ(ReadBytes(existing), "old") << "the dialog writes nothing";
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::testing

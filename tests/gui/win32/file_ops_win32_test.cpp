@@ -1,0 +1,121 @@
+// The Win32 file layer: the safe replace by MoveFileExW and its failures,
+// which must leave the old file as it was and say why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/ports/file_ops.hpp"
+#include "core/safe_file.hpp"
+#include "support/sandbox.hpp"
+#include "system/system_services.hpp"
+#include "win32_test_support.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+std::size_t Temporaries(const std::filesystem::path& dir) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".tmp") ++count;
+  }
+  return count;
+}
+
+TEST(Win32FileOpsTest, SafeSaveReplacesTheFileAndLeavesNoTemporary) {
+  Sandbox sandbox;
+  const auto target = sandbox / "Address.adr";
+  WriteBytes(target, "old content that is longer than the new\r\n");
+  ASSERT_TRUE(SaveFileSafely(target, "new\r\n", SystemFileOps()).ok());
+  EXPECT_EQ(ReadBytes(target), "new\r\n");
+  EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+}
+
+TEST(Win32FileOpsTest, AFailedReplaceKeepsTheOldFileAndTellsWhy) {
+  Sandbox sandbox;
+  const auto target = sandbox / "Address.adr";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> undo;
+  };
+  // A target held open without delete sharing cannot be replaced. (A
+  // read-only target refuses too on Windows, but not under Wine.)
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const Case cases[] = {
+      {"target held open",
+       [&] {
+         held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+       },
+       [&] { CloseHandle(held); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(target, "old\r\n");
+    c.arrange();
+    const IoStatus status = SaveFileSafely(target, "new\r\n", SystemFileOps());
+    c.undo();
+    ASSERT_FALSE(status.ok());
+    EXPECT_FALSE(status.error().cause.empty()) << "the system's description of the cause";
+    EXPECT_EQ(ReadBytes(target), "old\r\n");
+    EXPECT_EQ(Temporaries(sandbox.path()), 0u) << "the temporary file is removed";
+  }
+  // A folder in the file's place is not replaced by a file.
+  const auto folder = sandbox / "Folder.adr";
+  std::filesystem::create_directory(folder);
+  const IoStatus status = SaveFileSafely(folder, "new\r\n", SystemFileOps());
+  ASSERT_FALSE(status.ok());
+  EXPECT_FALSE(status.error().cause.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+}
+
+TEST(Win32FileOpsTest, MissingFilesAreToldApartFromOtherFailures) {
+  Sandbox sandbox;
+  std::string bytes;
+  const IoStatus missing = SystemFileOps().ReadAll(sandbox / "none.adr", bytes);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, IoError::Kind::NotFound);
+  const IoStatus folder = SystemFileOps().ReadAll(sandbox.path(), bytes);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().kind, IoError::Kind::Other);
+  EXPECT_TRUE(SystemFileOps().Remove(sandbox / "none.adr").ok()) << "deleting a missing file is no failure";
+}
+
+TEST(Win32FileOpsTest, CreateIfMissingLeavesAnExistingFileAlone) {
+  Sandbox sandbox;
+  const auto path = sandbox / "Address.adr";
+  ASSERT_TRUE(SystemFileOps().CreateIfMissing(path).ok());
+  EXPECT_EQ(ReadBytes(path), "");
+  WriteBytes(path, "kept\r\n");
+  ASSERT_TRUE(SystemFileOps().CreateIfMissing(path).ok());
+  EXPECT_EQ(ReadBytes(path), "kept\r\n");
+}
+
+TEST(Win32FileOpsTest, TemporariesAreNamedAfterTheTargetAndListed) {
+  Sandbox sandbox;
+  const auto target = sandbox / "Address.adr";
+  std::filesystem::path temp;
+  FileOps::Handle handle{};
+  ASSERT_TRUE(SystemFileOps().CreateTemp(target, temp, handle).ok());
+  ASSERT_TRUE(SystemFileOps().Close(handle).ok());
+  EXPECT_EQ(temp.parent_path(), sandbox.path());
+  const std::wstring name = temp.filename().wstring();
+  EXPECT_EQ(name.rfind(L"Address.adr.", 0), 0u) << std::filesystem::path(name).string();
+  EXPECT_EQ(temp.extension(), ".tmp");
+  std::filesystem::create_directory(sandbox / "folder");
+  const auto listed = SystemFileOps().List(sandbox.path());
+  EXPECT_EQ(listed, std::vector<std::filesystem::path>{temp.filename()}) << "files only";
+  RemoveStaleTemporaries(target, SystemFileOps());
+  EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST(Win32FileOpsTest, ExecutableDirectoryHoldsTheRunningProgram) {
+  EXPECT_TRUE(std::filesystem::exists(ExecutableDirectory() / "ostrel_win32_tests.exe"));
+}
+
+}  // namespace
+}  // namespace ostrel::testing

@@ -1,0 +1,106 @@
+// The process launch: one command line, as the system splits it, started
+// in a normal window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/ports/file_ops.hpp"
+#include "gui/win32/process_launch_win.hpp"
+#include "support/sandbox.hpp"
+#include "system/system_services.hpp"
+#include "win32_test_support.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+// What the probe recorded: the window style, the command line as it got
+// it, and its arguments as the system splits them.
+struct ProbeRecord {
+  std::wstring show;
+  std::wstring command_line;
+  std::vector<std::wstring> arguments;
+};
+
+// Waits (bounded) for the probe to write its record.
+ProbeRecord ReadProbe(const std::filesystem::path& output) {
+  for (int i = 0; i < 400 && !std::filesystem::exists(output); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ProbeRecord record;
+  if (!std::filesystem::exists(output)) return {L"<the probe never ran>", {}, {}};
+  const std::string bytes = ReadBytes(output);
+  std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+  std::vector<std::wstring> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(L'\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  record.show = lines[0];
+  if (lines.size() > 1) record.command_line = lines[1];
+  for (std::size_t i = 2; i < lines.size(); ++i) record.arguments.push_back(lines[i]);
+  return record;
+}
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(sandbox_ / "Program Files");
+    std::filesystem::copy_file(ExecutableDirectory() / "ostrel_cmdline_probe.exe", plain_);
+    std::filesystem::copy_file(ExecutableDirectory() / "ostrel_cmdline_probe.exe", blanks_);
+  }
+  void TearDown() override { SetEnvironmentVariableW(L"OSTREL_PROBE_OUTPUT", nullptr); }
+
+  ProbeRecord Launch(const std::wstring& command_line) {
+    const std::filesystem::path output = sandbox_ / ("probe" + std::to_string(runs_++) + ".txt");
+    SetEnvironmentVariableW(L"OSTREL_PROBE_OUTPUT", output.wstring().c_str());
+    std::u16string error;
+    EXPECT_TRUE(win32::StartCommandLine(std::u16string(command_line.begin(), command_line.end()), error));
+    return ReadProbe(output);
+  }
+
+  Sandbox sandbox_;
+  const std::wstring plain_ = (sandbox_ / "browser.exe").wstring();
+  const std::wstring blanks_ = (sandbox_ / "Program Files" / "my browser.exe").wstring();
+  int runs_ = 0;
+};
+
+TEST_F(LaunchTest, TheCommandLineReachesTheProgramUnchanged) {
+  const std::wstring cases[] = {
+      plain_ + L" http://www.example.jp/?q=a b",
+      plain_ + L" ",                                       // an empty URL: the path and one trailing blank
+      L"\"" + blanks_ + L"\" --new-window \"http://x/\"",  // quotes as the user typed them
+  };
+  for (const std::wstring& command_line : cases) {
+    const ProbeRecord record = Launch(command_line);
+    EXPECT_EQ(record.show, L"1") << "window style 1, a normal window";
+    EXPECT_EQ(record.command_line, command_line);
+  }
+}
+
+TEST_F(LaunchTest, AnUnquotedPathWithBlanksIsFoundByTheSystem) {
+  // The system tries the blanks from the left until a program is found.
+  // (Wine hands the program its command line with the path quoted, Windows
+  // as given; the arguments are the same.)
+  const ProbeRecord record = Launch(blanks_ + L" http://www.example.jp/?q=a b");
+  EXPECT_EQ(record.show, L"1");
+  ASSERT_EQ(record.arguments.size(), 3u);
+  EXPECT_EQ(record.arguments[0], blanks_);
+  EXPECT_EQ(record.arguments[1], L"http://www.example.jp/?q=a");
+  EXPECT_EQ(record.arguments[2], L"b");
+}
+
+TEST_F(LaunchTest, AProgramThatCannotStartIsReported) {
+  std::u16string error;
+  const std::wstring missing = (sandbox_ / "no such browser.exe").wstring() + L" http://x/";
+  EXPECT_FALSE(win32::StartCommandLine(std::u16string(missing.begin(), missing.end()), error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace ostrel::testing

@@ -1,0 +1,60 @@
+// The resources every program of ours carries (the test executable links
+// the same ones): the version from the project, the icon, the manifest's
+// Common Controls 6 and per-monitor DPI awareness.
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "app/version.hpp"
+#include "system/win32/windows_api.hpp"
+
+namespace ostrel::testing {
+namespace {
+
+TEST(ResourcesTest, TheVersionResourceIsTheProjectVersion) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> data(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, data.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), version::kMajor);
+  EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), version::kMinor);
+  EXPECT_EQ(HIWORD(fixed->dwFileVersionLS), version::kRevision);
+  EXPECT_EQ(version::kMajor * 100 + version::kMinor * 10 + version::kRevision, 110)
+      << "this release is 1.1.0";
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\041104B0\\ProductVersion",
+                             reinterpret_cast<void**>(&text), &length));
+  EXPECT_STREQ(text, L"1.1.0");
+}
+
+TEST(ResourcesTest, TheIconIsThere) {
+  EXPECT_NE(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0), nullptr);
+}
+
+TEST(ResourcesTest, TheManifestAsksForCommonControls6AndPerMonitorDpi) {
+  HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
+  if (comctl == nullptr) comctl = LoadLibraryW(L"comctl32.dll");
+  ASSERT_NE(comctl, nullptr);
+  // The comctl32 of the Common-Controls 6 assembly, from the side-by-side
+  // store. (Its DllGetVersion says 6 on Windows but 5.81 under Wine, so
+  // the assembly's place tells.)
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(comctl, path, MAX_PATH);
+  std::wstring where(path);
+  for (wchar_t& c : where) c = static_cast<wchar_t>(towlower(c));
+  EXPECT_NE(where.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6."), std::wstring::npos)
+      << std::string(where.begin(), where.end());
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
+}  // namespace
+}  // namespace ostrel::testing
