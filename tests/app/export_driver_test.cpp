@@ -162,7 +162,7 @@ TEST_P(UnopenablePathTest, LeavesEveryFileAndTheSortColumnAlone) {
   const UnopenableCase& c = GetParam();
   std::filesystem::create_directory(sandbox_ / "folder");
   WriteBytes(sandbox_ / "kept.mk", "old content");
-  if (c.inject) files_.Fail(FileOp::OpenTruncate, u"Permission denied");
+  if (c.inject) files_.Fail(FileOp::OpenTruncate, {.cause = u"Permission denied"});
   FillThree();
   list_.SetSortKey(3);
   services_.save_answers.push_back(Path(c.path));

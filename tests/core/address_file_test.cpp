@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/call_log.hpp"
-#include "support/failing_file_ops.hpp"
+#include "support/faulty_file_ops.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -16,7 +16,8 @@ namespace ostrel {
 namespace {
 
 using testing::Entries;
-using testing::FailingFileOps;
+using testing::FaultyFileOps;
+using testing::FileOp;
 using testing::Fill;
 using testing::ReadBytes;
 using testing::Sandbox;
@@ -241,14 +242,13 @@ TEST(AddressFileTest, StaleTemporariesAreRemovedAtReading) {
 }
 
 TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
-  using Step = FailingFileOps::Step;
   struct Case {
-    Step step;
+    FileOp step;
     std::size_t write_limit;
   };
   const std::vector<Case> cases = {
-      {Step::CreateTemp, 0}, {Step::Write, 0}, {Step::Write, 5},   {Step::Write, 200},
-      {Step::Flush, 0},      {Step::Close, 0}, {Step::Replace, 0},
+      {FileOp::CreateTemp, 0}, {FileOp::Write, 0}, {FileOp::Write, 5},   {FileOp::Write, 200},
+      {FileOp::Flush, 0},      {FileOp::Close, 0}, {FileOp::Replace, 0},
   };
   for (const auto& c : cases) {
     Sandbox dir;
@@ -258,9 +258,10 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
     AddressList list;
     for (int i = 0; i < 50; ++i)
       list.Add(u"new entry " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
-    FailingFileOps files(c.step, c.write_limit);
+    FaultyFileOps files;
+    files.Fail(c.step, {.write_limit = c.write_limit});
     const IoStatus s = WriteAddressFile(path, list, Codec(), files);
-    EXPECT_FALSE(s.ok()) << static_cast<int>(c.step) << "/" << c.write_limit;
+    EXPECT_FALSE(s.ok()) << NameOf(c.step) << "/" << c.write_limit;
     EXPECT_FALSE(s.error().cause.empty());
     EXPECT_EQ(ReadBytes(path), old_bytes);
     // No temporary file is left behind.
