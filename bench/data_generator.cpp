@@ -9,6 +9,7 @@
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
+#include "support/list_fixtures.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::bench {
@@ -170,14 +171,7 @@ std::vector<AddressEntry> GenerateEntries(std::int32_t count) {
 
 IoStatus WriteBenchFile(const std::filesystem::path& path, const std::vector<AddressEntry>& entries) {
   AddressList list;
-  list.BeginBulk();
-  for (const auto& e : entries) {
-    AddressRow& row = list.Add(e.Name);
-    row.SetSubItems(1, e.URL);
-    row.SetSubItems(2, e.Category);
-    row.SetSubItems(3, e.Comment);
-  }
-  list.EndBulk();
+  testing::Fill(list, entries);
   return WriteAddressFile(path, list, SystemCodec(), SystemFileOps());
 }
 

@@ -191,7 +191,7 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       MainWindowRig app(path, files);
       app.form.Form_Load();
       ASSERT_EQ(app.list.Count(), static_cast<std::int32_t>(old_entries_.size()));
-      app.list.Add(u"added in this run").SetSubItems(1, u"http://new/");
+      testing::AddEntry(app.list, {u"added in this run", u"http://new/", u"", u""});
       const auto entries = Entries(app.list);
 
       app.services.message_answers.push_back(close_anyway ? kIdYes : kIdNo);
