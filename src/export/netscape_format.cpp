@@ -92,12 +92,7 @@ void NetscapeFormat::AppendEntry(std::u16string_view name, std::u16string_view u
   if (IsPlain(url) && IsPlain(name)) {
     // The usual entry, with nothing to escape: its length is known, so it
     // is written in place in one step.
-    const std::size_t at = out.size();
-    out.resize(at + kBefore.size() + url.size() + kBetween.size() + name.size() + kAfter.size());
-    char16_t* p = out.data() + at;
-    for (const std::u16string_view piece : {kBefore, url, kBetween, name, kAfter}) {
-      p = std::copy(piece.begin(), piece.end(), p);
-    }
+    AppendPieces(out, {kBefore, url, kBetween, name, kAfter});
     return;
   }
   out += kIndent;
