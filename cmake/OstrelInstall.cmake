@@ -31,6 +31,17 @@ if(OSTREL_SYSTEM_INSTALL)
   include(GNUInstallDirs)
   set(OSTREL_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/Ostrel)
   install(TARGETS Ostrel OstrelUnReg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack, cmake --install --strip) also drops the
+  # compiler's notes, as Debian's own packages do.
+  if(CMAKE_OBJCOPY)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program Ostrel OstrelUnReg)
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/\${program}\" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+      endif()")
+  endif()
 
   configure_file(${packaging}/linux/ostrel.desktop.in ${generated}/${OSTREL_APP_ID}.desktop @ONLY)
   configure_file(${packaging}/linux/ostrel.metainfo.xml.in ${generated}/${OSTREL_APP_ID}.metainfo.xml @ONLY)

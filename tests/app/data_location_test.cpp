@@ -31,7 +31,8 @@ TEST(FindDataLocationTest, PicksTheFolderByHowTheProgramWasBuilt) {
       {"system, relative XDG_DATA_HOME is ignored", true, "data", "/home/u", false,
        "/home/u/.local/share/Tamsarin/Address.adr", true},
       {"system, XDG_DATA_HOME is the root", true, "/", "/home/u", false, "/Tamsarin/Address.adr", true},
-      {"system, no usable home stays beside the program", true, "", "", false, "/opt/ostrel/Address.adr", false},
+      {"system, no usable home stays beside the program", true, "", "", false, "/opt/ostrel/Address.adr",
+       false},
       {"system, relative HOME stays beside the program", true, "", "home/u", false, "/opt/ostrel/Address.adr",
        false},
       // A file beside a system installation's program wins: a portable file.
