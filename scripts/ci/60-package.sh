@@ -6,7 +6,7 @@
 # programs under Wine from their unpacked folder.
 source "$(dirname "$0")/../lib.sh"
 need_packages "${PACKAGE_PACKAGES[@]}" lintian desktop-file-utils appstream xvfb xauth x11-utils xdotool \
-  imagemagick fonts-noto-cjk "${WIN32_PACKAGES[@]}"
+  imagemagick fonts-noto-cjk wine64 wine fonts-wine locales
 bash "$ROOT/scripts/package.sh"
 
 OUT="$ROOT/build-packages"
@@ -34,8 +34,11 @@ done
 
 # The programs under test, each in a display of its own, killed at the end.
 APP_PID=""
+INSTALLED=no
 cleanup() {
   [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
+  # A failed check leaves no package of ours behind.
+  [ "$INSTALLED" = yes ] && as_root dpkg -r ostrel >/dev/null 2>&1 || true
   wineserver -k 2>/dev/null || true
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
@@ -73,6 +76,7 @@ echo "== the .deb installed (dpkg -i, then apt-get -f install)"
 if dpkg-query -W -f='${Status}' ostrel 2>/dev/null | grep -q "install ok installed"; then
   fail "a package ostrel is installed on this machine already; remove it first (dpkg -r ostrel)"
 fi
+INSTALLED=yes
 as_root dpkg -i "$deb" >/dev/null || true
 as_root env DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq >/dev/null
 dpkg-query -W -f='${Status}' ostrel | grep -q "install ok installed" || fail "ostrel did not install"
@@ -105,6 +109,7 @@ echo "with XDG_DATA_HOME set it used \$XDG_DATA_HOME/Tamsarin/Address.adr"
 
 echo "== dpkg -r removes the program and leaves the user's file"
 as_root dpkg -r ostrel >/dev/null
+INSTALLED=no
 while read -r f; do
   [ -f "$f" ] && fail "dpkg -r left $f"
 done <<<"$installed"
