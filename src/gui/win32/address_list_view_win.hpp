@@ -1,11 +1,11 @@
 #pragma once
 
-#include <commctrl.h>
-
 #include <cstdint>
 
 #include "core/address_list.hpp"
 #include "system/win32/windows_api.hpp"
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 namespace ostrel::win32 {
 

@@ -2,7 +2,6 @@
 // with a scratch address file and registry root, input posted as the user
 // would give it, and the results read back from the controls, the file
 // and the registry.
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +18,9 @@
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 #include "system/win32/windows_api.hpp"
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include "ui_script.hpp"
 #include "win32_test_support.hpp"
 
