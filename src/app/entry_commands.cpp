@@ -63,7 +63,7 @@ void DeleteEntry(AddressList& list, MessageBoxService& messages) {
   if (row == nullptr) return;
   std::u16string question;
   question.append(kDeleteQuestionHead).append(row->Text()).append(kDeleteQuestionTail);
-  if (messages.MessageBox(question, kMbInfoYesNo, std::nullopt) != kIdYes) return;
+  if (messages.MessageBox(Question(question, Answer::Yes)) != Answer::Yes) return;
   list.Remove(row->Index());
 }
 

@@ -12,6 +12,7 @@ namespace ostrel {
 namespace {
 
 using testing::FaultyFileOps;
+using testing::KindOf;
 using testing::LaunchAnswer;
 using testing::MainWindowHarness;
 using testing::Sandbox;
@@ -226,7 +227,7 @@ TEST_F(BrowserHandlersTest, NoBrowserPathIsTold) {
   app_.form.lsvAddress_DblClick();
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text, u"ブラウザが指定されていません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
   EXPECT_EQ(app_.services.messages[0].title, std::nullopt);
   EXPECT_TRUE(app_.services.launches.empty());
 }
@@ -305,7 +306,7 @@ TEST_F(BrowserHandlersTest, AUrlThatLooksLikeAnOptionIsNotStarted) {
   EXPECT_TRUE(app_.services.launches.empty());
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text, u"URLが「-」で始まっているため、ブラウザを起動しません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 }
 
 TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
@@ -316,7 +317,7 @@ TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text,
             u"ブラウザを起動できませんでした。\r\n/no/such/browser\r\nNo such file or directory");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 
   // The next double-click works as ever.
   app_.form.lsvAddress_DblClick();

@@ -17,6 +17,7 @@ using testing::CallLog;
 using testing::DialogButton;
 using testing::DialogScript;
 using testing::FakeWindowServices;
+using testing::KindOf;
 using testing::ToUtf8;
 using testing::Typed;
 
@@ -224,19 +225,19 @@ TEST_F(EntryCommandsTest, EditAndDeleteWithoutASelectionDoNothing) {
 TEST_F(EntryCommandsTest, DeleteAsksWithTheNameBetweenFullWidthPieces) {
   Fill();
   list_.Select(bravo_);
-  services_.message_answers.push_back(kIdNo);
+  services_.message_answers.push_back(Answer::No);
   DeleteEntry(list_, services_);
   ASSERT_EQ(services_.messages.size(), 1u);
   // U+FF1A full-width colon, U+3000 ideographic space.
   EXPECT_EQ(services_.messages[0].text, u"データ\uFF1Abravo\u3000を削除してよろしいですか？");
-  EXPECT_EQ(services_.messages[0].flags, 0x44);
+  EXPECT_EQ(KindOf(services_.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(services_.messages[0].title, std::nullopt);
 }
 
 struct DeleteCase {
   const char* what;
   friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
-  int answer;
+  Answer answer;
   bool removes;
 };
 
@@ -255,8 +256,9 @@ TEST_P(DeleteEntryTest, OnlyYesRemovesTheSelectedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteEntryTest,
-                         ::testing::Values(DeleteCase{"Yes", kIdYes, true}, DeleteCase{"No", kIdNo, false},
-                                           DeleteCase{"Cancel", 2, false}, DeleteCase{"Ok", kIdOk, false}),
+                         ::testing::Values(DeleteCase{"Yes", Answer::Yes, true},
+                                           DeleteCase{"No", Answer::No, false},
+                                           DeleteCase{"Ok", Answer::Ok, false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EntryCommandsTest, DeleteOfOneOfTwoIdenticalRowsRemovesTheSelectedOne) {
@@ -265,7 +267,7 @@ TEST_F(EntryCommandsTest, DeleteOfOneOfTwoIdenticalRowsRemovesTheSelectedOne) {
   AddRow(list_, kAlpha);
   ASSERT_LT(first.Index(), second.Index());
   list_.Select(&second);
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   DeleteEntry(list_, services_);
   ASSERT_EQ(list_.Count(), 2);
   EXPECT_EQ(Entries(list_), (std::vector<AddressEntry>{kAlpha, kBravo}));

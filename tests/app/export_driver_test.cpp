@@ -22,6 +22,7 @@ using testing::CallLog;
 using testing::FakeWindowServices;
 using testing::FaultyFileOps;
 using testing::FileOp;
+using testing::KindOf;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -98,13 +99,13 @@ TEST_F(ExportDriverTest, WritesTheWalkAndReportsCompletion) {
   EXPECT_EQ(services_.saves[0].file_name, u"") << "the first export of a run offers no path";
   ASSERT_EQ(services_.messages.size(), 1u);
   EXPECT_EQ(services_.messages[0].text, u"マーカー形式へ変換終了");
-  EXPECT_EQ(services_.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
   EXPECT_EQ(services_.messages[0].title, u"Ostrel");
   // Opened, written and closed before the message.
   EXPECT_EQ(log_.Starting({"files.", "services."}),
             (std::vector<std::string>{"services.ShowSave(Marker(*.mk)|*.mk,)", "files.OpenTruncate(out.mk)",
                                       "files.Write(out.mk)", "files.Close(out.mk)",
-                                      "services.MessageBox(マーカー形式へ変換終了,0x40,Ostrel)"}));
+                                      "services.MessageBox(マーカー形式へ変換終了,Info+Ok,Ostrel)"}));
 }
 
 class SortKeyRestoredTest : public ExportDriverTest, public ::testing::WithParamInterface<int> {};

@@ -12,6 +12,7 @@ namespace {
 
 using testing::DialogButton;
 using testing::DialogScript;
+using testing::KindOf;
 using testing::MainWindowHarness;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -37,12 +38,11 @@ TEST_P(MouseDownTest, RightOpensTheMenuAnyOtherButtonMovesTheWindow) {
   EXPECT_EQ(app_.log.entries(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, MouseDownTest,
-    ::testing::Values(ButtonCase{"Right", 2, {"view.PopupMenu"}},
-                      ButtonCase{"Left", 1, {"view.ReleaseCapture", "view.SendMessageA(161,2,0)"}},
-                      ButtonCase{"Middle", 4, {"view.ReleaseCapture", "view.SendMessageA(161,2,0)"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseDownTest,
+                         ::testing::Values(ButtonCase{"Right", 2, {"view.PopupMenu"}},
+                                           ButtonCase{"Left", 1, {"view.BeginMoveDrag"}},
+                                           ButtonCase{"Middle", 4, {"view.BeginMoveDrag"}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PointerTest, TheChosenItemRunsBeforeMouseDownReturns) {
   app_.view.popup_answers.push_back(MenuItem::mnuVersion);
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "services.CreateEntryDialog", "dialog.SetCaption(アドレス編集)"},
         MenuCase{MenuItem::mnuDelete,
-                 [](MainWindowHarness& a) { a.services.message_answers.push_back(kIdNo); },
-                 "services.MessageBox(データ：row　を削除してよろしいですか？,0x44,-)"},
+                 [](MainWindowHarness& a) { a.services.message_answers.push_back(Answer::No); },
+                 "services.MessageBox(データ：row　を削除してよろしいですか？,Info+YesNo(Yes),-)"},
         MenuCase{MenuItem::mnuOption,
                  [](MainWindowHarness& a) { a.services.input_answers.push_back(std::nullopt); },
                  "settings.Get(Tamsarin,Browse,Path,)",
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](MainWindowHarness& a) { a.services.save_answers.push_back(std::nullopt); },
                  "services.ShowSave(Netscape Bookmark(*.htm)|*.htm,)"},
         MenuCase{MenuItem::mnuVersion, kNoScript,
-                 "services.MessageBox(Ostrel Ver.1.1.0\r\nCopyright (C) 2003 Ostrel 作者,0x40,-)"},
+                 "services.MessageBox(Ostrel Ver.1.1.0\r\nCopyright (C) 2003 Ostrel 作者,Info+Ok,-)"},
         MenuCase{MenuItem::mnuExit, kNoScript, "view.Unload"}),
     [](const auto& info) { return testing::MenuItemName(info.param.item); });
 
@@ -126,7 +126,7 @@ TEST_F(PointerTest, VersionBoxShowsTheBuildsVersionAndTheCredit) {
   const std::u16string credit = box.text.substr(line_end + 2);
   EXPECT_NE(credit.find(u"2003"), std::u16string::npos);
   EXPECT_EQ(credit.find(u"\r\n"), std::u16string::npos) << "two lines only";
-  EXPECT_EQ(box.flags, 0x40);
+  EXPECT_EQ(KindOf(box), "Info+Ok");
   EXPECT_EQ(box.title, std::nullopt) << "the application title shows";
 }
 

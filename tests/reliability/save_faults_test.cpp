@@ -31,6 +31,7 @@ using testing::DirectoryNames;
 using testing::Entries;
 using testing::FailingFileOps;
 using testing::InNameOrder;
+using testing::KindOf;
 using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -190,13 +191,13 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       app.list.Add(u"added in this run").SetSubItems(1, u"http://new/");
       const auto entries = Entries(app.list);
 
-      app.services.message_answers.push_back(close_anyway ? kIdYes : kIdNo);
+      app.services.message_answers.push_back(close_anyway ? Answer::Yes : Answer::No);
       ++faults_injected;
       EXPECT_EQ(app.form.Form_Unload(), close_anyway);
       ASSERT_EQ(app.services.messages.size(), 1u);
       EXPECT_EQ(app.services.messages[0].text,
                 AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error)));
-      EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
+      EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
       if (close_anyway) continue;
@@ -247,7 +248,7 @@ TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
 
       files.Heal();
       app.list.Add(u"typed");
-      app.services.message_answers.push_back(replace ? kIdYes : kIdNo);
+      app.services.message_answers.push_back(replace ? Answer::Yes : Answer::No);
       EXPECT_TRUE(app.form.Form_Unload());
       ASSERT_EQ(app.services.messages.size(), 2u);
       EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
@@ -295,7 +296,7 @@ TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
   app.list.Add(u"added");
   const auto entries = Entries(app.list);
 
-  app.services.message_answers.push_back(kIdNo);
+  app.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_EQ(app.services.messages[0].text,

@@ -131,8 +131,8 @@ void MainWindowWin::SetMenuChecked(MenuItem item, bool checked) {
   CheckMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void MainWindowWin::SetWindowPos(int insert_after, unsigned flags) {
-  ::SetWindowPos(window_, reinterpret_cast<HWND>(static_cast<INT_PTR>(insert_after)), 0, 0, 0, 0, flags);
+void MainWindowWin::SetAlwaysOnTop(bool on_top) {
+  ::SetWindowPos(window_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 MenuItem MainWindowWin::PopupMenu() {
@@ -146,10 +146,11 @@ MenuItem MainWindowWin::PopupMenu() {
   return chosen > 0 ? static_cast<MenuItem>(chosen) : MenuItem::None;
 }
 
-void MainWindowWin::ReleaseCapture() { ::ReleaseCapture(); }
-
-std::intptr_t MainWindowWin::SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
-  return ::SendMessageA(window_, message, wparam, lparam);
+void MainWindowWin::BeginMoveDrag() {
+  // A press on the caption, as the system sees it, starts its move loop,
+  // which runs until the button is released.
+  ::ReleaseCapture();
+  ::SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 void MainWindowWin::Unload() {
@@ -168,16 +169,16 @@ void MainWindowWin::ListColumnClick(int header_index) {
   if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
 }
 
-void MainWindowWin::OnClose() {
-  if (unloaded_) return;
+bool MainWindowWin::Close() {
+  if (window_ == nullptr) return true;
   bool may_close = true;
   if (handlers_ != nullptr) Guard([&] { may_close = handlers_->Form_Unload(); });
-  if (!may_close) return;  // the handler keeps the window open
-  unloaded_ = true;
+  if (!may_close) return false;  // the handler keeps the window open
   DestroyWindow(window_);
   // The program ends when its main window is gone; the quit message also
   // ends any modal loop that might still be running.
   PostQuitMessage(0);
+  return true;
 }
 
 void MainWindowWin::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -210,15 +211,16 @@ LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     }
     case WM_CLOSE:
-      OnClose();
+      static_cast<void>(Close());
       return 0;
+    case WM_QUERYENDSESSION:
+      // The session is to end (log-off, shut-down): the window closes as
+      // any close does, and the session may end only when it went.
+      return Close() ? TRUE : FALSE;
     case WM_ENDSESSION:
-      // The session ends (log-off, shut-down): the window is closed by the
-      // system, and Form_Unload saves all the same.
-      if (wparam != 0 && !unloaded_ && handlers_ != nullptr) {
-        unloaded_ = true;
-        Guard([&] { static_cast<void>(handlers_->Form_Unload()); });
-      }
+      // A session that ends without asking first still closes the window
+      // the orderly way.
+      if (wparam != 0) static_cast<void>(Close());
       return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));

@@ -372,12 +372,12 @@ TEST_F(MainWindowTest, TheWindowStaysOpenWhenTheUnloadHandlerKeepsIt) {
   // No keeps the window open.
   WriteBytes(dir_ / "Address.adr", "other,http://other/,,\r\n");
   QSignalSpy unloaded(&window_, &QtMainWindow::Unloaded);
-  services_.message_answers.push_back(kIdNo);
+  services_.message_answers.push_back(Answer::No);
   window_.close();
   EXPECT_TRUE(window_.isVisible());
   EXPECT_FALSE(window_.unloaded());
   EXPECT_EQ(unloaded.count(), 0);
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   window_.close();
   EXPECT_FALSE(window_.isVisible());
   EXPECT_EQ(unloaded.count(), 1);
