@@ -57,9 +57,6 @@ inline constexpr std::array<ColumnSpec, 4> kListColumns{{
     {u"コメント", 1600},
 }};
 
-// Twips in one logical pixel at 96 dots per inch.
-inline constexpr int kTwipsPerPixel = 15;
-
 // Mouse buttons as MouseDown reports them.
 inline constexpr int kLeftButton = 1;
 inline constexpr int kRightButton = 2;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/ports/edit_form_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "gui/qt/window_hints.hpp"
 
 namespace ostrel {
@@ -17,10 +17,8 @@ namespace ostrel {
 namespace {
 
 QRect PixelRect(const EditControlSpec& layout_entry) {
-  return {PixelsFromTwips(static_cast<float>(layout_entry.left)),
-          PixelsFromTwips(static_cast<float>(layout_entry.top)),
-          PixelsFromTwips(static_cast<float>(layout_entry.width)),
-          PixelsFromTwips(static_cast<float>(layout_entry.height))};
+  return {PixelsFromTwips(layout_entry.left), PixelsFromTwips(layout_entry.top),
+          PixelsFromTwips(layout_entry.width), PixelsFromTwips(layout_entry.height)};
 }
 
 QString NameOf(const EditControlSpec& layout_entry) {
@@ -34,8 +32,7 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmEdit"));
   setWindowTitle(ToQString(kEditDesignCaption));
-  setFixedSize(PixelsFromTwips(static_cast<float>(kEditClientWidth)),
-               PixelsFromTwips(static_cast<float>(kEditClientHeight)));
+  setFixedSize(PixelsFromTwips(kEditClientWidth), PixelsFromTwips(kEditClientHeight));
 
   std::vector<std::pair<QLabel*, EditField>> labels;
   std::vector<std::pair<int, QWidget*>> focusable;  // tab index, control

@@ -12,9 +12,9 @@
 
 #include "app/frm_main.hpp"
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/app_icon.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "gui/qt/window_hints.hpp"
 
 namespace ostrel {

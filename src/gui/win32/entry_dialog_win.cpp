@@ -70,8 +70,8 @@ EntryDialogWin::EntryDialogWin(HWND owner) : owner_(owner) {
       SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);  // no limit of its own
   }
   Layout(WindowDpi(dialog_));
-  SizeClientArea(dialog_, TwipsToPixels(kEditClientWidth, WindowDpi(dialog_)),
-                 TwipsToPixels(kEditClientHeight, WindowDpi(dialog_)), /*move_to_default=*/true);
+  SizeClientArea(dialog_, PixelsFromTwips(kEditClientWidth, WindowDpi(dialog_)),
+                 PixelsFromTwips(kEditClientHeight, WindowDpi(dialog_)), /*move_to_default=*/true);
 }
 
 EntryDialogWin::~EntryDialogWin() {

@@ -76,15 +76,15 @@ RECT MainWindowWin::WindowRect() const {
   return rect;
 }
 
-float MainWindowWin::Top() const { return PixelsToTwips(WindowRect().top, Dpi()); }
-float MainWindowWin::Left() const { return PixelsToTwips(WindowRect().left, Dpi()); }
+float MainWindowWin::Top() const { return TwipsFromPixels(WindowRect().top, Dpi()); }
+float MainWindowWin::Left() const { return TwipsFromPixels(WindowRect().left, Dpi()); }
 float MainWindowWin::Width() const {
   const RECT r = WindowRect();
-  return PixelsToTwips(r.right - r.left, Dpi());
+  return TwipsFromPixels(r.right - r.left, Dpi());
 }
 float MainWindowWin::Height() const {
   const RECT r = WindowRect();
-  return PixelsToTwips(r.bottom - r.top, Dpi());
+  return TwipsFromPixels(r.bottom - r.top, Dpi());
 }
 
 void MainWindowWin::MoveTo(int x, int y) {
@@ -94,33 +94,33 @@ void MainWindowWin::ResizeTo(int width, int height) {
   ::SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindowWin::SetTop(float twips) { MoveTo(WindowRect().left, TwipsToPixels(twips, Dpi())); }
-void MainWindowWin::SetLeft(float twips) { MoveTo(TwipsToPixels(twips, Dpi()), WindowRect().top); }
+void MainWindowWin::SetTop(float twips) { MoveTo(WindowRect().left, PixelsFromTwips(twips, Dpi())); }
+void MainWindowWin::SetLeft(float twips) { MoveTo(PixelsFromTwips(twips, Dpi()), WindowRect().top); }
 void MainWindowWin::SetWidth(float twips) {
   const RECT r = WindowRect();
-  ResizeTo(TwipsToPixels(twips, Dpi()), r.bottom - r.top);
+  ResizeTo(PixelsFromTwips(twips, Dpi()), r.bottom - r.top);
 }
 void MainWindowWin::SetHeight(float twips) {
   const RECT r = WindowRect();
-  ResizeTo(r.right - r.left, TwipsToPixels(twips, Dpi()));
+  ResizeTo(r.right - r.left, PixelsFromTwips(twips, Dpi()));
 }
 
 float MainWindowWin::ClientWidth() const {
   RECT client{};
   GetClientRect(window_, &client);
-  return PixelsToTwips(client.right, Dpi());
+  return TwipsFromPixels(client.right, Dpi());
 }
 float MainWindowWin::ClientHeight() const {
   RECT client{};
   GetClientRect(window_, &client);
-  return PixelsToTwips(client.bottom, Dpi());
+  return TwipsFromPixels(client.bottom, Dpi());
 }
 
 void MainWindowWin::MoveList(float left, float top, float width, float height) {
   if (!list_view_) return;
   const UINT dpi = Dpi();
-  MoveWindow(list_view_->hwnd(), TwipsToPixels(left, dpi), TwipsToPixels(top, dpi), TwipsToPixels(width, dpi),
-             TwipsToPixels(height, dpi), TRUE);
+  MoveWindow(list_view_->hwnd(), PixelsFromTwips(left, dpi), PixelsFromTwips(top, dpi),
+             PixelsFromTwips(width, dpi), PixelsFromTwips(height, dpi), TRUE);
 }
 
 bool MainWindowWin::MenuChecked(MenuItem item) const {

@@ -10,14 +10,14 @@
 
 #include "app/frm_edit.hpp"
 #include "app/ports/edit_form_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel::testing {
 namespace {
 
-int Px(int twips) { return PixelsFromTwips(static_cast<float>(twips)); }
+int Px(int twips) { return PixelsFromTwips(twips); }
 
 // The dialog with its real handlers bound, as the entry commands use it.
 class EntryDialogTest : public ::testing::Test {

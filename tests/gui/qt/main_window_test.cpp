@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "main_window_fixture.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel::testing {
 namespace {
 
-int Px(int twips) { return PixelsFromTwips(static_cast<float>(twips)); }
+int Px(int twips) { return PixelsFromTwips(twips); }
 
 TEST_F(MainWindowTest, IsAFramelessToolWindowWithAnIconOfItsOwn) {
   LoadAndShow();
