@@ -134,7 +134,7 @@ TEST_F(EntryCommandsTest, AddFollowsTheDialogProtocol) {
                                           "dialog.SetCaption(アドレス追加)",
                                           "dialog.Bind",
                                           "dialog.ShowModal",
-                                          "dialog.Press(Command1)",
+                                          "dialog.Press(OK)",
                                           "dialog.Hide",
                                           "dialog.Text(txtName)",
                                           "dialog.Text(txtURL)",

@@ -97,12 +97,12 @@ void FakeEntryDialogView::ShowModal() {
   }
   switch (script_->button) {
     case DialogButton::Ok:
-      Record(log_, "dialog.Press(Command1)");
-      events_->Command1_Click();
+      Record(log_, "dialog.Press(OK)");
+      events_->OkButton_Click();
       break;
     case DialogButton::Cancel:
-      Record(log_, "dialog.Press(Command2)");
-      events_->Command2_Click();
+      Record(log_, "dialog.Press(Cancel)");
+      events_->CancelButton_Click();
       break;
     case DialogButton::CloseBox:
       Record(log_, "dialog.Press(CloseBox)");

@@ -55,7 +55,7 @@ class FakeEntryDialogView final : public EntryDialogView {
   std::optional<DialogScript> script_;
   CallLog* log_;
   EntryDialogEvents* events_ = nullptr;
-  std::u16string caption_ = u"Form1";
+  std::u16string caption_;
   bool shown_ = false;
 };
 

@@ -73,7 +73,7 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
   EXPECT_TRUE(style & WS_SYSMENU) << "the close box stays";
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "a fixed dialog border";
   EXPECT_FALSE(IsWindowVisible(window)) << "created hidden";
-  EXPECT_EQ(WindowText(window), L"Form1");
+  EXPECT_EQ(WindowText(window), L"") << "no title until the caller gives one";
   for (const EditControlSpec& layout_entry : kEditControls) {
     SCOPED_TRACE(layout_entry.name);
     const HWND control = dialog.Control(layout_entry.name);
@@ -85,7 +85,8 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
       EXPECT_FALSE(control_style & WS_TABSTOP);
     }
     if (layout_entry.kind == ControlKind::Button) {
-      EXPECT_EQ(control_style & BS_TYPEMASK, layout_entry.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+      EXPECT_EQ(control_style & BS_TYPEMASK,
+                layout_entry.role == ButtonRole::Ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     }
   }
   // Tab walks the boxes and buttons in the table's order.
