@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/frm_main.hpp"
-#include "app/ports/settings_keys.hpp"
+#include "app/ports/program_titles.hpp"
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
@@ -19,7 +19,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  const QString title = ostrel::ToQString(ostrel::kSettingsApp);  // the application title, "Tamsarin"
+  const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
   QApplication::setApplicationName(title);
   QApplication::setWindowIcon(ostrel::OstrelIcon());
   ostrel::InstallQtTranslations(app);
