@@ -66,13 +66,16 @@ void SortByFoldedDigits(SortKey* first, SortKey* last, std::size_t depth) {
       SortKey* end = run + 1;
       while (end != last && end->digit == run->digit) ++end;
       if (end - run > 1) {
-        const bool all_end = std::all_of(run, end, [depth](const SortKey& k) { return k.text.size() <= depth + 4; });
+        const bool all_end =
+            std::all_of(run, end, [depth](const SortKey& k) { return k.text.size() <= depth + 4; });
         if (all_end) {
-          std::sort(run, end, [](const SortKey& a, const SortKey& b) { return CompareTexts(a.text, b.text) < 0; });
+          std::sort(run, end,
+                    [](const SortKey& a, const SortKey& b) { return CompareTexts(a.text, b.text) < 0; });
         } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
           // The longest run goes round the loop instead of deeper into the
           // stack, so the depth of recursion stays small.
-          if (longest_run_first != nullptr) SortByFoldedDigits(longest_run_first, longest_run_last, depth + 4);
+          if (longest_run_first != nullptr)
+            SortByFoldedDigits(longest_run_first, longest_run_last, depth + 4);
           longest_run_first = run;
           longest_run_last = end;
         } else {
@@ -149,7 +152,8 @@ std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& tex
 
   std::vector<SortKey> keys;
   keys.reserve(distinct.size());
-  for (std::size_t d = 0; d < distinct.size(); ++d) keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
+  for (std::size_t d = 0; d < distinct.size(); ++d)
+    keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
   distinct = {};
   // Distinct texts never compare equal, so an unstable sort is exact.
   SortByFoldedDigits(keys.data(), keys.data() + keys.size(), 0);
@@ -253,7 +257,13 @@ std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
 }
 
 AddressRow& AddressList::Add(std::u16string name) {
-  std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(name)));
+  AddressEntry entry;
+  entry.Name = std::move(name);
+  return Add(std::move(entry));
+}
+
+AddressRow& AddressList::Add(AddressEntry entry) {
+  std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(entry)));
   AddressRow& ref = *row;
   DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
@@ -419,17 +429,15 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
   std::size_t target = slot;
   if (slot > 0 && less(row, *order_[slot - 1])) {
     // Belongs further up: after the last row before it that is not greater.
-    const auto it = std::upper_bound(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), &row,
-                                     [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) {
-                                       return less(*r, *o);
-                                     });
+    const auto it = std::upper_bound(
+        order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), &row,
+        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
     target = static_cast<std::size_t>(it - order_.begin());
   } else if (slot + 1 < order_.size() && less(*order_[slot + 1], row)) {
     // Belongs further down: after the rows behind it that are not greater.
-    const auto it = std::upper_bound(order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), &row,
-                                     [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) {
-                                       return less(*r, *o);
-                                     });
+    const auto it = std::upper_bound(
+        order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), &row,
+        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
     target = static_cast<std::size_t>(it - order_.begin()) - 1;
   }
   if (target == slot) {

@@ -21,14 +21,6 @@ using testing::KindOf;
 using testing::ToUtf8;
 using testing::Typed;
 
-AddressRow& AddRow(AddressList& list, const AddressEntry& e) {
-  AddressRow& row = list.Add(e.Name);
-  row.SetSubItems(1, e.URL);
-  row.SetSubItems(2, e.Category);
-  row.SetSubItems(3, e.Comment);
-  return row;
-}
-
 using testing::Entries;
 
 const AddressEntry kAlpha{u"alpha", u"http://a.example/", u"仕事", u"first"};
@@ -38,9 +30,9 @@ const AddressEntry kCharlie{u"charlie", u"http://c.example/", u"仕事", u"third
 class EntryCommandsTest : public ::testing::Test {
  protected:
   void Fill() {
-    AddRow(list_, kAlpha);
-    bravo_ = &AddRow(list_, kBravo);
-    AddRow(list_, kCharlie);
+    list_.Add(kAlpha);
+    bravo_ = &list_.Add(kBravo);
+    list_.Add(kCharlie);
   }
   // Every command leaves no dialog behind, on every path.
   void TearDown() override { EXPECT_EQ(services_.LiveDialogs(), 0); }
@@ -262,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeleteEntryTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EntryCommandsTest, DeleteOfOneOfTwoIdenticalRowsRemovesTheSelectedOne) {
-  AddressRow& first = AddRow(list_, kBravo);
-  AddressRow& second = AddRow(list_, kBravo);
-  AddRow(list_, kAlpha);
+  AddressRow& first = list_.Add(kBravo);
+  AddressRow& second = list_.Add(kBravo);
+  list_.Add(kAlpha);
   ASSERT_LT(first.Index(), second.Index());
   list_.Select(&second);
   services_.message_answers.push_back(Answer::Yes);

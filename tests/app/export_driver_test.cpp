@@ -52,10 +52,7 @@ class MarkerFormat final : public BookmarkFormat {
 class ExportDriverTest : public ::testing::Test {
  protected:
   void Add(std::u16string name, std::u16string url, std::u16string category, std::u16string comment = u"") {
-    AddressRow& row = list_.Add(std::move(name));
-    row.SetSubItems(1, std::move(url));
-    row.SetSubItems(2, std::move(category));
-    row.SetSubItems(3, std::move(comment));
+    list_.Add(AddressEntry{std::move(name), std::move(url), std::move(category), std::move(comment)});
   }
   void FillThree() {
     Add(u"b", u"http://3/", u"B");

@@ -35,11 +35,7 @@ struct MainWindowHarness {
 
   AddressRow& AddRow(std::u16string name, std::u16string url = u"", std::u16string category = u"",
                      std::u16string comment = u"") {
-    AddressRow& row = list.Add(std::move(name));
-    row.SetSubItems(1, std::move(url));
-    row.SetSubItems(2, std::move(category));
-    row.SetSubItems(3, std::move(comment));
-    return row;
+    return list.Add(AddressEntry{std::move(name), std::move(url), std::move(category), std::move(comment)});
   }
 
   CallLog log;

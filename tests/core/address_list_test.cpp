@@ -21,11 +21,7 @@ std::vector<std::u16string> Names(const AddressList& list) { return Column_(list
 
 AddressRow& AddEntry(AddressList& list, std::u16string name, std::u16string url, std::u16string category,
                      std::u16string comment = u"") {
-  AddressRow& row = list.Add(std::move(name));
-  row.SetSubItems(1, std::move(url));
-  row.SetSubItems(2, std::move(category));
-  row.SetSubItems(3, std::move(comment));
-  return row;
+  return list.Add(AddressEntry{std::move(name), std::move(url), std::move(category), std::move(comment)});
 }
 
 TEST(AddressListTest, EmptyListHasNoRowsAndNoSelection) {
@@ -87,10 +83,9 @@ TEST(AddressListTest, ComparisonIgnoresCaseFirstButOnlyIdenticalTextsAreEqual) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {u"abc", u"ABD", -1},  {u"ABD", u"abc", 1},  {u"a", u"A", 1},    {u"A", u"a", -1},
-      {u"Ab", u"aB", -1},    {u"abc", u"abc", 0},  {u"ab", u"abc", -1}, {u"", u"a", -1},
-      {u"Ａ", u"ａ", -1},    {u"ａb", u"Ａa", 1},   {u"x ", u"x", 1},  {u"あ", u"い", -1},
-      {u"É", u"é", -1},      {u"é", u"f", 1},
+      {u"abc", u"ABD", -1}, {u"ABD", u"abc", 1}, {u"a", u"A", 1},  {u"A", u"a", -1},   {u"Ab", u"aB", -1},
+      {u"abc", u"abc", 0},  {u"ab", u"abc", -1}, {u"", u"a", -1},  {u"Ａ", u"ａ", -1}, {u"ａb", u"Ａa", 1},
+      {u"x ", u"x", 1},     {u"あ", u"い", -1},  {u"É", u"é", -1}, {u"é", u"f", 1},
   };
   for (const auto& c : cases) {
     const int got = CompareTexts(c.a, c.b);
@@ -191,7 +186,10 @@ TEST(AddressListTest, BulkFillSortsOnceAtTheEnd) {
 struct RecordingObserver : AddressListObserver {
   explicit RecordingObserver(AddressList& l) : list(l) { list.AddObserver(this); }
   ~RecordingObserver() override { list.RemoveObserver(this); }
-  void RowAboutToBeInserted(std::int32_t p) override { log.push_back("+?" + std::to_string(p)); count_before = list.Count(); }
+  void RowAboutToBeInserted(std::int32_t p) override {
+    log.push_back("+?" + std::to_string(p));
+    count_before = list.Count();
+  }
   void RowInserted(std::int32_t p) override {
     log.push_back("+" + std::to_string(p));
     EXPECT_EQ(list.Count(), count_before + 1);
@@ -211,17 +209,43 @@ struct RecordingObserver : AddressListObserver {
 TEST(AddressListTest, ObserversSeeEveryChange) {
   AddressList list;
   RecordingObserver obs(list);
-  list.Add(u"b");            // +1
+  list.Add(u"b");                  // +1
   AddressRow& a = list.Add(u"a");  // inserted before b: +1
-  a.SetSubItems(3, u"note");  // not the sort column: changed in place
-  a.SetText(u"c");            // moves behind b
+  a.SetSubItems(3, u"note");       // not the sort column: changed in place
+  a.SetText(u"c");                 // moves behind b
   list.SetSortKey(1);
   list.Remove(2);
   list.BeginBulk();
   list.Add(u"z");
   list.EndBulk();
-  EXPECT_THAT(obs.log, ElementsAre("+?1", "+1", "+?1", "+1", "~1", "order?", "order", "order?", "order", "-?2",
-                                   "-2", "reset?", "reset"));
+  EXPECT_THAT(obs.log, ElementsAre("+?1", "+1", "+?1", "+1", "~1", "order?", "order", "order?", "order",
+                                   "-?2", "-2", "reset?", "reset"));
+}
+
+// A whole entry goes in at once: one insertion, at its place under
+// whichever column sorts the list, with all four texts.
+TEST(AddressListTest, AnAddedEntryStandsInItsSortedPlaceWithAllItsTexts) {
+  const AddressEntry added{u"m", u"http://2/", u"B", u"note"};
+  struct Case {
+    std::int16_t sort_key;
+    std::int32_t position;
+  };
+  // The rows before: a http://3/ C z, b http://1/ A y, c http://4/ D x.
+  for (const Case& c : {Case{0, 4}, Case{1, 2}, Case{2, 2}, Case{3, 1}}) {
+    SCOPED_TRACE(c.sort_key);
+    AddressList list;
+    AddEntry(list, u"a", u"http://3/", u"C", u"z");
+    AddEntry(list, u"b", u"http://1/", u"A", u"y");
+    AddEntry(list, u"c", u"http://4/", u"D", u"x");
+    list.SetSortKey(c.sort_key);
+    RecordingObserver obs(list);
+    AddressRow& row = list.Add(added);
+    EXPECT_EQ(row.Entry(), added);
+    EXPECT_EQ(row.Index(), c.position);
+    EXPECT_EQ(&list.Item(c.position), &row);
+    const std::string at = std::to_string(c.position);
+    EXPECT_THAT(obs.log, ElementsAre("+?" + at, "+" + at));
+  }
 }
 
 TEST(AddressListTest, FillingManyRowsStaysCorrect) {

@@ -18,10 +18,7 @@ struct Row {
 
 void Fill(AddressList& list, const std::vector<Row>& rows) {
   for (const auto& r : rows) {
-    AddressRow& row = list.Add(r.name);
-    row.SetSubItems(1, r.url);
-    row.SetSubItems(2, r.category);
-    row.SetSubItems(3, r.comment);
+    list.Add(AddressEntry{r.name, r.url, r.category, r.comment});
   }
 }
 

@@ -6,16 +6,10 @@
 
 namespace ostrel::testing {
 
-// Adds the entries as the data file's reader does: Add with the name, then
-// the three SubItems, in one bulk fill.
+// Adds the entries in one bulk fill, as the data file's reader does.
 inline void Fill(AddressList& list, const std::vector<AddressEntry>& entries) {
   list.BeginBulk();
-  for (const auto& e : entries) {
-    AddressRow& row = list.Add(e.Name);
-    row.SetSubItems(1, e.URL);
-    row.SetSubItems(2, e.Category);
-    row.SetSubItems(3, e.Comment);
-  }
+  for (const auto& e : entries) list.Add(e);
   list.EndBulk();
 }
 

@@ -40,11 +40,7 @@ class MainWindowTest : public ::testing::Test {
 
   AddressRow& Add(std::u16string name, std::u16string url = u"", std::u16string category = u"",
                   std::u16string comment = u"") {
-    AddressRow& row = list_.Add(std::move(name));
-    row.SetSubItems(1, std::move(url));
-    row.SetSubItems(2, std::move(category));
-    row.SetSubItems(3, std::move(comment));
-    return row;
+    return list_.Add(AddressEntry{std::move(name), std::move(url), std::move(category), std::move(comment)});
   }
 
   QWidget* Viewport() { return window_.list_view().viewport(); }
