@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::FileOp;
 using testing::KindOf;
-using testing::MainWindowHarness;
+using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -43,7 +45,7 @@ class UnreadableFileTest : public AddressFileHandlingTest {
     app_.form.Form_Load();
     app_.files.Heal(FileOp::ReadAll);
   }
-  MainWindowHarness app_{file()};
+  MainWindowRig app_{file()};
 };
 
 TEST_F(UnreadableFileTest, IsToldWithTheFileAndTheCause) {
@@ -76,7 +78,7 @@ TEST_F(UnreadableFileTest, IsReplacedWhenTheUserAgrees) {
 TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
   std::filesystem::create_directory(file());
   WriteBytes(file() / "inside", "x");
-  MainWindowHarness app(file());
+  MainWindowRig app(file());
   app.form.Form_Load();
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_EQ(app.services.messages[0].text.rfind(
@@ -109,7 +111,7 @@ class WriteFailureTest : public AddressFileHandlingTest,
     app_.AddRow(u"added");
     app_.files.Fail(GetParam().step, u"ディスクに空き領域がありません。");
   }
-  MainWindowHarness app_{file()};
+  MainWindowRig app_{file()};
 };
 
 TEST_P(WriteFailureTest, NoKeepsTheWindowOpenAndTheOldFileWhole) {
@@ -148,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteFailureTest,
 
 TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplacesTheFirst) {
   WriteBytes(file(), kOldFile);
-  MainWindowHarness first(file());
-  MainWindowHarness second(file());
+  MainWindowRig first(file());
+  MainWindowRig second(file());
   first.form.Form_Load();
   second.form.Form_Load();
 
@@ -177,7 +179,7 @@ TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplaces
 
 TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
   WriteBytes(file(), kOldFile);
-  MainWindowHarness app(file());
+  MainWindowRig app(file());
   app.form.Form_Load();
   app.AddRow(u"x");
   EXPECT_TRUE(app.form.Form_Unload());
@@ -187,7 +189,7 @@ TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
 
 TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
   WriteBytes(file(), kOldFile);
-  MainWindowHarness app(file());
+  MainWindowRig app(file());
   app.form.Form_Load();
   std::filesystem::remove(file());
   EXPECT_TRUE(app.form.Form_Unload());
@@ -196,7 +198,7 @@ TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
 }
 
 TEST_F(AddressFileHandlingTest, AFileCreatedAtTheFirstStartAndWrittenByAnotherCopyIsNoticed) {
-  MainWindowHarness first(file());
+  MainWindowRig first(file());
   first.form.Form_Load();  // creates the empty file
   WriteBytes(file(), "someone else,,,\r\n");
   first.services.message_answers.push_back(Answer::No);

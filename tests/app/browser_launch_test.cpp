@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 using testing::FaultyFileOps;
 using testing::KindOf;
 using testing::LaunchAnswer;
-using testing::MainWindowHarness;
+using testing::MainWindowRig;
 using testing::Sandbox;
 using testing::ToUtf8;
 using testing::WriteBytes;
@@ -210,7 +212,7 @@ class BrowserHandlersTest : public ::testing::Test {
   void SelectRowWithUrl(std::u16string url) { app_.list.Select(&app_.AddRow(u"row", std::move(url))); }
 
   Sandbox sandbox_;
-  MainWindowHarness app_{sandbox_ / "Address.adr"};
+  MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
 TEST_F(BrowserHandlersTest, NoSelectedRowDoesNothing) {

@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "app/settings_values.hpp"
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::KindOf;
-using testing::MainWindowHarness;
+using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -26,7 +28,7 @@ class LifecycleTest : public ::testing::Test {
   }
 
   Sandbox sandbox_;
-  MainWindowHarness app_{file()};
+  MainWindowRig app_{file()};
 };
 
 TEST_F(LifecycleTest, FirstStartWithoutSettingsUsesTheDefaults) {
@@ -101,7 +103,7 @@ TEST_F(LifecycleTest, SavedPlacementAndAlwaysTopAreRestored) {
 TEST_F(LifecycleTest, TwoTogglesLeaveStackingAndCheckAsTheyWere) {
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved ? "saved True" : "saved False");
-    MainWindowHarness app(file());
+    MainWindowRig app(file());
     app.store->Put(u"Tamsarin", u"Window", u"AlwaysTop", saved ? u"True" : u"False");
     app.form.Form_Load();
     app.form.mnuAlwaysTopWindow_Click();
@@ -190,7 +192,7 @@ TEST_F(LifecycleTest, PlacementComesBackInTheNextRun) {
   app_.AddRow(u"kept", u"http://k/");
   ASSERT_TRUE(app_.form.Form_Unload());
 
-  MainWindowHarness next(file(), app_.store);
+  MainWindowRig next(file(), app_.store);
   next.form.Form_Load();
   EXPECT_EQ(next.view.top, 2345.25f);
   EXPECT_EQ(next.view.left, -7000.0f);
@@ -204,7 +206,7 @@ TEST_F(LifecycleTest, PlacementComesBackInTheNextRun) {
 TEST_F(LifecycleTest, ExitAndACloseByThePlatformSaveTheSameThings) {
   auto run = [&](bool through_exit) {
     Sandbox box;
-    MainWindowHarness app(box / "Address.adr");
+    MainWindowRig app(box / "Address.adr");
     app.form.Form_Load();
     app.AddRow(u"x", u"http://x/");
     app.view.top = 300;

@@ -79,8 +79,8 @@ TEST(GarbageSettingsTest, EveryKeyFallsBackAloneAndTheCloseSavesGoodValues) {
       SCOPED_TRACE(std::string(garbage.what) + " in " + testing::ToUtf8(key));
       Sandbox dir;
       MainWindowRig app(dir / "Address.adr", SystemFileOps());
-      PutGoodSettings(app.settings);
-      app.settings.Put(kSettingsApp, kSectionWindow, key, garbage.text);
+      PutGoodSettings(*app.store);
+      app.store->Put(kSettingsApp, kSectionWindow, key, garbage.text);
       ++inputs;
       app.form.Form_Load();
 
@@ -97,13 +97,13 @@ TEST(GarbageSettingsTest, EveryKeyFallsBackAloneAndTheCloseSavesGoodValues) {
       // The close writes a value that reads back as what the window has.
       ASSERT_TRUE(app.form.Form_Unload());
       for (const Placement& p : placements) {
-        const auto saved = app.settings.Value(kSettingsApp, kSectionWindow, p.key);
+        const auto saved = app.store->Value(kSettingsApp, kSectionWindow, p.key);
         ASSERT_TRUE(saved);
         const std::optional<float> back = ParseTwips(*saved);
         ASSERT_TRUE(back) << testing::ToUtf8(*saved);
         EXPECT_EQ(*back, app.view.*p.field);
       }
-      EXPECT_EQ(app.settings.Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop), on_top ? u"True" : u"False");
+      EXPECT_EQ(app.store->Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop), on_top ? u"True" : u"False");
     }
   }
   std::cout << "[ figures  ] garbage settings tried: " << inputs + static_cast<int>(GarbageTexts().size())
@@ -118,8 +118,8 @@ TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
     Sandbox dir;
     WriteBytes(dir / "Address.adr", "entry,http://example.com/,,\r\n");
     MainWindowRig app(dir / "Address.adr", SystemFileOps());
-    PutGoodSettings(app.settings);
-    app.settings.Put(kSettingsApp, kSectionBrowse, kKeyPath, garbage.text);
+    PutGoodSettings(*app.store);
+    app.store->Put(kSettingsApp, kSectionBrowse, kKeyPath, garbage.text);
     app.form.Form_Load();
     ASSERT_EQ(app.list.Count(), 1);
     app.list.Select(&app.list.Item(1));
@@ -143,7 +143,7 @@ TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
     app.form.mnuOption_Click();
     ASSERT_EQ(app.services.inputs.size(), 1u);
     EXPECT_TRUE(app.services.inputs[0].initial == garbage.text);
-    EXPECT_TRUE(app.settings.Value(kSettingsApp, kSectionBrowse, kKeyPath) == garbage.text);
+    EXPECT_TRUE(app.store->Value(kSettingsApp, kSectionBrowse, kKeyPath) == garbage.text);
     ASSERT_TRUE(app.form.Form_Unload());
   }
 }
