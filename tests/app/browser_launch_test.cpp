@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::FaultyFileOps;
+using testing::KindOf;
 using testing::LaunchAnswer;
-using testing::MainWindowHarness;
+using testing::MainWindowRig;
 using testing::Sandbox;
 using testing::ToUtf8;
 using testing::WriteBytes;
@@ -209,7 +212,7 @@ class BrowserHandlersTest : public ::testing::Test {
   void SelectRowWithUrl(std::u16string url) { app_.list.Select(&app_.AddRow(u"row", std::move(url))); }
 
   Sandbox sandbox_;
-  MainWindowHarness app_{sandbox_ / "Address.adr"};
+  MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
 TEST_F(BrowserHandlersTest, NoSelectedRowDoesNothing) {
@@ -226,7 +229,7 @@ TEST_F(BrowserHandlersTest, NoBrowserPathIsTold) {
   app_.form.lsvAddress_DblClick();
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text, u"ブラウザが指定されていません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
   EXPECT_EQ(app_.services.messages[0].title, std::nullopt);
   EXPECT_TRUE(app_.services.launches.empty());
 }
@@ -305,7 +308,7 @@ TEST_F(BrowserHandlersTest, AUrlThatLooksLikeAnOptionIsNotStarted) {
   EXPECT_TRUE(app_.services.launches.empty());
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text, u"URLが「-」で始まっているため、ブラウザを起動しません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 }
 
 TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
@@ -316,7 +319,7 @@ TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text,
             u"ブラウザを起動できませんでした。\r\n/no/such/browser\r\nNo such file or directory");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 
   // The next double-click works as ever.
   app_.form.lsvAddress_DblClick();

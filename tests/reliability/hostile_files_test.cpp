@@ -22,6 +22,7 @@ namespace {
 
 using testing::DirectoryNames;
 using testing::Entries;
+using testing::KindOf;
 using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -126,15 +127,15 @@ TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
     app.form.Form_Load();
     ASSERT_EQ(app.services.messages.size(), 1u);
     EXPECT_EQ(app.services.messages[0].text, AddressReadFailedText(path.u16string(), u"Is a directory"));
-    EXPECT_EQ(app.services.messages[0].flags, kMbInfoOk);
+    EXPECT_EQ(KindOf(app.services.messages[0]), "Info+Ok");
     EXPECT_EQ(app.list.Count(), 0);
     app.list.Add(u"typed after the start");
 
-    app.services.message_answers = {overwrite ? kIdYes : kIdNo, kIdNo};
+    app.services.message_answers = {overwrite ? Answer::Yes : Answer::No, Answer::No};
     const bool closed = app.form.Form_Unload();
     ASSERT_GE(app.services.messages.size(), 2u);
     EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
-    EXPECT_EQ(app.services.messages[1].flags, kMbInfoYesNo);
+    EXPECT_EQ(KindOf(app.services.messages[1]), "Info+YesNo(Yes)");
     if (overwrite) {
       // The save fails on the directory; No keeps the window open.
       ASSERT_EQ(app.services.messages.size(), 3u);
@@ -157,10 +158,10 @@ std::string RunInReadOnlyDirectory(const std::filesystem::path& path) {
   app.form.Form_Load();
   const std::int32_t read = app.list.Count();
   app.list.Add(u"new");
-  app.services.message_answers = {kIdYes, kIdYes, kIdYes};
+  app.services.message_answers = {Answer::Yes, Answer::Yes, Answer::Yes};
   const bool closed = app.form.Form_Unload();
   std::string out = "read " + std::to_string(read) + (closed ? ", closed" : ", kept open");
-  for (const auto& m : app.services.messages) out += "\n" + std::to_string(m.flags) + " " + ToUtf8(m.text);
+  for (const auto& m : app.services.messages) out += "\n" + KindOf(m) + " " + ToUtf8(m.text);
   return out;
 }
 
@@ -179,7 +180,7 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
     GTEST_SKIP() << "running as root without the right to become nobody";
   // The start reads the file; the close tells why it cannot save, and the
   // user's Yes closes without saving.
-  EXPECT_EQ(with_file, "read 2, closed\n" + std::to_string(kMbInfoYesNo) + " " +
+  EXPECT_EQ(with_file, "read 2, closed\nInfo+YesNo(Yes) " +
                            ToUtf8(AddressWriteFailedText(path.u16string(), u"Permission denied")));
   EXPECT_EQ(ReadBytes(path), old_bytes);
   EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
@@ -189,11 +190,10 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   ::chmod(empty.path().c_str(), 0555);
   const auto missing = empty / "Address.adr";
   const std::string without_file = RunInChild([&] { return RunInReadOnlyDirectory(missing); }, true);
-  EXPECT_EQ(without_file, "read 0, closed\n" + std::to_string(kMbInfoOk) + " " +
+  EXPECT_EQ(without_file, "read 0, closed\nInfo+Ok " +
                               ToUtf8(AddressReadFailedText(missing.u16string(), u"Permission denied")) +
-                              "\n" + std::to_string(kMbInfoYesNo) + " " +
-                              ToUtf8(AddressUnreadOverwriteText(missing.u16string())) + "\n" +
-                              std::to_string(kMbInfoYesNo) + " " +
+                              "\nInfo+YesNo(Yes) " + ToUtf8(AddressUnreadOverwriteText(missing.u16string())) +
+                              "\nInfo+YesNo(Yes) " +
                               ToUtf8(AddressWriteFailedText(missing.u16string(), u"Permission denied")));
   EXPECT_TRUE(DirectoryNames(empty.path()).empty());
 }

@@ -32,6 +32,7 @@ using testing::Entries;
 using testing::FaultyFileOps;
 using testing::FileOp;
 using testing::InNameOrder;
+using testing::KindOf;
 using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -191,16 +192,16 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       MainWindowRig app(path, files);
       app.form.Form_Load();
       ASSERT_EQ(app.list.Count(), static_cast<std::int32_t>(old_entries_.size()));
-      testing::AddEntry(app.list, {u"added in this run", u"http://new/", u"", u""});
+      app.list.Add({u"added in this run", u"http://new/", u"", u""});
       const auto entries = Entries(app.list);
 
-      app.services.message_answers.push_back(close_anyway ? kIdYes : kIdNo);
+      app.services.message_answers.push_back(close_anyway ? Answer::Yes : Answer::No);
       ++faults_injected;
       EXPECT_EQ(app.form.Form_Unload(), close_anyway);
       ASSERT_EQ(app.services.messages.size(), 1u);
       EXPECT_EQ(app.services.messages[0].text,
                 AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error)));
-      EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
+      EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
       if (close_anyway) continue;
@@ -249,7 +250,7 @@ TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
 
       files.Heal();
       app.list.Add(u"typed");
-      app.services.message_answers.push_back(replace ? kIdYes : kIdNo);
+      app.services.message_answers.push_back(replace ? Answer::Yes : Answer::No);
       EXPECT_TRUE(app.form.Form_Unload());
       ASSERT_EQ(app.services.messages.size(), 2u);
       EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
@@ -297,7 +298,7 @@ TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
   app.list.Add(u"added");
   const auto entries = Entries(app.list);
 
-  app.services.message_answers.push_back(kIdNo);
+  app.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_EQ(app.services.messages[0].text,
