@@ -1,6 +1,5 @@
 #include "core/safe_file.hpp"
 
-
 namespace ostrel {
 
 IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files) {
@@ -27,18 +26,11 @@ IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view by
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files) {
-  // Compared in the system's own form of file names, which needs no
-  // conversion and so cannot fail for any name.
-  using String = std::filesystem::path::string_type;
-  const String prefix = target.filename().native() + std::filesystem::path(".").native();
-  const String suffix = std::filesystem::path(".tmp").native();
+  // Only names that a save of this target gives its temporary file: any
+  // other file in the folder is the user's, whatever it is called.
   const auto dir = target.parent_path();
   for (const auto& name : files.List(dir)) {
-    const String& n = name.native();
-    if (n.size() > prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
-        n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      (void)files.Remove(dir / name);
-    }
+    if (IsTemporaryFileName(target, name)) (void)files.Remove(dir / name);
   }
 }
 

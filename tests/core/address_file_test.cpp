@@ -203,17 +203,37 @@ TEST(AddressFileTest, AFileThatCannotBeReadIsReportedAndTheListStaysEmpty) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(AddressFileTest, StaleTemporariesAreRemovedAtReading) {
+// Only the names a save gives its temporary files are swept at the start;
+// any other file in the folder is the user's, however it is named.
+TEST(AddressFileTest, StaleTemporariesAreRemovedAtReadingAndNothingElse) {
   Sandbox dir;
   const auto path = dir / "Address.adr";
   WriteBytes(path, "a,,,\r\n");
-  WriteBytes(dir / "Address.adr.123.tmp", "half a sa");
-  WriteBytes(dir / "other.tmp", "not ours");
+  std::filesystem::path made;
+  FileOps::Handle handle{};
+  ASSERT_TRUE(SystemFileOps().CreateTemp(path, made, handle).ok());
+  ASSERT_TRUE(SystemFileOps().Close(handle).ok());
+  const std::vector<std::string> ours = {made.filename().string(), "Address.adr.0123456789abcdef.tmp",
+                                         "Address.adr.ffffffffffffffff.tmp"};
+  const std::vector<std::string> theirs = {"Address.adr.my-backup.tmp",
+                                           "Address.adr.123.tmp",
+                                           "Address.adr.ABCDEF0123456789.tmp",
+                                           "Address.adr.0123456789abcde.tmp",
+                                           "Address.adr.0123456789abcdef0.tmp",
+                                           "Address.adr.0123456789abcdeg.tmp",
+                                           "Address.adr..tmp",
+                                           "Address.adr.tmp",
+                                           "Address.adr.0123456789abcdef.tmp.bak",
+                                           "Address.adrx0123456789abcdef.tmp",
+                                           "Other.adr.0123456789abcdef.tmp",
+                                           "other.tmp"};
+  for (const auto& name : ours) WriteBytes(dir / name, "half a sa");
+  for (const auto& name : theirs) WriteBytes(dir / name, "the user's");
   AddressList list;
   ASSERT_TRUE(ReadAddressFile(path, list, Codec(), SystemFileOps()).ok());
-  EXPECT_FALSE(std::filesystem::exists(dir / "Address.adr.123.tmp"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "other.tmp"));
   EXPECT_EQ(list.Count(), 1);
+  for (const auto& name : ours) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const auto& name : theirs) EXPECT_EQ(ReadBytes(dir / name), "the user's") << name;
 }
 
 TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {

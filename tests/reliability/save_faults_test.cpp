@@ -165,7 +165,8 @@ TEST_F(SaveFaultTest, ARealWriteStoppingShortHarmsNothing) {
       if (s.ok()) return std::string("saved");
       return s.error().path.filename().string() + "|" + testing::ToUtf8(s.error().cause);
     });
-    EXPECT_THAT(outcome, ::testing::MatchesRegex("Address\\.adr\\.[0-9]+\\.tmp\\|File too large")) << outcome;
+    EXPECT_THAT(outcome, ::testing::MatchesRegex("Address\\.adr\\.[0-9a-f]{16}\\.tmp\\|File too large"))
+        << outcome;
     EXPECT_EQ(ReadBytes(path), old_bytes_);
     EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
   }

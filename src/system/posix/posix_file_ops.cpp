@@ -132,8 +132,8 @@ class PosixFileOps final : public FileOps {
     static std::mt19937_64 random{std::random_device{}()};
     const auto dir = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-      auto name = target.filename().string() + "." + std::to_string(random() % 1000000000ULL) + ".tmp";
-      auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
+      const auto name = TemporaryFileName(target, random());
+      auto candidate = dir.empty() ? name : dir / name;
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         // The file that replaces the target keeps the target's permissions,

@@ -2,6 +2,7 @@
 // checked, the safe replace by MoveFileExW.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -84,13 +85,13 @@ class Win32FileOps final : public FileOps {
 
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override {
-    static std::atomic<unsigned> counter{0};
-    const std::wstring stem = target.filename().wstring();
-    const std::wstring tag =
-        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+    // The process, the time and a counter: unique among the saves of one
+    // process and, in practice, among processes.
+    static std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t tag = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ GetTickCount64();
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::filesystem::path candidate =
-          target.parent_path() / (stem + L"." + tag + L"-" + std::to_wstring(counter++) + L".tmp");
+          target.parent_path() / TemporaryFileName(target, tag ^ (counter++ * 0x9E3779B97F4A7C15ULL));
       HANDLE file = INVALID_HANDLE_VALUE;
       const DWORD code = OpenForWriting(candidate, CREATE_NEW, file);
       if (code == 0) {

@@ -104,8 +104,7 @@ TEST(Win32FileOpsTest, TemporariesAreNamedAfterTheTargetAndListed) {
   ASSERT_TRUE(SystemFileOps().Close(handle).ok());
   EXPECT_EQ(temp.parent_path(), sandbox.path());
   const std::wstring name = temp.filename().wstring();
-  EXPECT_EQ(name.rfind(L"Address.adr.", 0), 0u) << std::filesystem::path(name).string();
-  EXPECT_EQ(temp.extension(), ".tmp");
+  EXPECT_TRUE(IsTemporaryFileName(target, temp.filename())) << std::filesystem::path(name).string();
   std::filesystem::create_directory(sandbox / "folder");
   const auto listed = SystemFileOps().List(sandbox.path());
   EXPECT_EQ(listed, std::vector<std::filesystem::path>{temp.filename()}) << "files only";
