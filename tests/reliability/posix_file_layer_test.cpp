@@ -53,9 +53,12 @@ TEST(PosixFileLayerTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
       AddressList list;
       const IoStatus s = ReadAddressFile(path, list, SystemCodec(), SystemFileOps());
       if (s.ok()) return "read " + std::to_string(list.Count());
-      return ToUtf8(s.error().cause) + " | " + s.error().path.string();
+      std::string whole;
+      const IoStatus all = SystemFileOps().ReadAll(path, whole);
+      if (all.ok()) return "read all " + std::to_string(whole.size());
+      return ToUtf8(s.error().cause) + " | " + s.error().path.string() + " | " + ToUtf8(all.error().cause);
     });
-    EXPECT_EQ(outcome, "Not a regular file | " + path.string());
+    EXPECT_EQ(outcome, "Not a regular file | " + path.string() + " | Not a regular file");
   }
 }
 

@@ -67,35 +67,15 @@ class PosixFileOps final : public FileOps {
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ErrorFor(path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return CloseWith(fd, path, errno);
-    if (S_ISDIR(st.st_mode)) return CloseWith(fd, path, EISDIR);
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return NotRegularFile(path);
-    }
-    out.clear();
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return CloseWith(fd, path, errno);
-      }
-      if (n == 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    std::string data;
+    if (auto s = ReadPieces(path, [&data](std::string_view piece) { data.append(piece); }); !s) return s;
+    out = std::move(data);
     return IoStatus::Ok();
   }
 
   IoStatus ReadPieces(const std::filesystem::path& path,
                       const std::function<void(std::string_view)>& piece) override {
-    // The same rules as ReadAll: never wait on a FIFO, read only a regular file.
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ErrorFor(path, errno);
     const ClosesOnExit closes(fd);  // also when `piece` throws
@@ -211,11 +191,6 @@ class PosixFileOps final : public FileOps {
   }
 
  private:
-  static IoStatus CloseWith(int fd, const std::filesystem::path& path, int error) {
-    ::close(fd);
-    return ErrorFor(path, error);
-  }
-
   // The path of an open descriptor, for the message of a failed write.
   static std::filesystem::path PathOf(int fd) {
     std::error_code ec;
