@@ -129,8 +129,11 @@ bool FrmMain::Form_Unload() {
   const std::string bytes = EncodeAddressFile(ctx_.list, ctx_.codec);
   const IoStatus written = SaveFileSafely(ctx_.address_file, bytes, ctx_.files);
   if (!written.ok()) {
-    return ctx_.services.MessageBox(AddressWriteFailedText(file, written.error().cause), kMbInfoYesNo,
-                                    std::nullopt) == kIdYes;
+    const IoError& error = written.error();
+    const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
+    return ctx_.services.MessageBox(
+               AddressWriteFailedText(file, error.cause, folder ? PathText(error.path) : u""), kMbInfoYesNo,
+               std::nullopt) == kIdYes;
   }
   state_->file_unread = false;
   state_->stamp = StampOf(bytes);

@@ -34,6 +34,8 @@ inline constexpr std::u16string_view kAddressChangedOnDisk =
 inline constexpr std::u16string_view kAddressOverwriteQuestion = u"現在のデータで上書きしますか？";
 inline constexpr std::u16string_view kAddressWriteFailed = u"アドレスファイルを保存できませんでした。";
 inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終了しますか？";
+inline constexpr std::u16string_view kNoTemporaryFileInFolder =
+    u"次のフォルダーに一時ファイルを作成できませんでした。";
 
 // Lines joined by CR LF, empty pieces left out.
 inline std::u16string JoinLines(std::initializer_list<std::u16string_view> lines) {
@@ -61,8 +63,12 @@ inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
 inline std::u16string AddressChangedText(std::u16string_view file) {
   return JoinLines({kAddressChangedOnDisk, file, kAddressOverwriteQuestion});
 }
-inline std::u16string AddressWriteFailedText(std::u16string_view file, std::u16string_view cause) {
-  return JoinLines({kAddressWriteFailed, file, cause, kCloseWithoutSaving});
+// `folder`, when not empty, is the folder in which the save could not make
+// its temporary file: the folder is named as what failed.
+inline std::u16string AddressWriteFailedText(std::u16string_view file, std::u16string_view cause,
+                                             std::u16string_view folder = {}) {
+  const std::u16string_view blame = folder.empty() ? std::u16string_view() : kNoTemporaryFileInFolder;
+  return JoinLines({kAddressWriteFailed, file, blame, folder, cause, kCloseWithoutSaving});
 }
 
 }  // namespace ostrel

@@ -5,7 +5,12 @@ namespace ostrel {
 IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files) {
   std::filesystem::path temp;
   FileOps::Handle handle{};
-  if (auto s = files.CreateTemp(target, temp, handle); !s) return s;
+  if (auto s = files.CreateTemp(target, temp, handle); !s) {
+    IoError error = s.error();
+    error.kind = IoError::Kind::NoTemporaryFile;
+    error.path = target.parent_path();
+    return error;
+  }
 
   const auto abandon = [&](IoStatus failure) {
     (void)files.Close(handle);

@@ -125,7 +125,8 @@ TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
     MainWindowRig app(path, SystemFileOps());
     app.form.Form_Load();
     ASSERT_EQ(app.services.messages.size(), 1u);
-    EXPECT_EQ(app.services.messages[0].text, AddressReadFailedText(path.u16string(), u"Is a directory"));
+    EXPECT_EQ(app.services.messages[0].text,
+              AddressReadFailedText(path.u16string(), u"ファイルではなくフォルダーです。"));
     EXPECT_EQ(app.services.messages[0].flags, kMbInfoOk);
     EXPECT_EQ(app.list.Count(), 0);
     app.list.Add(u"typed after the start");
@@ -138,7 +139,8 @@ TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
     if (overwrite) {
       // The save fails on the directory; No keeps the window open.
       ASSERT_EQ(app.services.messages.size(), 3u);
-      EXPECT_EQ(app.services.messages[2].text, AddressWriteFailedText(path.u16string(), u"Is a directory"));
+      EXPECT_EQ(app.services.messages[2].text,
+                AddressWriteFailedText(path.u16string(), u"ファイルではなくフォルダーです。"));
       EXPECT_FALSE(closed);
       EXPECT_EQ(app.list.Count(), 1);
     } else {
@@ -179,8 +181,13 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
     GTEST_SKIP() << "running as root without the right to become nobody";
   // The start reads the file; the close tells why it cannot save, and the
   // user's Yes closes without saving.
+  // The folder is named as what refuses the save.
   EXPECT_EQ(with_file, "read 2, closed\n" + std::to_string(kMbInfoYesNo) + " " +
-                           ToUtf8(AddressWriteFailedText(path.u16string(), u"Permission denied")));
+                           ToUtf8(AddressWriteFailedText(path.u16string(), u"アクセスが拒否されました。",
+                                                         dir.path().u16string())));
+  EXPECT_NE(with_file.find("次のフォルダーに一時ファイルを作成できませんでした。\r\n" + dir.path().string() +
+                           "\r\nアクセスが拒否されました。"),
+            std::string::npos);
   EXPECT_EQ(ReadBytes(path), old_bytes);
   EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
 
@@ -189,12 +196,13 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   ::chmod(empty.path().c_str(), 0555);
   const auto missing = empty / "Address.adr";
   const std::string without_file = RunInChild([&] { return RunInReadOnlyDirectory(missing); }, true);
-  EXPECT_EQ(without_file, "read 0, closed\n" + std::to_string(kMbInfoOk) + " " +
-                              ToUtf8(AddressReadFailedText(missing.u16string(), u"Permission denied")) +
-                              "\n" + std::to_string(kMbInfoYesNo) + " " +
-                              ToUtf8(AddressUnreadOverwriteText(missing.u16string())) + "\n" +
-                              std::to_string(kMbInfoYesNo) + " " +
-                              ToUtf8(AddressWriteFailedText(missing.u16string(), u"Permission denied")));
+  EXPECT_EQ(without_file,
+            "read 0, closed\n" + std::to_string(kMbInfoOk) + " " +
+                ToUtf8(AddressReadFailedText(missing.u16string(), u"アクセスが拒否されました。")) + "\n" +
+                std::to_string(kMbInfoYesNo) + " " + ToUtf8(AddressUnreadOverwriteText(missing.u16string())) +
+                "\n" + std::to_string(kMbInfoYesNo) + " " +
+                ToUtf8(AddressWriteFailedText(missing.u16string(), u"アクセスが拒否されました。",
+                                              empty.path().u16string())));
   EXPECT_TRUE(DirectoryNames(empty.path()).empty());
 }
 

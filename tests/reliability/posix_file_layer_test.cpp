@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "reliability_support.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/posix/error_text.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
@@ -58,17 +60,45 @@ TEST(PosixFileLayerTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
       if (all.ok()) return "read all " + std::to_string(whole.size());
       return ToUtf8(s.error().cause) + " | " + s.error().path.string() + " | " + ToUtf8(all.error().cause);
     });
-    EXPECT_EQ(outcome, "Not a regular file | " + path.string() + " | Not a regular file");
+    EXPECT_EQ(outcome,
+              "通常のファイルではありません。 | " + path.string() + " | 通常のファイルではありません。");
   }
 }
 
-// The causes are the C locale's English texts whatever locale the toolkit
+// The usual causes are Japanese, like the messages they stand in; any
+// other is the C library's text in the C locale, whatever locale the toolkit
 // set: taken as bytes from the user's locale, a Japanese system's UTF-8
 // message became one code unit per byte, unreadable in the message box.
-TEST(PosixFileLayerTest, CausesStayReadableInTheUsersLocale) {
+TEST(PosixFileLayerTest, CausesAreJapaneseOrTheCLocalesText) {
+  const struct {
+    int error;
+    std::u16string_view cause;
+  } table[] = {
+      {EACCES, u"アクセスが拒否されました。"},
+      {EPERM, u"アクセスが拒否されました。"},
+      {ENOSPC, u"ディスクの空き領域が足りません。"},
+      {EDQUOT, u"ディスクの使用量の上限を超えています。"},
+      {EROFS, u"読み取り専用のファイルシステムです。"},
+      {EISDIR, u"ファイルではなくフォルダーです。"},
+      {ENOENT, u"ファイルまたはフォルダーが見つかりません。"},
+      {ENOTDIR, u"パスの途中にフォルダーでないものがあります。"},
+      {EFBIG, u"ファイルが大きすぎます。"},
+      {EIO, u"入出力エラーが起きました。"},
+      {ENAMETOOLONG, u"ファイル名が長すぎます。"},
+      {ELOOP, u"シンボリックリンクの参照が多すぎます。"},
+      {EMFILE, u"開いているファイルが多すぎます。"},
+      {ENFILE, u"開いているファイルが多すぎます。"},
+      {EEXIST, u"ファイルが既にあります。"},
+      {EBUSY, u"ファイルが使用中です。"},
+      {ETXTBSY, u"ファイルが実行中のため使用できません。"},
+      {ENOMEM, u"メモリが足りません。"},
+      {EXDEV, u"別のファイルシステムへは移せません。"},
+  };
+  for (const auto& row : table) EXPECT_EQ(ErrorCause(row.error), row.cause) << row.error;
+
   const char* locale = std::setlocale(LC_ALL, "ja_JP.UTF-8");
   if (locale == nullptr) locale = std::setlocale(LC_ALL, "ja_JP.utf8");
-  if (locale == nullptr) GTEST_SKIP() << "no Japanese locale installed to show the fault with";
+  const std::u16string other = ErrorCause(ENOTSOCK);
   Sandbox dir;
   AddressList list;
   std::string bytes;
@@ -76,10 +106,11 @@ TEST(PosixFileLayerTest, CausesStayReadableInTheUsersLocale) {
   std::filesystem::create_directory(dir / "Address.adr");
   const IoStatus directory = ReadAddressFile(dir / "Address.adr", list, SystemCodec(), SystemFileOps());
   std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(ToUtf8(other), "Socket operation on non-socket") << (locale ? "in the Japanese locale" : "");
   ASSERT_FALSE(missing.ok());
   ASSERT_FALSE(directory.ok());
-  EXPECT_EQ(ToUtf8(missing.error().cause), "No such file or directory");
-  EXPECT_EQ(ToUtf8(directory.error().cause), "Is a directory");
+  EXPECT_EQ(missing.error().cause, u"ファイルまたはフォルダーが見つかりません。");
+  EXPECT_EQ(directory.error().cause, u"ファイルではなくフォルダーです。");
 }
 
 // A file the user made private stays private after a save: the new file

@@ -21,6 +21,7 @@
 #include "support/failing_file_ops.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/posix/error_text.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
@@ -108,8 +109,12 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
     ++faults_injected;
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().cause, FailingFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
-    EXPECT_FALSE(s.error().path.empty());
-    EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    if (fault.step == Step::CreateTemp) {
+      EXPECT_EQ(s.error().kind, IoError::Kind::NoTemporaryFile);
+      EXPECT_EQ(s.error().path, dir.path()) << "the folder is named";
+    } else {
+      EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    }
     EXPECT_EQ(files.calls(Step::Replace), fault.step == Step::Replace ? 1 : 0)
         << "nothing replaced after a failure";
     if (fault.step == Step::Write) {
@@ -165,7 +170,8 @@ TEST_F(SaveFaultTest, ARealWriteStoppingShortHarmsNothing) {
       if (s.ok()) return std::string("saved");
       return s.error().path.filename().string() + "|" + testing::ToUtf8(s.error().cause);
     });
-    EXPECT_THAT(outcome, ::testing::MatchesRegex("Address\\.adr\\.[0-9a-f]{16}\\.tmp\\|File too large"))
+    EXPECT_THAT(outcome,
+                ::testing::MatchesRegex("Address\\.adr\\.[0-9a-f]{16}\\.tmp\\|ファイルが大きすぎます。"))
         << outcome;
     EXPECT_EQ(ReadBytes(path), old_bytes_);
     EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
@@ -195,8 +201,10 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       ++faults_injected;
       EXPECT_EQ(app.form.Form_Unload(), close_anyway);
       ASSERT_EQ(app.services.messages.size(), 1u);
+      // A temporary file that cannot be made blames the folder.
+      const std::u16string folder = fault.step == Step::CreateTemp ? dir.path().u16string() : u"";
       EXPECT_EQ(app.services.messages[0].text,
-                AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error)));
+                AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error), folder));
       EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
@@ -299,8 +307,7 @@ TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
   app.services.message_answers.push_back(kIdNo);
   EXPECT_FALSE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 1u);
-  EXPECT_EQ(app.services.messages[0].text,
-            AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(ENOENT)));
+  EXPECT_EQ(app.services.messages[0].text, AddressWriteFailedText(path.u16string(), ErrorCause(ENOENT)));
   EXPECT_EQ(ReadBytes(path), old_bytes_);
 
   EXPECT_TRUE(app.form.Form_Unload());

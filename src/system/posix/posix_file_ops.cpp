@@ -1,26 +1,23 @@
 // The file layer on POSIX: plain system calls, every result checked, the
-// system's own description of a failure kept for the user.
+// cause of a failure kept for the user (see error_text.hpp).
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "core/ports/file_ops.hpp"
+#include "system/posix/error_text.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {
-
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 class ClosesOnExit {
  public:
@@ -33,20 +30,11 @@ class ClosesOnExit {
   int fd_;
 };
 
-// The system's text for an error in the C locale: plain ASCII, so that it
-// widens unchanged. The toolkit sets the user's locale at start, where
-// strerror would give the user's language in the locale's own encoding.
-std::u16string CauseOf(int error) {
-  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c_locale == static_cast<locale_t>(nullptr)) return u"error " + Widen(std::to_string(error));
-  return Widen(::strerror_l(error, c_locale));
-}
-
 IoError ErrorFor(const std::filesystem::path& path, int error) {
   IoError e;
   e.kind = error == ENOENT ? IoError::Kind::NotFound : IoError::Kind::Other;
   e.path = path;
-  e.cause = CauseOf(error);
+  e.cause = ErrorCause(error);
   return e;
 }
 
@@ -55,7 +43,7 @@ IoError ErrorFor(const std::filesystem::path& path, int error) {
 IoError NotRegularFile(const std::filesystem::path& path) {
   IoError e;
   e.path = path;
-  e.cause = u"Not a regular file";
+  e.cause = kNotRegularFileCause;
   return e;
 }
 
