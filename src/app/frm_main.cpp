@@ -242,8 +242,8 @@ void FrmMain::lsvAddress_DblClick() {
     ctx_.services.MessageBox(kUrlLooksLikeOption, kMbInfoOk, std::nullopt);
     return;
   }
-  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files);
   std::u16string error;
+  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files, error);
   if (!command || !ctx_.services.StartProcess(*command, error)) {
     ctx_.services.MessageBox(BrowserStartFailedText(path, error), kMbInfoOk, std::nullopt);
   }

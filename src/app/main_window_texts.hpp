@@ -20,6 +20,9 @@ inline constexpr std::u16string_view kNoBrowser = u"ブラウザが指定され�
 inline constexpr std::u16string_view kUrlLooksLikeOption =
     u"URLが「-」で始まっているため、ブラウザを起動しません。";
 inline constexpr std::u16string_view kBrowserStartFailed = u"ブラウザを起動できませんでした。";
+// Why a browser path gives no program to start.
+inline constexpr std::u16string_view kBrowserPathBlank = u"ブラウザのパスが空白だけです。";
+inline constexpr std::u16string_view kBrowserPathUnterminated = u"ブラウザのパスの引用符が閉じていません。";
 
 // Settings that could not be saved.
 inline constexpr std::u16string_view kBrowserPathSaveFailed = u"ブラウザのパスを保存できませんでした。";
