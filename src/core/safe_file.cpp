@@ -2,7 +2,14 @@
 
 namespace ostrel {
 
-IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files) {
+IoStatus SaveFileSafely(const std::filesystem::path& link, std::string_view bytes, FileOps& files) {
+  // Through a link to the file it ends at: replacing the link itself would
+  // turn it into a file of its own and leave the real one stale.
+  std::filesystem::path target;
+  if (auto s = files.FinalPath(link, target); !s) return s;
+  // A file the user made read-only is not replaced behind their back.
+  if (auto s = files.CheckWritable(target); !s) return s;
+
   std::filesystem::path temp;
   FileOps::Handle handle{};
   if (auto s = files.CreateTemp(target, temp, handle); !s) {
@@ -30,9 +37,12 @@ IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view by
   return IoStatus::Ok();
 }
 
-void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files) {
+void RemoveStaleTemporaries(const std::filesystem::path& link, FileOps& files) {
   // Only names that a save of this target gives its temporary file: any
-  // other file in the folder is the user's, whatever it is called.
+  // other file in the folder is the user's, whatever it is called. The
+  // temporary files of a save through a link lie beside the link's target.
+  std::filesystem::path target;
+  if (!files.FinalPath(link, target)) return;
   const auto dir = target.parent_path();
   for (const auto& name : files.List(dir)) {
     if (IsTemporaryFileName(target, name)) (void)files.Remove(dir / name);

@@ -174,6 +174,10 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   const std::string old_bytes = "a,http://a/,,\r\nb,http://b/,,\r\n";
   WriteBytes(path, old_bytes);
   ::chmod(path.c_str(), 0644);
+  // The file is the user's own and writable: only the folder refuses.
+  if (testing::RunningAsRoot()) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
   ::chmod(dir.path().c_str(), 0555);
 
   const std::string with_file = RunInChild([&] { return RunInReadOnlyDirectory(path); }, true);
@@ -204,6 +208,35 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
                 ToUtf8(AddressWriteFailedText(missing.u16string(), u"アクセスが拒否されました。",
                                               empty.path().u16string())));
   EXPECT_TRUE(DirectoryNames(empty.path()).empty());
+}
+
+// A read-only Address.adr in a writable folder: the close tells that it
+// cannot be written and asks; No keeps the window and every entry, and the
+// file keeps its bytes and its mode. Run as root too, whom the permission
+// bits do not stop.
+TEST(HostileFileTest, AReadOnlyFileIsToldAtTheClose) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string old_bytes = "a,http://a/,,\r\n";
+  WriteBytes(path, old_bytes);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  MainWindowRig app(path, SystemFileOps());
+  app.form.Form_Load();
+  app.list.Add(u"typed");
+  app.services.message_answers = {kIdNo};
+  EXPECT_FALSE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text,
+            u"アドレスファイルを保存できませんでした。\r\n" + path.u16string() +
+                u"\r\nファイルが読み取り専用です。\r\n保存せずに終了しますか？");
+  EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
+  EXPECT_EQ(app.list.Count(), 2);
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  // Once the user makes it writable, the next close saves everything.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_TRUE(app.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(path), "a,http://a/,,\r\ntyped,,,\r\n");
 }
 
 }  // namespace

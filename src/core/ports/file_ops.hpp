@@ -68,6 +68,21 @@ class FileOps {
   // existing file alone.
   virtual IoStatus CreateIfMissing(const std::filesystem::path& path) = 0;
 
+  // Where a save of `path` goes: `path` itself or, when `path` is a
+  // symbolic link, the file its links end at (which need not exist yet),
+  // so that the save leaves the link a link. Fails when the links cannot be
+  // followed. The default is `path`.
+  virtual IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) {
+    final_path = path;
+    return IoStatus::Ok();
+  }
+  // Fails, with an IoError of kind ReadOnly, when the file at `path` exists
+  // and may not be written; a missing file passes. The default passes all.
+  virtual IoStatus CheckWritable(const std::filesystem::path& path) {
+    static_cast<void>(path);
+    return IoStatus::Ok();
+  }
+
   // Creates a new, uniquely named file in the directory of `target` and
   // opens it for writing. Its name is TemporaryFileName(target, n) for some
   // n, so that leftovers are recognisable and nothing else is taken for one.

@@ -10,8 +10,9 @@ namespace ostrel {
 // own description of the cause, ready to be shown to the user.
 struct IoError {
   // NoTemporaryFile: a save could not make its temporary file in the folder
-  // that `path` names, so the folder is what to blame.
-  enum class Kind { NotFound, NoTemporaryFile, Other };
+  // that `path` names, so the folder is what to blame. ReadOnly: the file
+  // exists and may not be written.
+  enum class Kind { NotFound, NoTemporaryFile, ReadOnly, Other };
   Kind kind = Kind::Other;
   std::filesystem::path path;
   std::u16string cause;

@@ -95,6 +95,42 @@ class PosixFileOps final : public FileOps {
     return IoStatus::Ok();
   }
 
+  IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) override {
+    std::filesystem::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+      struct stat st {};
+      if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        final_path = std::move(p);
+        return IoStatus::Ok();
+      }
+      std::error_code ec;
+      const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+      if (ec) return ErrorFor(p, ec.value());
+      // A relative link is read from the folder that holds it.
+      p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return ErrorFor(path, ELOOP);
+  }
+
+  IoStatus CheckWritable(const std::filesystem::path& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? IoStatus::Ok() : ErrorFor(path, errno);
+    // Decided by the permissions, as they hold for a user: a file with no
+    // write permission for anyone counts as read-only for the superuser
+    // too, who could write it all the same.
+    bool read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (!read_only && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      if (errno == EROFS) return ErrorFor(path, EROFS);
+      read_only = errno == EACCES;
+    }
+    if (!read_only) return IoStatus::Ok();
+    IoError e;
+    e.kind = IoError::Kind::ReadOnly;
+    e.path = path;
+    e.cause = kReadOnlyFileCause;
+    return e;
+  }
+
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override {
     static std::mt19937_64 random{std::random_device{}()};

@@ -41,8 +41,7 @@ TEST(Win32FileOpsTest, AFailedReplaceKeepsTheOldFileAndTellsWhy) {
     std::function<void()> arrange;
     std::function<void()> undo;
   };
-  // A target held open without delete sharing cannot be replaced. (A
-  // read-only target refuses too on Windows, but not under Wine.)
+  // A target held open without delete sharing cannot be replaced.
   HANDLE held = INVALID_HANDLE_VALUE;
   const Case cases[] = {
       {"target held open",
@@ -71,6 +70,47 @@ TEST(Win32FileOpsTest, AFailedReplaceKeepsTheOldFileAndTellsWhy) {
   EXPECT_FALSE(status.error().cause.empty());
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+}
+
+// A file with the read-only attribute is not replaced, although
+// MoveFileExW would do it under Wine: the save is refused before anything
+// is written.
+TEST(Win32FileOpsTest, AReadOnlyFileIsRefused) {
+  Sandbox sandbox;
+  const auto target = sandbox / "Address.adr";
+  WriteBytes(target, "old\r\n");
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  const IoStatus status = SaveFileSafely(target, "new\r\n", SystemFileOps());
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, IoError::Kind::ReadOnly);
+  EXPECT_EQ(status.error().path, target);
+  EXPECT_FALSE(status.error().cause.empty());
+  EXPECT_EQ(ReadBytes(target), "old\r\n");
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+}
+
+// A save through a symbolic link replaces the file it ends at; the link
+// stays a link. Skipped where the system lets no one make a link.
+TEST(Win32FileOpsTest, ASaveGoesThroughASymbolicLink) {
+  Sandbox sandbox;
+  std::filesystem::create_directory(sandbox / "data");
+  const auto real = sandbox / "data" / "real.adr";
+  WriteBytes(real, "old\r\n");
+  const auto link = sandbox / "Address.adr";
+  for (const std::wstring to : {real.wstring(), std::wstring(L"data\\real.adr")}) {
+    SCOPED_TRACE(std::filesystem::path(to).string());
+    DeleteFileW(link.c_str());
+    if (!CreateSymbolicLinkW(link.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+      GTEST_SKIP() << "no symbolic links here, error " << GetLastError();
+    ASSERT_TRUE(SaveFileSafely(link, "new " + std::to_string(to.size()) + "\r\n", SystemFileOps()).ok());
+    EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "still a link";
+    EXPECT_EQ(ReadBytes(real), "new " + std::to_string(to.size()) + "\r\n");
+    EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+    EXPECT_EQ(Temporaries(sandbox / "data"), 0u);
+  }
 }
 
 TEST(Win32FileOpsTest, MissingFilesAreToldApartFromOtherFailures) {
