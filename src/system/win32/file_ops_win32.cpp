@@ -91,8 +91,8 @@ class Win32FileOps final : public FileOps {
     }
     // A link: opened without asking for any access, which follows it to the
     // file it ends at, whose name the system then gives.
-    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError(path);  // a link that ends nowhere is not replaced
     const std::unique_ptr<void, decltype(&CloseHandle)> closes(file, &CloseHandle);
     std::wstring name(MAX_PATH, L'\0');

@@ -100,7 +100,7 @@ TEST(Win32FileOpsTest, ASaveGoesThroughASymbolicLink) {
   const auto real = sandbox / "data" / "real.adr";
   WriteBytes(real, "old\r\n");
   const auto link = sandbox / "Address.adr";
-  for (const std::wstring to : {real.wstring(), std::wstring(L"data\\real.adr")}) {
+  for (const std::wstring& to : {real.wstring(), std::wstring(L"data\\real.adr")}) {
     SCOPED_TRACE(std::filesystem::path(to).string());
     DeleteFileW(link.c_str());
     if (!CreateSymbolicLinkW(link.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
