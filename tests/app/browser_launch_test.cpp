@@ -452,8 +452,13 @@ TEST_F(BrowserHandlersTest, ThePathFromTheOptionIsUsedByTheNextDoubleClick) {
   app_.form.mnuOption_Click();
   app_.form.lsvAddress_DblClick();
   ASSERT_EQ(app_.services.launches.size(), 2u);
-  EXPECT_EQ(app_.services.launches[0].argv[0], u"/usr/bin/first");
-  EXPECT_EQ(app_.services.launches[1].argv[0], u"/usr/bin/second");
+  // The program, in the form this platform starts.
+  const auto program = [](const LaunchCommand& c) {
+    if (kThisPlatform == LaunchPlatform::Windows) return c.command_line.substr(0, c.command_line.find(u' '));
+    return c.argv.empty() ? std::u16string() : c.argv[0];
+  };
+  EXPECT_EQ(program(app_.services.launches[0]), u"/usr/bin/first");
+  EXPECT_EQ(program(app_.services.launches[1]), u"/usr/bin/second");
 }
 
 TEST_F(BrowserHandlersTest, CancelOnAFirstStartLeavesNoBrowser) {
