@@ -112,6 +112,12 @@ class Win32FileOps final : public FileOps {
     } else if (name.rfind(L"\\\\?\\", 0) == 0) {
       name = name.substr(4);
     }
+    // A name that is still a link was not followed (Wine gives the link's
+    // own name in another spelling): replacing it would turn the link into
+    // a file, so the save is refused instead.
+    const DWORD final_attributes = GetFileAttributesW(name.c_str());
+    if (final_attributes == INVALID_FILE_ATTRIBUTES || (final_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return ErrorFor(path, ERROR_CANT_RESOLVE_FILENAME);
     final_path = name;
     return IoStatus::Ok();
   }

@@ -93,21 +93,33 @@ TEST(Win32FileOpsTest, AReadOnlyFileIsRefused) {
 }
 
 // A save through a symbolic link replaces the file it ends at; the link
-// stays a link. Skipped where the system lets no one make a link.
-TEST(Win32FileOpsTest, ASaveGoesThroughASymbolicLink) {
+// stays a link. Where the system does not name the file a link ends at
+// (Wine), the save is refused instead: never is the link replaced by a file
+// and its target left stale. Skipped where no one may make a link.
+TEST(Win32FileOpsTest, ASaveGoesThroughASymbolicLinkOrIsRefused) {
   Sandbox sandbox;
   std::filesystem::create_directory(sandbox / "data");
   const auto real = sandbox / "data" / "real.adr";
-  WriteBytes(real, "old\r\n");
   const auto link = sandbox / "Address.adr";
   for (const std::wstring& to : {real.wstring(), std::wstring(L"data\\real.adr")}) {
     SCOPED_TRACE(std::filesystem::path(to).string());
+    WriteBytes(real, "old\r\n");
     DeleteFileW(link.c_str());
     if (!CreateSymbolicLinkW(link.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
       GTEST_SKIP() << "no symbolic links here, error " << GetLastError();
-    ASSERT_TRUE(SaveFileSafely(link, "new " + std::to_string(to.size()) + "\r\n", SystemFileOps()).ok());
+    // Wine 8 reports success but makes a link that the Windows calls cannot
+    // see at all: nothing to save through there.
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+      GTEST_SKIP() << "the link is not seen as a link here";
+    const IoStatus status = SaveFileSafely(link, "new\r\n", SystemFileOps());
     EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "still a link";
-    EXPECT_EQ(ReadBytes(real), "new " + std::to_string(to.size()) + "\r\n");
+    if (status.ok()) {
+      EXPECT_EQ(ReadBytes(real), "new\r\n");
+    } else {
+      EXPECT_FALSE(status.error().cause.empty());
+      EXPECT_EQ(ReadBytes(real), "old\r\n");
+    }
     EXPECT_EQ(Temporaries(sandbox.path()), 0u);
     EXPECT_EQ(Temporaries(sandbox / "data"), 0u);
   }
