@@ -142,8 +142,11 @@ bool FrmMain::SaveAtClose() {
   // A written file ends the window: no later close compares against it.
   const IoStatus written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
   if (written.ok()) return true;
+  const IoError& error = written.error();
+  const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
   return ctx_.services.MessageBox(
-             Question(AddressWriteFailedText(file, written.error().cause), Answer::Yes)) == Answer::Yes;
+             Question(AddressWriteFailedText(file, error.cause, folder ? PathText(error.path) : u""),
+                      Answer::Yes)) == Answer::Yes;
 }
 
 void FrmMain::mnuAdd_Click() { AddEntry(ctx_.list, ctx_.services); }
@@ -246,8 +249,8 @@ void FrmMain::lsvAddress_DblClick() {
     ctx_.services.MessageBox(Notice(kUrlLooksLikeOption));
     return;
   }
-  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files);
   std::u16string error;
+  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files, error);
   if (!command || !ctx_.services.StartProcess(*command, error)) {
     ctx_.services.MessageBox(Notice(BrowserStartFailedText(path, error)));
   }

@@ -99,6 +99,7 @@ TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
 struct WriteFailureCase {
   const char* what;
   FileOp step;
+  bool blames_folder;  // the temporary file could not be made in the folder
   friend void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -118,8 +119,12 @@ TEST_P(WriteFailureTest, NoKeepsTheWindowOpenAndTheOldFileWhole) {
   app_.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(app_.form.Form_Unload());
   ASSERT_EQ(app_.services.messages.size(), 1u);
+  const std::u16string folder =
+      GetParam().blames_folder
+          ? u"\r\n次のフォルダーに一時ファイルを作成できませんでした。\r\n" + sandbox_.path().u16string()
+          : u"";
   EXPECT_EQ(app_.services.messages[0].text,
-            u"アドレスファイルを保存できませんでした。\r\n" + FileText() +
+            u"アドレスファイルを保存できませんでした。\r\n" + FileText() + folder +
                 u"\r\nディスクに空き領域がありません。\r\n保存せずに終了しますか？");
   EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(ReadBytes(file()), kOldFile);
@@ -139,11 +144,11 @@ TEST_P(WriteFailureTest, YesClosesAnywayAndTheOldFileStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, WriteFailureTest,
-                         ::testing::Values(WriteFailureCase{"CreateTemp", FileOp::CreateTemp},
-                                           WriteFailureCase{"Write", FileOp::Write},
-                                           WriteFailureCase{"Flush", FileOp::Flush},
-                                           WriteFailureCase{"Close", FileOp::Close},
-                                           WriteFailureCase{"Replace", FileOp::Replace}),
+                         ::testing::Values(WriteFailureCase{"CreateTemp", FileOp::CreateTemp, true},
+                                           WriteFailureCase{"Write", FileOp::Write, false},
+                                           WriteFailureCase{"Flush", FileOp::Flush, false},
+                                           WriteFailureCase{"Close", FileOp::Close, false},
+                                           WriteFailureCase{"Replace", FileOp::Replace, false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // --- The file changed on disk since it was read --------------------------

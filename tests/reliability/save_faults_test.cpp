@@ -21,6 +21,7 @@
 #include "support/faulty_file_ops.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/posix/error_text.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
@@ -109,8 +110,12 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
     ++faults_injected;
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().cause, FaultyFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
-    EXPECT_FALSE(s.error().path.empty());
-    EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    if (fault.step == FileOp::CreateTemp) {
+      EXPECT_EQ(s.error().kind, IoError::Kind::NoTemporaryFile);
+      EXPECT_EQ(s.error().path, dir.path()) << "the folder is named";
+    } else {
+      EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    }
     EXPECT_EQ(files.Calls(FileOp::Replace), fault.step == FileOp::Replace ? 1 : 0)
         << "nothing replaced after a failure";
     if (fault.step == FileOp::Write) {
@@ -168,7 +173,9 @@ TEST_F(SaveFaultTest, ARealWriteStoppingShortHarmsNothing) {
       if (s.ok()) return std::string("saved");
       return s.error().path.filename().string() + "|" + testing::ToUtf8(s.error().cause);
     });
-    EXPECT_THAT(outcome, ::testing::MatchesRegex("Address\\.adr\\.[0-9]+\\.tmp\\|File too large")) << outcome;
+    EXPECT_THAT(outcome,
+                ::testing::MatchesRegex("Address\\.adr\\.[0-9a-f]{16}\\.tmp\\|ファイルが大きすぎます。"))
+        << outcome;
     EXPECT_EQ(ReadBytes(path), old_bytes_);
     EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
   }
@@ -199,8 +206,10 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       ++faults_injected;
       EXPECT_EQ(app.form.Form_Unload(), close_anyway);
       ASSERT_EQ(app.services.messages.size(), 1u);
+      // A temporary file that cannot be made blames the folder.
+      const std::u16string folder = fault.step == FileOp::CreateTemp ? dir.path().u16string() : u"";
       EXPECT_EQ(app.services.messages[0].text,
-                AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error)));
+                AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error), folder));
       EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
@@ -301,8 +310,7 @@ TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
   app.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 1u);
-  EXPECT_EQ(app.services.messages[0].text,
-            AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(ENOENT)));
+  EXPECT_EQ(app.services.messages[0].text, AddressWriteFailedText(path.u16string(), ErrorCause(ENOENT)));
   EXPECT_EQ(ReadBytes(path), old_bytes_);
 
   EXPECT_TRUE(app.form.Form_Unload());
