@@ -13,7 +13,6 @@
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "core/address_file.hpp"
-#include "core/safe_file.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 
@@ -114,26 +113,27 @@ bool FrmMain::Form_Unload() {
       return true;
     }
   } else if (state_->stamp) {
-    std::string on_disk;
-    // A file that is gone, or cannot be read now, is no sign of another
-    // writer; writing it reports its own failure.
-    if (ctx_.files.ReadAll(ctx_.address_file, on_disk).ok() && StampOf(on_disk) != *state_->stamp) {
+    // Read in pieces, never held whole. A file that is gone, or cannot be
+    // read now, is no sign of another writer; writing it reports its own
+    // failure.
+    FileStamp on_disk;
+    if (ReadFileStamp(ctx_.address_file, ctx_.files, on_disk).ok() && on_disk != *state_->stamp) {
       if (ctx_.services.MessageBox(AddressChangedText(file), kMbInfoYesNo, std::nullopt) != kIdYes) {
         return false;
       }
     }
   }
 
-  // Writing the address file, with the bytes kept for the stamp: should the
-  // window stay open after all, a later close compares against them.
-  const std::string bytes = EncodeAddressFile(ctx_.list, ctx_.codec);
-  const IoStatus written = SaveFileSafely(ctx_.address_file, bytes, ctx_.files);
+  // Writing the address file, with the stamp of what was written: should
+  // the window stay open after all, a later close compares against it.
+  FileStamp stamp;
+  const IoStatus written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
   if (!written.ok()) {
     return ctx_.services.MessageBox(AddressWriteFailedText(file, written.error().cause), kMbInfoYesNo,
                                     std::nullopt) == kIdYes;
   }
   state_->file_unread = false;
-  state_->stamp = StampOf(bytes);
+  state_->stamp = stamp;
   return true;
 }
 

@@ -254,9 +254,11 @@ class LineDecoder {
   std::string carry_;
 };
 
-// The checksum of a FileStamp, over bytes that may arrive in pieces: eight
-// bytes at a time through a multiply and a shift, the size mixed in at the
-// end. Cheap, and it tells two different contents apart.
+// The checksum of a FileStamp, over bytes that may arrive in pieces: four
+// independent lanes of eight bytes each, every lane through a multiply and
+// a shift, so that the processor works on the four at once; the last bytes
+// (zero-padded), the size and the lanes are folded together at the end.
+// Cheap, and it tells two different contents apart.
 class StampHasher {
  public:
   void Add(std::string_view bytes) {
@@ -270,40 +272,54 @@ class StampHasher {
       Mix(tail_);
       tail_size_ = 0;
     }
-    while (bytes.size() >= 8) {
+    while (bytes.size() >= kBlock) {
       Mix(bytes.data());
-      bytes.remove_prefix(8);
+      bytes.remove_prefix(kBlock);
     }
     std::memcpy(tail_, bytes.data(), bytes.size());
     tail_size_ = bytes.size();
   }
 
-  FileStamp Finish() {
-    std::uint64_t last = 0;
-    std::memcpy(&last, tail_, tail_size_);
-    std::uint64_t h = (h_ ^ last ^ (static_cast<std::uint64_t>(tail_size_) << 56)) * kMultiplier;
-    h ^= size_;
-    h ^= h >> 33;
+  FileStamp Finish() const {
+    StampHasher last = *this;
+    std::memset(last.tail_ + tail_size_, 0, sizeof tail_ - tail_size_);
+    last.Mix(last.tail_);
+    std::uint64_t h = size_ ^ (static_cast<std::uint64_t>(tail_size_) << 56);
+    for (const std::uint64_t lane : last.lanes_) {
+      h = (h ^ lane) * kMultiplier;
+      h ^= h >> 33;
+    }
     h *= 0xC4CEB9FE1A85EC53ULL;
     h ^= h >> 29;
     return FileStamp{size_, h};
   }
 
  private:
+  static constexpr std::size_t kBlock = 32;
   static constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
 
-  void Mix(const char* eight) {
-    std::uint64_t w;
-    std::memcpy(&w, eight, sizeof w);
-    h_ = (h_ ^ w) * kMultiplier;
-    h_ ^= h_ >> 31;
+  void Mix(const char* block) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, block + 8 * k, sizeof w);
+      std::uint64_t& lane = lanes_[k];
+      lane = (lane ^ w) * kMultiplier;
+      lane ^= lane >> 31;
+    }
   }
 
-  std::uint64_t h_ = 0xCBF29CE484222325ULL;
+  std::uint64_t lanes_[4] = {0xCBF29CE484222325ULL, 0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL,
+                             0x94D049BB133111EBULL};
   std::uint64_t size_ = 0;
-  char tail_[8] = {};
+  char tail_[kBlock] = {};
   std::size_t tail_size_ = 0;
 };
+
+// The file's line for one entry.
+void AppendLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+  if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
+  out += "\r\n";
+}
 
 }  // namespace
 
@@ -358,14 +374,17 @@ FileStamp StampOf(std::string_view bytes) {
   return hasher.Finish();
 }
 
+IoStatus ReadFileStamp(const std::filesystem::path& path, FileOps& files, FileStamp& stamp) {
+  StampHasher hasher;
+  if (auto s = files.ReadPieces(path, [&](std::string_view piece) { hasher.Add(piece); }); !s) return s;
+  stamp = hasher.Finish();
+  return IoStatus::Ok();
+}
+
 std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
   std::string out;
   const std::int32_t count = list.Count();
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const AddressEntry& entry = list.Item(i).Entry();
-    if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
-    out += "\r\n";
-  }
+  for (std::int32_t i = 1; i <= count; ++i) AppendLine(list.Item(i).Entry(), codec, out);
   return out;
 }
 
@@ -389,8 +408,36 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
 }
 
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
-                          FileOps& files) {
-  return SaveFileSafely(path, EncodeAddressFile(list, codec), files);
+                          FileOps& files, FileStamp* written) {
+  // The lines are encoded straight into one buffer of a few hundred
+  // kilobytes, which is written whenever it is full and then reused: the
+  // file's bytes are never held whole, and the buffer stays in the
+  // processor's cache. The stamp is taken of each piece as it goes.
+  constexpr std::size_t kPiece = 256 * 1024;
+  StampHasher hasher;
+  const IoStatus saved = SaveFileSafely(
+      path,
+      [&](const PieceWriter& write) {
+        std::string buffer;
+        buffer.reserve(kPiece + 4096);
+        const auto flush = [&] {
+          hasher.Add(buffer);
+          IoStatus s = write(buffer);
+          buffer.clear();
+          return s;
+        };
+        const std::int32_t count = list.Count();
+        for (std::int32_t i = 1; i <= count; ++i) {
+          AppendLine(list.Item(i).Entry(), codec, buffer);
+          if (buffer.size() >= kPiece) {
+            if (auto s = flush(); !s) return s;
+          }
+        }
+        return flush();
+      },
+      files);
+  if (saved && written != nullptr) *written = hasher.Finish();
+  return saved;
 }
 
 }  // namespace ostrel

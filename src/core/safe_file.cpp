@@ -1,9 +1,13 @@
 #include "core/safe_file.hpp"
 
-
 namespace ostrel {
 
 IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files) {
+  return SaveFileSafely(target, [bytes](const PieceWriter& write) { return write(bytes); }, files);
+}
+
+IoStatus SaveFileSafely(const std::filesystem::path& target, const std::function<IoStatus(const PieceWriter&)>& produce,
+                        FileOps& files) {
   std::filesystem::path temp;
   FileOps::Handle handle{};
   if (auto s = files.CreateTemp(target, temp, handle); !s) return s;
@@ -13,7 +17,15 @@ IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view by
     (void)files.Remove(temp);
     return failure;
   };
-  if (auto s = files.Write(handle, bytes); !s) return abandon(s);
+  IoStatus written;
+  try {
+    written = produce([&](std::string_view piece) { return files.Write(handle, piece); });
+  } catch (...) {
+    // Nothing of a content that could not be made whole reaches the target.
+    (void)abandon(IoStatus::Ok());
+    throw;
+  }
+  if (!written) return abandon(written);
   if (auto s = files.Flush(handle); !s) return abandon(s);
   if (auto s = files.Close(handle); !s) {
     (void)files.Remove(temp);
