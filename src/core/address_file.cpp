@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/safe_file.hpp"
 
@@ -29,6 +34,49 @@ constexpr std::string_view kEscapedMarker = "\x81%";
 constexpr std::array<Column, 4> kFileColumns = {Column::Name, Column::URL, Column::Category, Column::Comment};
 
 bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// What a field holds that the classic line cannot simply carry, found in one
+// pass without a branch per code unit (which the compiler can vectorise).
+struct FieldScan {
+  bool comma = false;
+  bool line_break = false;
+  bool raw_byte = false;
+};
+
+FieldScan ScanField(std::u16string_view field) {
+  unsigned comma = 0;
+  unsigned line_break = 0;
+  unsigned raw_byte = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time where the processor has SSE2 (every x86-64).
+  __m128i commas = _mm_setzero_si128();
+  __m128i breaks = _mm_setzero_si128();
+  __m128i raws = _mm_setzero_si128();
+  const auto add = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + at));
+    commas = _mm_or_si128(commas, _mm_cmpeq_epi16(v, _mm_set1_epi16(u',')));
+    breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
+                                               _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'))));
+    raws = _mm_or_si128(raws, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                              _mm_set1_epi16(static_cast<short>(0xDC80))));
+  };
+  for (; i + 8 <= field.size(); i += 8) add(i);
+  if (i < field.size() && field.size() >= 8) {
+    add(field.size() - 8);  // the last eight, overlapping units already seen
+    i = field.size();
+  }
+  comma = static_cast<unsigned>(_mm_movemask_epi8(commas));
+  line_break = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+  raw_byte = static_cast<unsigned>(_mm_movemask_epi8(raws));
+#endif
+  for (const char16_t c : field.substr(i)) {
+    comma |= static_cast<unsigned>(c == u',');
+    line_break |= static_cast<unsigned>(c == u'\r') | static_cast<unsigned>(c == u'\n');
+    raw_byte |= static_cast<unsigned>(static_cast<char16_t>(c - 0xDC80) < 0x80);
+  }
+  return {comma != 0, line_break != 0, raw_byte != 0};
+}
 
 void AppendHex4(std::u16string& out, char16_t c) {
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -126,13 +174,12 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
   bool raw_bytes = false;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
     const std::u16string& field = entry.Field(kFileColumns[f]);
-    for (const char16_t c : field) {
-      if (c == u',' || c == u'\r' || c == u'\n') {
-        out.resize(start);
-        return false;
-      }
-      raw_bytes = raw_bytes || IsRawByteUnit(c);
+    const FieldScan scan = ScanField(field);
+    if (scan.comma || scan.line_break) {
+      out.resize(start);
+      return false;
     }
+    raw_bytes = raw_bytes || scan.raw_byte;
     if (f > 0) out += ',';
     if (codec.Encode(field, out) != field.size()) {
       out.resize(start);
@@ -167,6 +214,22 @@ void AppendEscapedLine(const AddressEntry& entry, const TextCodec& codec, std::s
   (void)codec.Encode(text, out);  // every code unit left is one the code page holds
 }
 
+// The first `c` in `text` from `from` on, or npos: what find does, eight
+// units at a time where the processor has SSE2 (a decoded line is short,
+// and the library's find for 16-bit units goes one unit at a time).
+std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+  }
+#endif
+  return text.find(c, i);
+}
+
 // Splits `line` at commas into at most four fields; fields after the fourth
 // are ignored and missing ones stay empty.
 template <typename Char, typename Emit>
@@ -177,28 +240,30 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
       emit(f, std::basic_string_view<Char>());
       continue;
     }
-    std::size_t end = line.find(comma, begin);
+    std::size_t end = FindUnit(line, comma, begin);
     if (end == std::basic_string_view<Char>::npos) end = line.size();
     emit(f, line.substr(begin, end - begin));
     begin = end + 1;
   }
 }
 
-void AddLine(std::string_view line, AddressList& list, const TextCodec& codec) {
+void AddRow(AddressList& list, std::array<std::u16string, 4>& fields);
+
+// `text` is room for the decoded line, kept from one line to the next.
+void AddLine(std::string_view line, AddressList& list, const TextCodec& codec, std::u16string& text) {
   std::array<std::u16string, 4> fields;
+  text.clear();
   if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
-    std::u16string text;
     codec.Decode(line.substr(kEscapedMarker.size()), text);
     SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = UnescapeField(s); });
   } else {
     // A comma byte never ends a two-byte character in the code page, so the
-    // bytes can be split before they are decoded.
-    SplitFields<char>(line, ',', [&](int f, std::string_view s) { codec.Decode(s, fields[f]); });
+    // line decodes to its fields' texts joined by commas: it is decoded
+    // once, and each field gets exactly its room.
+    codec.Decode(line, text);
+    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = std::u16string(s); });
   }
-  AddressRow& row = list.Add(std::move(fields[0]));
-  row.SetSubItems(1, std::move(fields[1]));
-  row.SetSubItems(2, std::move(fields[2]));
-  row.SetSubItems(3, std::move(fields[3]));
+  AddRow(list, fields);
 }
 
 // Cuts bytes that arrive in pieces into lines and adds a row for each. A
@@ -226,10 +291,10 @@ class LineDecoder {
       }
       if (!carry_.empty()) {
         carry_.append(data + begin, end - begin);
-        AddLine(carry_, list_, codec_);
+        AddLine(carry_, list_, codec_, text_);
         carry_.clear();
       } else if (end > begin) {
-        AddLine(std::string_view(data + begin, end - begin), list_, codec_);
+        AddLine(std::string_view(data + begin, end - begin), list_, codec_, text_);
       }
       begin = end + 1;
       if (next_cr < begin) next_cr = Find(data, size, begin, '\r');
@@ -239,7 +304,7 @@ class LineDecoder {
 
   // The last line, which has no line end.
   void Finish() {
-    if (!carry_.empty()) AddLine(carry_, list_, codec_);
+    if (!carry_.empty()) AddLine(carry_, list_, codec_, text_);
     carry_.clear();
   }
 
@@ -252,6 +317,7 @@ class LineDecoder {
   AddressList& list_;
   const TextCodec& codec_;
   std::string carry_;
+  std::u16string text_;
 };
 
 // The checksum of a FileStamp, over bytes that may arrive in pieces: four
@@ -328,6 +394,13 @@ void AppendLine(const AddressEntry& entry, const TextCodec& codec, std::string& 
 // list as it was.
 class AddressFileReader {
  public:
+  // A row of the file, added whole (inside the fill).
+  static void Append(AddressList& list, std::array<std::u16string, 4>& fields) {
+    AddressEntry entry;
+    for (std::size_t f = 0; f < kFileColumns.size(); ++f) entry.Field(kFileColumns[f]) = std::move(fields[f]);
+    list.AppendFilled(std::move(entry));
+  }
+
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                        FileOps& files, FileStamp* stamp) {
     const std::size_t before = static_cast<std::size_t>(list.Count());
@@ -363,6 +436,10 @@ class AddressFileReader {
     return IoStatus::Ok();
   }
 };
+
+namespace {
+void AddRow(AddressList& list, std::array<std::u16string, 4>& fields) { AddressFileReader::Append(list, fields); }
+}  // namespace
 
 std::filesystem::path AddressFilePath(const std::filesystem::path& directory) {
   return directory / std::filesystem::path(std::u16string(kAddressFileName));
@@ -421,7 +498,7 @@ IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& 
         std::string buffer;
         buffer.reserve(kPiece + 4096);
         const auto flush = [&] {
-          hasher.Add(buffer);
+          if (written != nullptr) hasher.Add(buffer);
           IoStatus s = write(buffer);
           buffer.clear();
           return s;

@@ -271,6 +271,17 @@ AddressRow& AddressList::Add(std::u16string name) {
   return ref;
 }
 
+AddressRow& AddressList::AppendFilled(AddressEntry entry) {
+  if (bulk_depth_ == 0) throw std::logic_error("AppendFilled outside a bulk fill");
+  std::unique_ptr<AddressRow> row(new AddressRow(this, std::u16string()));
+  row->entry_ = std::move(entry);
+  AddressRow& ref = *row;
+  DropRanks();  // the new row's texts have no rank yet
+  ref.slot_ = static_cast<std::int32_t>(order_.size());
+  order_.push_back(std::move(row));
+  return ref;
+}
+
 void AddressList::Remove(std::int32_t position) {
   CheckPosition(position, order_.size());
   const auto slot = static_cast<std::size_t>(position - 1);

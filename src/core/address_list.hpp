@@ -108,8 +108,11 @@ class AddressList {
 
  private:
   friend class AddressRow;
-  friend class AddressFileReader;  // undoes a fill whose file failed half way
+  friend class AddressFileReader;  // fills rows whole, undoes a fill whose file failed half way
   void RowFieldChanged(AddressRow& row, Column column);
+  // A new row with all four texts, as Add and the three SetSubItems give it,
+  // in one step. Only inside a bulk fill.
+  AddressRow& AppendFilled(AddressEntry entry);
   // Inside a bulk fill: removes the rows after the first `count`, telling
   // no observer (they are told of the whole fill at its end).
   void TruncateTo(std::size_t count);

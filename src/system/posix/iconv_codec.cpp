@@ -100,6 +100,15 @@ std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* dst) {
     const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
     if (ascii != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
   }
+  if (i < count && count >= 8) {
+    // The last units: the eight that end there, overlapping units already
+    // known to be ASCII (and already written as the same bytes).
+    const std::size_t last = count - 8;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + last));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_packus_epi16(v, v));
+    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    return last + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
+  }
 #else
   for (; i + 4 <= count; i += 4) {
     std::uint64_t four;
@@ -236,35 +245,41 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
-    const char16_t* units = text.data();
+    // Locals, not members: the byte stores below may alias anything, which
+    // would make the compiler read members again after every one.
+    const char16_t* const units = text.data();
     const std::size_t n = text.size();
-    const auto& encode = t_->encode;
+    const std::uint16_t* const encode = t_->encode.data();
+    const bool ascii_is_itself = t_->ascii_is_itself;
     char chunk[2 * kChunk];
     std::size_t i = 0;
+    bool stopped = false;
     while (i < n) {
       const std::size_t end = std::min(n, i + kChunk);
       char* dst = chunk;
-      bool stopped = false;
-      while (i < end) {
-        if (t_->ascii_is_itself) {
+      while (i < end && !stopped) {
+        if (ascii_is_itself) {
           const std::size_t ascii = CopyAsciiUnits(units + i, end - i, dst);
           i += ascii;
           dst += ascii;
           if (i == end) break;
         }
-        const std::uint16_t code = encode[units[i]];
-        if (code == 0) {
-          stopped = true;
-          break;
-        }
-        if (code < 2 * kOneByte) {
-          *dst++ = static_cast<char>(code & 0xFF);
-        } else {
-          dst[0] = static_cast<char>(code >> 8);
+        // Runs of other characters (Japanese text) stay in this loop. Two
+        // bytes are always stored (there is room for two a unit) and the
+        // end moves by the code's length, without a branch on it: a
+        // two-byte code is at least 0x8100, a one-byte code 0x100 + byte.
+        do {
+          const std::uint16_t code = encode[units[i]];
+          if (code == 0) {
+            stopped = true;
+            break;
+          }
+          const unsigned two = code >> 15;
+          dst[0] = static_cast<char>(code >> (8 * two));
           dst[1] = static_cast<char>(code & 0xFF);
-          dst += 2;
-        }
-        ++i;
+          dst += 1 + two;
+          ++i;
+        } while (i < end && (units[i] >= 0x80 || !ascii_is_itself));
       }
       out.append(chunk, static_cast<std::size_t>(dst - chunk));
       if (stopped) break;
@@ -326,13 +341,12 @@ class Cp932Codec final : public TextCodec {
     while (i < n) {
       i += AsciiPrefix(p + i, n - i);
       if (i == n) break;
-      const unsigned r = t_->row[p[i]];
-      if (r != 0 && i + 1 < n && t_->pair[r + p[i + 1]] != 0) {
-        ++pairs;
-        i += 2;
-      } else {
-        ++i;
-      }
+      do {
+        const unsigned r = t_->row[p[i]];
+        const bool two = r != 0 && i + 1 < n && t_->pair[r + p[i + 1]] != 0;
+        pairs += two;
+        i += 1 + two;
+      } while (i < n && p[i] >= 0x80);
     }
     return n - pairs;
   }
