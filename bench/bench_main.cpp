@@ -235,11 +235,13 @@ void Close(benchmark::State& state, std::int32_t n) {
   Fixture& f = Get(n);
   const fs::path target = f.out_dir / "Address.adr";
   FileStamp loaded;
-  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded)) state.SkipWithError("save failed");
+  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded))
+    state.SkipWithError("save failed");
   Paired(state,
          {Nothing,
           [&] {
-            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps())) state.SkipWithError("save failed");
+            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps()))
+              state.SkipWithError("save failed");
           }},
          {Nothing, [&] {
             FileStamp on_disk;

@@ -226,6 +226,14 @@ std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from) {
     const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
     if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
   }
+  if (i < text.size() && text.size() >= 8) {
+    // The last eight units, without those before i.
+    const std::size_t last = text.size() - 8;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+    const auto hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))) >> (2 * (i - last));
+    return hits == 0 ? std::u16string_view::npos : i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+  }
 #endif
   return text.find(c, i);
 }
@@ -438,7 +446,9 @@ class AddressFileReader {
 };
 
 namespace {
-void AddRow(AddressList& list, std::array<std::u16string, 4>& fields) { AddressFileReader::Append(list, fields); }
+void AddRow(AddressList& list, std::array<std::u16string, 4>& fields) {
+  AddressFileReader::Append(list, fields);
+}
 }  // namespace
 
 std::filesystem::path AddressFilePath(const std::filesystem::path& directory) {

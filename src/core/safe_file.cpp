@@ -3,11 +3,12 @@
 namespace ostrel {
 
 IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files) {
-  return SaveFileSafely(target, [bytes](const PieceWriter& write) { return write(bytes); }, files);
+  return SaveFileSafely(
+      target, [bytes](const PieceWriter& write) { return write(bytes); }, files);
 }
 
-IoStatus SaveFileSafely(const std::filesystem::path& target, const std::function<IoStatus(const PieceWriter&)>& produce,
-                        FileOps& files) {
+IoStatus SaveFileSafely(const std::filesystem::path& target,
+                        const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files) {
   std::filesystem::path temp;
   FileOps::Handle handle{};
   if (auto s = files.CreateTemp(target, temp, handle); !s) return s;

@@ -24,8 +24,8 @@ using PieceWriter = std::function<IoStatus(std::string_view)>;
 // in order and returns the first failure it met (or Ok). A failure, or an
 // exception out of `produce` (which passes on to the caller), leaves the
 // target as it was and removes the temporary file.
-IoStatus SaveFileSafely(const std::filesystem::path& target, const std::function<IoStatus(const PieceWriter&)>& produce,
-                        FileOps& files);
+IoStatus SaveFileSafely(const std::filesystem::path& target,
+                        const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files);
 
 // Removes temporary files that an interrupted save of `target` left behind.
 void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files);

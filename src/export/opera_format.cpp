@@ -25,8 +25,8 @@ void AppendAscii(std::string_view ascii, std::u16string& out) { out.append(ascii
 
 // What the common hotlist readers split lines on.
 // The ones below 32, as a bit set.
-constexpr std::uint32_t kControlBreaks = (1u << u'\n') | (1u << 0x0B) | (1u << 0x0C) | (1u << u'\r') |
-                                         (1u << 0x1C) | (1u << 0x1D) | (1u << 0x1E);
+constexpr std::uint32_t kControlBreaks =
+    (1u << u'\n') | (1u << 0x0B) | (1u << 0x0C) | (1u << u'\r') | (1u << 0x1C) | (1u << 0x1D) | (1u << 0x1E);
 
 bool IsLineBreak(char16_t c) {
   return (c < 32 && ((kControlBreaks >> c) & 1) != 0) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -112,14 +112,17 @@ std::size_t ExpectedBytes(const AddressList& list) {
   std::size_t sampled = 0;
   char scratch[3 * 512];
   for (std::int32_t s = 0; s < samples; ++s) {
-    const AddressRow& row = list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
+    const AddressRow& row =
+        list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
     for (const std::u16string* field : {&row.Text(), &row.SubItems(1)}) {
       const std::u16string_view head = std::u16string_view(*field).substr(0, 512);
-      sampled += static_cast<std::size_t>(WriteUtf8(head, scratch) - scratch) + 3 * (field->size() - head.size());
+      sampled +=
+          static_cast<std::size_t>(WriteUtf8(head, scratch) - scratch) + 3 * (field->size() - head.size());
     }
   }
   const std::size_t entry = kEntryBefore.size() + kEntryBetween.size() + kEntryAfter.size();
-  const double per_row = static_cast<double>(entry) + (samples > 0 ? static_cast<double>(sampled) / samples : 0.0);
+  const double per_row =
+      static_cast<double>(entry) + (samples > 0 ? static_cast<double>(sampled) / samples : 0.0);
   const std::size_t folders = static_cast<std::size_t>(std::min(count, 1024));
   return kHeader.size() + kTrailer.size() + kFileEnd.size() +
          folders * (kFolderBefore.size() + kFolderAfter.size() + kFolderEnd.size() + 48) +

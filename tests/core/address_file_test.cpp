@@ -219,7 +219,8 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
 
 std::vector<std::string> NamesIn(const Sandbox& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -228,7 +229,8 @@ void FillLarge(AddressList& list) {
   std::vector<AddressEntry> entries;
   for (int i = 0; i < 30'000; ++i) {
     const std::u16string n(1, static_cast<char16_t>(u'\u3042' + i % 80));
-    entries.push_back({n + u"名前" + n, u"http://example.com/" + n, u"カテゴリ", i % 7 == 0 ? u"a, b" : u"c"});
+    entries.push_back(
+        {n + u"名前" + n, u"http://example.com/" + n, u"カテゴリ", i % 7 == 0 ? u"a, b" : u"c"});
   }
   Fill(list, entries);
 }

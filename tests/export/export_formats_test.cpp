@@ -177,8 +177,9 @@ TEST(OperaExportTest, OnePassGivesTheWalkedTextEncoded) {
       {u"", u"", u"", u""},
   };
   for (int i = 0; i < 3000; ++i) {
-    rows.push_back({std::u16string(static_cast<std::size_t>(i % 40), u'\u6F22'), u"http://example.com/" + pair,
-                    std::u16string(1, static_cast<char16_t>(u'A' + i % 7)), u""});
+    rows.push_back({std::u16string(static_cast<std::size_t>(i % 40), u'\u6F22'),
+                    u"http://example.com/" + pair, std::u16string(1, static_cast<char16_t>(u'A' + i % 7)),
+                    u""});
   }
   AddressList list;
   Fill(list, rows);

@@ -35,7 +35,8 @@ class Iconv {
     std::size_t src_left = in.size();
     char* dst = buffer;
     std::size_t dst_left = sizeof buffer;
-    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0) return false;
+    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0)
+      return false;
     if (iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1)) return false;
     out.assign(buffer, sizeof buffer - dst_left);
     return true;
@@ -49,7 +50,8 @@ class Iconv {
 bool IconvUnit(Iconv& to_utf16, std::string_view bytes, char16_t& unit) {
   std::string out;
   if (!to_utf16.Convert(bytes, out) || out.size() != 2) return false;
-  unit = static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+  unit =
+      static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
   return true;
 }
 
@@ -86,7 +88,8 @@ struct Reference {
       }
       const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
       std::string bytes;
-      if (!from_utf16.Convert(std::string_view(in, 2), bytes) || Decode(bytes) != std::u16string(1, c)) return i;
+      if (!from_utf16.Convert(std::string_view(in, 2), bytes) || Decode(bytes) != std::u16string(1, c))
+        return i;
       out += bytes;
     }
     return text.size();
@@ -146,8 +149,8 @@ TEST(Cp932IconvTest, EveryCodeUnitEncodesAsIconvOrStopsWhereItCannot) {
   const std::u16string before(u"pqrstuvwxyzab");
   const std::u16string after(u"abcdefghijk");
   for (std::uint32_t c = 0; c < 0x10000; ++c) {
-    for (const std::u16string& text : {std::u16string(1, static_cast<char16_t>(c)),
-                                       before + static_cast<char16_t>(c) + after}) {
+    for (const std::u16string& text :
+         {std::u16string(1, static_cast<char16_t>(c)), before + static_cast<char16_t>(c) + after}) {
       std::string ours = "pre";
       std::string theirs = "pre";
       ASSERT_EQ(codec.Encode(text, ours), Ref().Encode(text, theirs)) << std::hex << c;
@@ -163,7 +166,8 @@ TEST(Cp932IconvTest, EveryCodeUnitEncodesAsIconvOrStopsWhereItCannot) {
 // A long text is converted in pieces: characters cut by a piece's edge, at
 // every offset around the edges, and a long mixed text.
 TEST(Cp932IconvTest, LongTextsAsIconvAcrossEveryPieceEdge) {
-  const std::vector<std::string> tails = {"\x82\xA0", "\x82\xA0\x82\xA2", "\x81", "\xB1\x82", "\x80\x40", "\x88\x9F"};
+  const std::vector<std::string> tails = {"\x82\xA0", "\x82\xA0\x82\xA2", "\x81",
+                                          "\xB1\x82", "\x80\x40",         "\x88\x9F"};
   for (std::size_t ascii = 2030; ascii < 2070; ++ascii) {
     for (const std::string& tail : tails) {
       ExpectBytesAsIconv(std::string(ascii, 'a') + tail + "xyz" + tail);

@@ -54,8 +54,8 @@ std::size_t AsciiPrefix(const unsigned char* p, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 16 <= count; i += 16) {
-    const auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
 #else
@@ -82,6 +82,16 @@ std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t*
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
+  if (i < count && count >= 16) {
+    // The last bytes: the sixteen that end there, overlapping bytes already
+    // known to be ASCII (and already written as the same units).
+    const std::size_t last = count - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) | 0x10000u;
+    return last + static_cast<std::size_t>(std::countr_zero(mask));
+  }
 #endif
   for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
   return i;
@@ -97,7 +107,8 @@ std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* dst) {
   for (; i + 8 <= count; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
-    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    const auto ascii =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
     if (ascii != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
   }
   if (i < count && count >= 8) {
@@ -106,7 +117,8 @@ std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* dst) {
     const std::size_t last = count - 8;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + last));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_packus_epi16(v, v));
-    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    const auto ascii =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
     return last + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
   }
 #else
@@ -303,13 +315,14 @@ class Cp932Codec final : public TextCodec {
   // takes more units than bytes). The last one may end at limit.
   Progress DecodeRange(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit,
                        char16_t* dst) const {
-    const auto& single = t_->single;
-    const auto& row = t_->row;
-    const char16_t* pair = t_->pair.data();
+    const char16_t* const single = t_->single.data();
+    const std::uint16_t* const row = t_->row.data();
+    const char16_t* const pair = t_->pair.data();
+    const bool ascii_is_itself = t_->ascii_is_itself;
     char16_t* const first = dst;
     std::size_t i = from;
     while (i < limit) {
-      if (t_->ascii_is_itself) {
+      if (ascii_is_itself) {
         const std::size_t ascii = WidenAsciiBytes(p + i, limit - i, dst);
         i += ascii;
         dst += ascii;
@@ -329,7 +342,7 @@ class Cp932Codec final : public TextCodec {
         }
         *dst++ = single[b];
         ++i;
-      } while (i < limit && (p[i] >= 0x80 || !t_->ascii_is_itself));
+      } while (i < limit && (p[i] >= 0x80 || !ascii_is_itself));
     }
     return {i, static_cast<std::size_t>(dst - first)};
   }
