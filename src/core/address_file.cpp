@@ -36,7 +36,7 @@ constexpr std::array<Column, 4> kFileColumns = {Column::Name, Column::URL, Colum
 bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
 // What a field holds that the classic line cannot simply carry, found in one
-// pass without a branch per code unit (which the compiler can vectorise).
+// pass without a branch per code unit.
 struct FieldScan {
   bool comma = false;
   bool line_break = false;
@@ -255,6 +255,8 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   }
 }
 
+// Adds a row with its four texts in one step (through the reader, whom the
+// list lets fill rows whole).
 void AddRow(AddressList& list, std::array<std::u16string, 4>& fields);
 
 // `text` is room for the decoded line, kept from one line to the next.
@@ -272,6 +274,8 @@ void AddLine(std::string_view line, AddressList& list, const TextCodec& codec, s
     SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = std::u16string(s); });
   }
   AddRow(list, fields);
+  // The room of a very long line is not kept for the ordinary ones after it.
+  if (text.capacity() > 64 * 1024) text = std::u16string();
 }
 
 // Cuts bytes that arrive in pieces into lines and adds a row for each. A
