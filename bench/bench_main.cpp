@@ -279,9 +279,9 @@ struct ExportPhases {
 // What the export driver does once the user has chosen the file, as the
 // first export after the start: the list is sorted by name and has not been
 // sorted by category yet.
-// A format that writes its file in one pass (Opera) reports that pass as
-// its walk; the others walk to the UTF-16 text and encode it, as
-// BookmarkFormat::ListBytes does.
+// A format that writes its file in one pass (both do) reports that pass as
+// its walk; otherwise the walk to the UTF-16 text and its encoding are
+// reported apart, as BookmarkFormat::ListBytes does them.
 Step ExportStep(Fixture& f, const BookmarkFormat& format, bool one_pass, const char* file_name,
                 benchmark::State& state, ExportPhases& phases) {
   const fs::path target = f.out_dir / file_name;
@@ -329,7 +329,7 @@ void Netscape(benchmark::State& state, std::int32_t n) {
   Paired(state,
          IconvFloorStep("CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
                         2 * f.netscape_text.size() + 2),
-         ExportStep(f, format, false, "bookmark.htm", state, phases));
+         ExportStep(f, format, true, "bookmark.htm", state, phases));
   ReportPhases(state, phases);
 }
 
@@ -524,7 +524,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::printf(
         "\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
-        "UTF-16 text (Opera: walk and encode, one pass), encode, open (emptying the old file) and\n"
+        "file's bytes (walk and encode in one pass), open (emptying the old file) and\n"
         "write, sort back; the floor converts\n"
         "the finished text only\n");
     std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "walk", "encode", "write", "restore",
