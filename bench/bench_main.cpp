@@ -228,6 +228,32 @@ void Save(benchmark::State& state, std::int32_t n) {
           }});
 }
 
+// What the close does with the data file: the stamp of the file on disk,
+// read in pieces and compared with the one taken at the load, then the save
+// with the stamp of what it wrote; beside the save alone.
+void Close(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  const fs::path target = f.out_dir / "Address.adr";
+  FileStamp loaded;
+  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded))
+    state.SkipWithError("save failed");
+  Paired(state,
+         {Nothing,
+          [&] {
+            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps()))
+              state.SkipWithError("save failed");
+          }},
+         {Nothing, [&] {
+            FileStamp on_disk;
+            if (!ReadFileStamp(target, SystemFileOps(), on_disk) || on_disk != loaded) {
+              state.SkipWithError("the file changed");
+            }
+            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded)) {
+              state.SkipWithError("save failed");
+            }
+          }});
+}
+
 // A click on the header of column k, coming from the order of the column
 // before it. The first click on a column after its texts changed sorts the
 // texts themselves; `again` measures a click on a column whose texts have
@@ -253,11 +279,14 @@ struct ExportPhases {
 // What the export driver does once the user has chosen the file, as the
 // first export after the start: the list is sorted by name and has not been
 // sorted by category yet.
-Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state,
-                ExportPhases& phases) {
+// A format that writes its file in one pass (both do) reports that pass as
+// its walk; otherwise the walk to the UTF-16 text and its encoding are
+// reported apart, as BookmarkFormat::ListBytes does them.
+Step ExportStep(Fixture& f, const BookmarkFormat& format, bool one_pass, const char* file_name,
+                benchmark::State& state, ExportPhases& phases) {
   const fs::path target = f.out_dir / file_name;
   return {[&f] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); },
-          [&f, &format, &state, &phases, target] {
+          [&f, &format, one_pass, &state, &phases, target] {
             FileOps& files = SystemFileOps();
             const auto t0 = Clock::now();
             FileOps::Handle h{};
@@ -266,9 +295,16 @@ Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name,
             const std::int16_t remembered = f.list->SortKey();
             f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
             const auto t2 = Clock::now();
-            const std::u16string text = WalkList(*f.list, format);
-            const auto t3 = Clock::now();
-            const std::string bytes = format.Encode(text);
+            std::string bytes;
+            auto t3 = t2;
+            if (one_pass) {
+              bytes = format.ListBytes(*f.list);  // walk and encode are one
+              t3 = Clock::now();
+            } else {
+              const std::u16string text = WalkList(*f.list, format);
+              t3 = Clock::now();
+              bytes = format.Encode(text);
+            }
             const auto t4 = Clock::now();
             if (!files.Write(h, bytes) || !files.Close(h)) state.SkipWithError("write failed");
             const auto t5 = Clock::now();
@@ -293,7 +329,7 @@ void Netscape(benchmark::State& state, std::int32_t n) {
   Paired(state,
          IconvFloorStep("CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
                         2 * f.netscape_text.size() + 2),
-         ExportStep(f, format, "bookmark.htm", state, phases));
+         ExportStep(f, format, true, "bookmark.htm", state, phases));
   ReportPhases(state, phases);
 }
 
@@ -304,8 +340,30 @@ void Opera(benchmark::State& state, std::int32_t n) {
   Paired(state,
          IconvFloorStep("UTF-8", "UTF-16LE", f.opera_text.data(), 2 * f.opera_text.size(),
                         3 * f.opera_text.size() + 2),
-         ExportStep(f, format, "opera.adr", state, phases));
+         ExportStep(f, format, true, "opera.adr", state, phases));
   ReportPhases(state, phases);
+}
+
+// The program's code page 932 codec on its own, beside iconv converting the
+// same bytes or text (the floor of the load and the save).
+void CodecDecode(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  Paired(state, IconvFloorStep("UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2),
+         {Nothing, [&f] {
+            std::u16string out;
+            SystemCodec().Decode(f.bytes, out);
+            benchmark::DoNotOptimize(out.data());
+          }});
+}
+
+void CodecEncode(benchmark::State& state, std::int32_t n) {
+  Fixture& f = Get(n);
+  Paired(state, IconvFloorStep("CP932", "UTF-16LE", f.text.data(), 2 * f.text.size(), 2 * f.text.size() + 2),
+         {Nothing, [&f] {
+            std::string out;
+            out.reserve(2 * f.text.size());  // as the floor's buffer: room for two bytes a unit
+            benchmark::DoNotOptimize(SystemCodec().Encode(f.text, out));
+          }});
 }
 
 // EncodeUTF8 on the Opera export's text, beside a straight copy of the
@@ -362,8 +420,11 @@ void Register(const std::string& name, const std::string& floor, double target, 
 }
 
 void RegisterSize(std::int32_t n) {
-  Register("load", "iconv CP932->UTF-16", 2.0, n, Load);
-  Register("save", "iconv UTF-16->CP932", 2.0, n, Save);
+  Register("codec.decode", "iconv CP932->UTF-16", 0.0, n, CodecDecode);
+  Register("codec.encode", "iconv UTF-16->CP932", 0.0, n, CodecEncode);
+  Register("load", "iconv CP932->UTF-16", 0.6, n, Load);
+  Register("save", "iconv UTF-16->CP932", 0.8, n, Save);
+  Register("close", "the save alone", 1.3, n, Close);
   for (std::int16_t k = 0; k < 4; ++k) {
     const std::string click = std::string("click.") + kColumnNames[static_cast<std::size_t>(k)];
     Register(click, "std::stable_sort of texts", 1.5, n,
@@ -371,7 +432,7 @@ void RegisterSize(std::int32_t n) {
     Register(click + ".again", "std::stable_sort of texts", 1.5, n,
              [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, true); });
   }
-  Register("netscape", "iconv UTF-16->CP932", 2.0, n, Netscape);
+  Register("netscape", "iconv UTF-16->CP932", 1.5, n, Netscape);
   Register("opera", "iconv UTF-16->UTF-8", 2.0, n, Opera);
   Register("EncodeUTF8", "copy of the text's bytes", 0.0, n, Utf8);
 }
@@ -463,7 +524,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::printf(
         "\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
-        "UTF-16 text, encode, open (emptying the old file) and write, sort back; the floor converts\n"
+        "file's bytes (walk and encode in one pass), open (emptying the old file) and\n"
+        "write, sort back; the floor converts\n"
         "the finished text only\n");
     std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "walk", "encode", "write", "restore",
                 "total", "floor");

@@ -6,8 +6,9 @@
 # memory of a process holding each list.
 #
 # Then, unless --no-qt, the Qt frontend with 1,000,000 entries under the
-# offscreen platform: start-up to the shown window and header clicks, beside
-# the same with an empty list (QTest benchmark results).
+# offscreen platform: start-up to the shown window beside the load alone,
+# header clicks beside the same with an empty list, and the close beside the
+# save alone (QTest benchmark results).
 #
 #   ./scripts/bench.sh                 all sizes (about ten minutes)
 #   ./scripts/bench.sh --quick         up to 100,000 entries, no Qt
@@ -56,12 +57,12 @@ for n in ${sizes//,/ }; do
     END { printf "%9d %12.2f %14.2f %9.2fx %12.2f %11.2fx\n", v["entries"], v["texts_utf16_mib"],
           v["peak_rss_mib"], v["peak_ratio"], v["heap_holding_mib"], v["heap_ratio"] }'
 done
-echo "(target at 100,000 entries: peak within 2.5x of the texts; the peak includes the empty"
+echo "(target at 100,000 entries: peak within 2.2x of the texts; the peak includes the empty"
 echo " program's own $("$BUILD/bin/ostrel_bench_memory" "$(ls "$DATA"/Address-v*-1000.adr | tail -n 1)" | awk '$1=="empty_process_peak_mib"{print $2}') MiB)"
 
 if [ "$qt" = ON ]; then
   echo
   echo "== Qt frontend, offscreen: median wall time of each step (QTest benchmark results)"
   QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= "$BUILD/bin/ostrel_qt_bench" -- "$DATA" 2>&1 |
-    grep -E '^(RESULT|     |FAIL|Totals)' | sed 's/^RESULT : ostrel::bench::QtBench::/  /'
+    grep -E '^(RESULT|     |FAIL|Totals|SUMMARY)' | sed -e 's/^RESULT : ostrel::bench::QtBench::/  /' -e 's/^SUMMARY : /  = /'
 fi

@@ -1,6 +1,7 @@
-// The Qt frontend with a long list: start-up to the first shown window, and
-// a click on a column header, with 1,000,000 entries beside the same with an
-// empty list. Run under the offscreen platform by scripts/bench.sh:
+// The Qt frontend with a long list: start-up to the first shown window (beside
+// the load of the file alone), a click on a column header (beside the same
+// with an empty list), and the close (beside the save alone), with 1,000,000
+// entries. Run under the offscreen platform by scripts/bench.sh:
 //
 //   QT_QPA_PLATFORM=offscreen ostrel_qt_bench [QTest options] -- DATA_DIR
 //
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
+#include "core/address_file.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -117,12 +120,24 @@ class QtBench : public QObject {
 
   // From nothing to the main window shown with the list filled: the window
   // is built, Form_Load reads the data file, the window is shown and exposed.
+  // Beside it, in each run, the load of the same file alone (ReadAddressFile
+  // into a new list), the floor of the start-up.
   void startUp() {
     QFETCH(int, entries);
     QFETCH(int, runs);
     const std::filesystem::path file = FileFor(entries);
     std::vector<double> ms;
+    std::vector<double> load_ms;
+    std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
+      {
+        auto list = std::make_unique<AddressList>();
+        QElapsedTimer timer;
+        timer.start();
+        FileStamp stamp;
+        QVERIFY(ReadAddressFile(file, *list, SystemCodec(), SystemFileOps(), &stamp).ok());
+        load_ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      }  // the list is freed untimed
       std::unique_ptr<Program> p;
       QElapsedTimer timer;
       timer.start();
@@ -131,10 +146,55 @@ class QtBench : public QObject {
       p->window.show();
       QVERIFY(QTest::qWaitForWindowExposed(&p->window));
       ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      ratios.push_back(ms.back() / load_ms.back());
       QCOMPARE(p->list.Count(), entries);
-      qInfo("start-up with %d entries: %.1f ms", entries, ms.back());
+      qInfo("start-up with %d entries: %.1f ms, the load alone %.1f ms", entries, ms.back(), load_ms.back());
       p.reset();  // the list is freed untimed
     }
+    if (entries > 0) {
+      std::printf(
+          "SUMMARY : start-up to the shown window with %d entries: %.1f ms, %.2fx the load alone (%.1f ms)\n",
+          entries, Median(ms), Median(ratios), Median(load_ms));
+    }
+    QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
+  }
+
+  void close_data() {
+    QTest::addColumn<int>("entries");
+    QTest::newRow("1000000 entries") << 1'000'000;
+  }
+
+  // The user closes the window: Form_Unload compares the stamp of the file
+  // on disk and saves the list, the window goes. Beside it, in each run, the
+  // save of the same list alone (WriteAddressFile). Both write a copy of the
+  // data file, which stays as it is.
+  void close() {
+    QFETCH(int, entries);
+    const auto dir = g_data_dir / "qt-close";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "Address.adr";
+    std::vector<double> ms;
+    std::vector<double> save_ms;
+    std::vector<double> ratios;
+    for (int run = 0; run < 3; ++run) {
+      std::filesystem::copy_file(FileFor(entries), file, std::filesystem::copy_options::overwrite_existing);
+      Program p(file);
+      p.form.Form_Load();
+      p.window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+      QElapsedTimer timer;
+      timer.start();
+      QVERIFY(WriteAddressFile(file, p.list, SystemCodec(), SystemFileOps()).ok());
+      save_ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      timer.start();
+      QVERIFY(p.window.close());
+      ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      ratios.push_back(ms.back() / save_ms.back());
+      QVERIFY(!p.window.isVisible());
+      qInfo("close with %d entries: %.1f ms, the save alone %.1f ms", entries, ms.back(), save_ms.back());
+    }
+    std::printf("SUMMARY : close with %d entries: %.1f ms, %.2fx the save alone (%.1f ms)\n", entries,
+                Median(ms), Median(ratios), Median(save_ms));
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
 

@@ -46,8 +46,7 @@ void RunSteps(AddressList& list, const BookmarkFormat& format, WindowServices& s
   list.SetSortKey(static_cast<std::int16_t>(Column::Category));
   // An empty list throws here, after the file was emptied and the list
   // sorted by category, which is where such a failure leaves both.
-  const std::u16string text = WalkList(list, format);
-  const std::string bytes = format.Encode(text);
+  const std::string bytes = format.ListBytes(list);
   if (!file.Write(bytes)) return;
   if (!file.Close()) return;
   list.SetSortKey(remembered_key);

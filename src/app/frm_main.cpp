@@ -129,10 +129,11 @@ bool FrmMain::SaveAtClose() {
       return true;
     }
   } else if (state_->stamp) {
-    std::string on_disk;
-    // A file that is gone, or cannot be read now, is no sign of another
-    // writer; writing it reports its own failure.
-    if (ctx_.files.ReadAll(ctx_.address_file, on_disk).ok() && StampOf(on_disk) != *state_->stamp) {
+    // Read in pieces, never held whole. A file that is gone, or cannot be
+    // read now, is no sign of another writer; writing it reports its own
+    // failure.
+    FileStamp on_disk;
+    if (ReadFileStamp(ctx_.address_file, ctx_.files, on_disk).ok() && on_disk != *state_->stamp) {
       if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::Yes)) != Answer::Yes) {
         return false;
       }

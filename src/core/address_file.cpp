@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/safe_file.hpp"
 
@@ -44,6 +49,49 @@ const Escape* EscapeOf(char16_t c) {
   for (const Escape& e : kEscapes)
     if (e.c == c) return &e;
   return nullptr;
+}
+
+// What a field holds that the classic line cannot simply carry, found in one
+// pass without a branch per code unit.
+struct FieldScan {
+  bool comma = false;
+  bool line_break = false;
+  bool raw_byte = false;
+};
+
+FieldScan ScanField(std::u16string_view field) {
+  unsigned comma = 0;
+  unsigned line_break = 0;
+  unsigned raw_byte = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time where the processor has SSE2 (every x86-64).
+  __m128i commas = _mm_setzero_si128();
+  __m128i breaks = _mm_setzero_si128();
+  __m128i raws = _mm_setzero_si128();
+  const auto add = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + at));
+    commas = _mm_or_si128(commas, _mm_cmpeq_epi16(v, _mm_set1_epi16(u',')));
+    breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
+                                               _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'))));
+    raws = _mm_or_si128(raws, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                              _mm_set1_epi16(static_cast<short>(0xDC80))));
+  };
+  for (; i + 8 <= field.size(); i += 8) add(i);
+  if (i < field.size() && field.size() >= 8) {
+    add(field.size() - 8);  // the last eight, overlapping units already seen
+    i = field.size();
+  }
+  comma = static_cast<unsigned>(_mm_movemask_epi8(commas));
+  line_break = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+  raw_byte = static_cast<unsigned>(_mm_movemask_epi8(raws));
+#endif
+  for (const char16_t c : field.substr(i)) {
+    comma |= static_cast<unsigned>(c == u',');
+    line_break |= static_cast<unsigned>(c == u'\r') | static_cast<unsigned>(c == u'\n');
+    raw_byte |= static_cast<unsigned>(static_cast<char16_t>(c - 0xDC80) < 0x80);
+  }
+  return {comma != 0, line_break != 0, raw_byte != 0};
 }
 
 void AppendHex4(std::u16string& out, char16_t c) {
@@ -120,15 +168,14 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
   bool raw_bytes = false;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
     const std::u16string& field = entry.Field(kFileColumns[f]);
+    const FieldScan scan = ScanField(field);
     // A comma in the last field reads back as part of it.
     const bool last = f + 1 == kFileColumns.size();
-    for (const char16_t c : field) {
-      if ((c == u',' && !last) || c == u'\r' || c == u'\n') {
-        out.resize(start);
-        return false;
-      }
-      raw_bytes = raw_bytes || IsKeptRawByte(c);
+    if ((scan.comma && !last) || scan.line_break) {
+      out.resize(start);
+      return false;
     }
+    raw_bytes = raw_bytes || scan.raw_byte;
     if (f > 0) out += ',';
     if (codec.Encode(field, out) != field.size()) {
       out.resize(start);
@@ -164,6 +211,30 @@ void AppendEscapedLine(const AddressEntry& entry, const TextCodec& codec, std::s
   (void)codec.Encode(text, out);  // every code unit left is one the code page holds
 }
 
+// The first `c` in `text` from `from` on, or npos: what find does, eight
+// units at a time where the processor has SSE2 (a decoded line is short,
+// and the library's find for 16-bit units goes one unit at a time).
+std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+  }
+  if (i < text.size() && text.size() >= 8) {
+    // The last eight units, without those before i.
+    const std::size_t last = text.size() - 8;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
+    const auto hits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))) >> (2 * (i - last));
+    return hits == 0 ? std::u16string_view::npos : i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+  }
+#endif
+  return text.find(c, i);
+}
+
 // Splits `line` at its first three commas into four fields; the last one
 // keeps any further commas, and missing fields stay empty.
 template <typename Char, typename Emit>
@@ -174,28 +245,34 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
       emit(f, std::basic_string_view<Char>());
       continue;
     }
-    std::size_t end = f == 3 ? std::basic_string_view<Char>::npos : line.find(comma, begin);
+    std::size_t end = f == 3 ? std::basic_string_view<Char>::npos : FindUnit(line, comma, begin);
     if (end == std::basic_string_view<Char>::npos) end = line.size();
     emit(f, line.substr(begin, end - begin));
     begin = end + 1;
   }
 }
 
-void AddLine(std::string_view line, AddressList& list, const TextCodec& codec) {
+// Adds a row with its four texts in one step (through the reader, whom the
+// list lets fill rows whole).
+void AddRow(AddressList& list, std::array<std::u16string, 4>& fields);
+
+// `text` is room for the decoded line, kept from one line to the next.
+void AddLine(std::string_view line, AddressList& list, const TextCodec& codec, std::u16string& text) {
   std::array<std::u16string, 4> fields;
+  text.clear();
   if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
-    std::u16string text;
     codec.Decode(line.substr(kEscapedMarker.size()), text);
     SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = UnescapeField(s); });
   } else {
     // A comma byte never ends a two-byte character in the code page, so the
-    // bytes can be split before they are decoded.
-    SplitFields<char>(line, ',', [&](int f, std::string_view s) { codec.Decode(s, fields[f]); });
+    // line decodes to its fields' texts joined by commas: it is decoded
+    // once, and each field gets exactly its room.
+    codec.Decode(line, text);
+    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = std::u16string(s); });
   }
-  AddressRow& row = list.Add(std::move(fields[0]));
-  row.SetSubItems(1, std::move(fields[1]));
-  row.SetSubItems(2, std::move(fields[2]));
-  row.SetSubItems(3, std::move(fields[3]));
+  AddRow(list, fields);
+  // The room of a very long line is not kept for the ordinary ones after it.
+  if (text.capacity() > 64 * 1024) text = std::u16string();
 }
 
 // Cuts bytes that arrive in pieces into lines and adds a row for each. A
@@ -223,10 +300,10 @@ class LineDecoder {
       }
       if (!carry_.empty()) {
         carry_.append(data + begin, end - begin);
-        AddLine(carry_, list_, codec_);
+        AddLine(carry_, list_, codec_, text_);
         carry_.clear();
       } else if (end > begin) {
-        AddLine(std::string_view(data + begin, end - begin), list_, codec_);
+        AddLine(std::string_view(data + begin, end - begin), list_, codec_, text_);
       }
       begin = end + 1;
       if (next_cr < begin) next_cr = Find(data, size, begin, '\r');
@@ -236,7 +313,7 @@ class LineDecoder {
 
   // The last line, which has no line end.
   void Finish() {
-    if (!carry_.empty()) AddLine(carry_, list_, codec_);
+    if (!carry_.empty()) AddLine(carry_, list_, codec_, text_);
     carry_.clear();
   }
 
@@ -249,11 +326,14 @@ class LineDecoder {
   AddressList& list_;
   const TextCodec& codec_;
   std::string carry_;
+  std::u16string text_;
 };
 
-// The checksum of a FileStamp, over bytes that may arrive in pieces: eight
-// bytes at a time through a multiply and a shift, the size mixed in at the
-// end. Cheap, and it tells two different contents apart.
+// The checksum of a FileStamp, over bytes that may arrive in pieces: four
+// independent lanes of eight bytes each, every lane through a multiply and
+// a shift, so that the processor works on the four at once; the last bytes
+// (zero-padded), the size and the lanes are folded together at the end.
+// Cheap, and it tells two different contents apart.
 class StampHasher {
  public:
   void Add(std::string_view bytes) {
@@ -267,40 +347,54 @@ class StampHasher {
       Mix(tail_);
       tail_size_ = 0;
     }
-    while (bytes.size() >= 8) {
+    while (bytes.size() >= kBlock) {
       Mix(bytes.data());
-      bytes.remove_prefix(8);
+      bytes.remove_prefix(kBlock);
     }
     std::memcpy(tail_, bytes.data(), bytes.size());
     tail_size_ = bytes.size();
   }
 
-  FileStamp Finish() {
-    std::uint64_t last = 0;
-    std::memcpy(&last, tail_, tail_size_);
-    std::uint64_t h = (h_ ^ last ^ (static_cast<std::uint64_t>(tail_size_) << 56)) * kMultiplier;
-    h ^= size_;
-    h ^= h >> 33;
+  FileStamp Finish() const {
+    StampHasher last = *this;
+    std::memset(last.tail_ + tail_size_, 0, sizeof tail_ - tail_size_);
+    last.Mix(last.tail_);
+    std::uint64_t h = size_ ^ (static_cast<std::uint64_t>(tail_size_) << 56);
+    for (const std::uint64_t lane : last.lanes_) {
+      h = (h ^ lane) * kMultiplier;
+      h ^= h >> 33;
+    }
     h *= 0xC4CEB9FE1A85EC53ULL;
     h ^= h >> 29;
     return FileStamp{size_, h};
   }
 
  private:
+  static constexpr std::size_t kBlock = 32;
   static constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
 
-  void Mix(const char* eight) {
-    std::uint64_t w;
-    std::memcpy(&w, eight, sizeof w);
-    h_ = (h_ ^ w) * kMultiplier;
-    h_ ^= h_ >> 31;
+  void Mix(const char* block) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, block + 8 * k, sizeof w);
+      std::uint64_t& lane = lanes_[k];
+      lane = (lane ^ w) * kMultiplier;
+      lane ^= lane >> 31;
+    }
   }
 
-  std::uint64_t h_ = 0xCBF29CE484222325ULL;
+  std::uint64_t lanes_[4] = {0xCBF29CE484222325ULL, 0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL,
+                             0x94D049BB133111EBULL};
   std::uint64_t size_ = 0;
-  char tail_[8] = {};
+  char tail_[kBlock] = {};
   std::size_t tail_size_ = 0;
 };
+
+// The file's line for one entry.
+void AppendLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+  if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
+  out += "\r\n";
+}
 
 }  // namespace
 
@@ -309,6 +403,13 @@ class StampHasher {
 // list as it was.
 class AddressFileReader {
  public:
+  // A row of the file, added whole (inside the fill, so in one step).
+  static void Append(AddressList& list, std::array<std::u16string, 4>& fields) {
+    AddressEntry entry;
+    for (std::size_t f = 0; f < kFileColumns.size(); ++f) entry.Field(kFileColumns[f]) = std::move(fields[f]);
+    list.Add(std::move(entry));
+  }
+
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                        FileOps& files, FileStamp* stamp) {
     const std::size_t before = static_cast<std::size_t>(list.Count());
@@ -345,6 +446,12 @@ class AddressFileReader {
   }
 };
 
+namespace {
+void AddRow(AddressList& list, std::array<std::u16string, 4>& fields) {
+  AddressFileReader::Append(list, fields);
+}
+}  // namespace
+
 std::filesystem::path AddressFilePath(const std::filesystem::path& directory) {
   return directory / std::filesystem::path(std::u16string(kAddressFileName));
 }
@@ -355,14 +462,17 @@ FileStamp StampOf(std::string_view bytes) {
   return hasher.Finish();
 }
 
+IoStatus ReadFileStamp(const std::filesystem::path& path, FileOps& files, FileStamp& stamp) {
+  StampHasher hasher;
+  if (auto s = files.ReadPieces(path, [&](std::string_view piece) { hasher.Add(piece); }); !s) return s;
+  stamp = hasher.Finish();
+  return IoStatus::Ok();
+}
+
 std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
   std::string out;
   const std::int32_t count = list.Count();
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const AddressEntry& entry = list.Item(i).Entry();
-    if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
-    out += "\r\n";
-  }
+  for (std::int32_t i = 1; i <= count; ++i) AppendLine(list.Item(i).Entry(), codec, out);
   return out;
 }
 
@@ -386,8 +496,36 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
 }
 
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
-                          FileOps& files) {
-  return SaveFileSafely(path, EncodeAddressFile(list, codec), files);
+                          FileOps& files, FileStamp* written) {
+  // The lines are encoded straight into one buffer of a few hundred
+  // kilobytes, which is written whenever it is full and then reused: the
+  // file's bytes are never held whole, and the buffer stays in the
+  // processor's cache. The stamp is taken of each piece as it goes.
+  constexpr std::size_t kPiece = 256 * 1024;
+  StampHasher hasher;
+  const IoStatus saved = SaveFileSafely(
+      path,
+      [&](const PieceWriter& write) {
+        std::string buffer;
+        buffer.reserve(kPiece + 4096);
+        const auto flush = [&] {
+          if (written != nullptr) hasher.Add(buffer);
+          IoStatus s = write(buffer);
+          buffer.clear();
+          return s;
+        };
+        const std::int32_t count = list.Count();
+        for (std::int32_t i = 1; i <= count; ++i) {
+          AppendLine(list.Item(i).Entry(), codec, buffer);
+          if (buffer.size() >= kPiece) {
+            if (auto s = flush(); !s) return s;
+          }
+        }
+        return flush();
+      },
+      files);
+  if (saved && written != nullptr) *written = hasher.Finish();
+  return saved;
 }
 
 }  // namespace ostrel

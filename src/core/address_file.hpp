@@ -32,6 +32,9 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 FileStamp StampOf(std::string_view bytes);
+// The stamp of the file as it is now, read in pieces (the file is never
+// held whole).
+IoStatus ReadFileStamp(const std::filesystem::path& path, FileOps& files, FileStamp& stamp);
 
 // The file's bytes for the list's rows, in the list's order.
 std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec);
@@ -45,8 +48,10 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
                          FileOps& files, FileStamp* stamp = nullptr);
 
 // Replaces the file's content with the list's rows, safely: a failure at any
-// step leaves the old file as it was and reports why.
+// step, or an exception while the rows are encoded (which passes on), leaves
+// the old file as it was; a failure is reported. `written`, if given,
+// receives the stamp of what was written when the save succeeds.
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
-                          FileOps& files);
+                          FileOps& files, FileStamp* written = nullptr);
 
 }  // namespace ostrel

@@ -3,6 +3,12 @@
 namespace ostrel {
 
 IoStatus SaveFileSafely(const std::filesystem::path& link, std::string_view bytes, FileOps& files) {
+  return SaveFileSafely(
+      link, [bytes](const PieceWriter& write) { return write(bytes); }, files);
+}
+
+IoStatus SaveFileSafely(const std::filesystem::path& link,
+                        const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files) {
   // Through a link to the file it ends at: replacing the link itself would
   // turn it into a file of its own and leave the real one stale.
   std::filesystem::path target;
@@ -24,7 +30,15 @@ IoStatus SaveFileSafely(const std::filesystem::path& link, std::string_view byte
     (void)files.Remove(temp);
     return failure;
   };
-  if (auto s = files.Write(handle, bytes); !s) return abandon(s);
+  IoStatus written;
+  try {
+    written = produce([&](std::string_view piece) { return files.Write(handle, piece); });
+  } catch (...) {
+    // Nothing of a content that could not be made whole reaches the target.
+    (void)abandon(IoStatus::Ok());
+    throw;
+  }
+  if (!written) return abandon(written);
   if (auto s = files.Flush(handle); !s) return abandon(s);
   if (auto s = files.Close(handle); !s) {
     (void)files.Remove(temp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "core/ports/file_ops.hpp"
@@ -17,6 +18,17 @@ namespace ostrel {
 // A symbolic link is saved through: the file it ends at is replaced, and
 // the link stays. A file that may not be written is refused (ReadOnly).
 IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files);
+
+// Writes one piece of the new content; a failure ends the save.
+using PieceWriter = std::function<IoStatus(std::string_view)>;
+
+// The same, with the content handed over in pieces as `produce` makes it,
+// so that it is never held whole: `produce` calls the writer for each piece
+// in order and returns the first failure it met (or Ok). A failure, or an
+// exception out of `produce` (which passes on to the caller), leaves the
+// target as it was and removes the temporary file.
+IoStatus SaveFileSafely(const std::filesystem::path& target,
+                        const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files);
 
 // Removes temporary files that an interrupted save of `target` left behind
 // (beside the file a link at `target` ends at).

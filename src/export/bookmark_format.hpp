@@ -29,6 +29,11 @@ class BookmarkFormat {
   // The file's bytes for the finished output text, the final CR LF included.
   // May throw (the export then ends silently).
   virtual std::string Encode(const std::u16string& text) const = 0;
+
+  // The file's bytes for a list sorted by category: Encode(WalkList(list)),
+  // which a format may produce in one pass instead. An empty list throws
+  // std::out_of_range (there is no row 1).
+  virtual std::string ListBytes(const AddressList& list) const;
 };
 
 // Appends the pieces to `out` with one growth of `out`, for the formats'
@@ -48,7 +53,7 @@ inline void AppendPieces(std::u16string& out, std::initializer_list<std::u16stri
 std::u16string WalkList(const AddressList& list, const BookmarkFormat& format);
 
 // The whole export in memory: remembers the sort key, sorts by category,
-// walks, encodes, and sets the sort key back. On a failure the exception
+// takes the format's ListBytes, and sets the sort key back. On a failure the exception
 // passes to the caller and the list stays sorted by category.
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format);
 

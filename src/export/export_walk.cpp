@@ -1,30 +1,11 @@
 #include <algorithm>
 
 #include "core/address_list.hpp"
-#include "core/prefetch.hpp"
 #include "export/bookmark_format.hpp"
+#include "export/folder_walk.hpp"
 
 namespace ostrel {
 namespace {
-
-// The rows of a list sorted by category lie anywhere in memory, so the walk
-// asks for each row two strides ahead and for its texts one stride ahead
-// (by then the row itself, which points to them, has arrived).
-constexpr std::int32_t kStride = 8;
-
-void PrefetchAhead(const AddressList& list, std::int32_t i, std::int32_t count) {
-  if (i + 2 * kStride <= count) {
-    const AddressRow& far = list.Item(i + 2 * kStride);
-    PrefetchForRead(&far.Text());
-    PrefetchForRead(&far.SubItems(2));
-  }
-  if (i + kStride <= count) {
-    const AddressRow& near = list.Item(i + kStride);
-    PrefetchForRead(near.Text().data());
-    PrefetchForRead(near.SubItems(1).data());
-    PrefetchForRead(near.SubItems(2).data());
-  }
-}
 
 // About the length of the whole text, from the pieces' own lengths and the
 // texts of up to 1,024 rows spread over the list, with a margin. Reserving
@@ -63,32 +44,20 @@ std::u16string WalkList(const AddressList& list, const BookmarkFormat& format) {
   std::u16string out;
   out.reserve(ExpectedLength(list, format));
   format.AppendHeader(out);
-  // One folder per run of rows whose categories are identical, code unit
-  // by code unit.
-  const AddressRow& first = list.Item(1);  // an empty list has no row 1
-  std::u16string_view category = first.SubItems(2);
-  format.AppendFolderStart(category, out);
-  format.AppendEntry(first.Text(), first.SubItems(1), out);
-  const std::int32_t count = list.Count();
-  for (std::int32_t i = 2; i <= count; ++i) {
-    PrefetchAhead(list, i, count);
-    const AddressRow& row = list.Item(i);
-    if (row.SubItems(2) != category) {
-      format.AppendFolderEnd(out);
-      category = row.SubItems(2);
-      format.AppendFolderStart(category, out);
-    }
-    format.AppendEntry(row.Text(), row.SubItems(1), out);
-  }
-  format.AppendFolderEnd(out);
+  WalkFolders(
+      list, [&](std::u16string_view category) { format.AppendFolderStart(category, out); },
+      [&](std::u16string_view name, std::u16string_view url) { format.AppendEntry(name, url, out); },
+      [&] { format.AppendFolderEnd(out); });
   format.AppendTrailer(out);
   return out;
 }
 
+std::string BookmarkFormat::ListBytes(const AddressList& list) const { return Encode(WalkList(list, *this)); }
+
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format) {
   const std::int16_t remembered = list.SortKey();
   list.SetSortKey(static_cast<std::int16_t>(Column::Category));
-  std::string bytes = format.Encode(WalkList(list, format));
+  std::string bytes = format.ListBytes(list);
   list.SetSortKey(remembered);
   return bytes;
 }

@@ -6,11 +6,17 @@
 #include <string>
 
 #include "core/ports/text_codec.hpp"
+#include "export/folder_walk.hpp"
 
 namespace ostrel {
 namespace {
 
 constexpr std::u16string_view kIndent = u"    ";
+constexpr std::u16string_view kFolderBefore = u"    <DT><H3 ADD_DATE=\"0\">";
+constexpr std::u16string_view kFolderAfter = u"</H3>\r\n    <DL><p>\r\n";
+constexpr std::u16string_view kEntryBefore = u"        <DT><A HREF=\"";
+constexpr std::u16string_view kEntryBetween = u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
+constexpr std::u16string_view kEntryAfter = u"</A>\r\n";
 
 // The units below 64 that a field writes differently, as a bit set: URLs
 // are full of other units below 64 (digits, '/', ':', '.', '=', '?').
@@ -39,14 +45,25 @@ void AppendField(std::u16string_view field, std::u16string& out) {
     if (!IsSpecial(c)) continue;
     std::u16string_view replacement;
     switch (c) {
-      case u'&': replacement = u"&amp;"; break;
-      case u'<': replacement = u"&lt;"; break;
-      case u'>': replacement = u"&gt;"; break;
-      case u'"': replacement = u"&quot;"; break;
+      case u'&':
+        replacement = u"&amp;";
+        break;
+      case u'<':
+        replacement = u"&lt;";
+        break;
+      case u'>':
+        replacement = u"&gt;";
+        break;
+      case u'"':
+        replacement = u"&quot;";
+        break;
       case u'\r':
       case u'\n':
-      case u'\t': replacement = u" "; break;
-      default: continue;
+      case u'\t':
+        replacement = u" ";
+        break;
+      default:
+        continue;
     }
     out.append(field.substr(run, i - run));
     out.append(replacement);
@@ -77,31 +94,24 @@ void NetscapeFormat::AppendHeader(std::u16string& out) const {
 }
 
 void NetscapeFormat::AppendFolderStart(std::u16string_view category, std::u16string& out) const {
-  out += kIndent;
-  out += u"<DT><H3 ADD_DATE=\"0\">";
+  out += kFolderBefore;
   AppendField(category, out);
-  out += u"</H3>\r\n";
-  out += kIndent;
-  out += u"<DL><p>\r\n";
+  out += kFolderAfter;
 }
 
-void NetscapeFormat::AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const {
-  static constexpr std::u16string_view kBefore = u"        <DT><A HREF=\"";
-  static constexpr std::u16string_view kBetween = u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
-  static constexpr std::u16string_view kAfter = u"</A>\r\n";
+void NetscapeFormat::AppendEntry(std::u16string_view name, std::u16string_view url,
+                                 std::u16string& out) const {
   if (IsPlain(url) && IsPlain(name)) {
     // The usual entry, with nothing to escape: its length is known, so it
     // is written in place in one step.
-    AppendPieces(out, {kBefore, url, kBetween, name, kAfter});
+    AppendPieces(out, {kEntryBefore, url, kEntryBetween, name, kEntryAfter});
     return;
   }
-  out += kIndent;
-  out += kIndent;
-  out += u"<DT><A HREF=\"";
+  out += kEntryBefore;
   AppendField(url, out);
-  out += u"\" ADD_DATE=\"0\" LAST_VISIT=\"0\" LAST_MODIFIED=\"0\">";
+  out += kEntryBetween;
   AppendField(name, out);
-  out += u"</A>\r\n";
+  out += kEntryAfter;
 }
 
 void NetscapeFormat::AppendFolderEnd(std::u16string& out) const {
@@ -111,31 +121,29 @@ void NetscapeFormat::AppendFolderEnd(std::u16string& out) const {
 
 void NetscapeFormat::AppendTrailer(std::u16string& out) const { out += u"</DL><p>\r\n"; }
 
-// The text in the code page; a character that the code page cannot hold is
-// written as a numeric reference to its code point instead of being lost.
+// Appends the text in the code page; a character that the code page cannot
+// hold is written as a numeric reference to its code point instead of being
+// lost.
 //
 // A code unit U+DC80..U+DCFF stands for an invalid byte read from the data
 // file. The codec would write it back as that byte, where it can join the
 // next byte into another character (0x81 before "A" reads as U+3001, and the
 // "A" is gone), so it is written as a reference too.
-std::string NetscapeFormat::Encode(const std::u16string& text) const {
+void NetscapeFormat::AppendEncoded(std::u16string_view all, std::string& out) const {
   const auto find_raw_byte = [&](std::size_t from) {
     // Four units at a time: a lane is a raw byte when its top nine bits are
     // those of U+DC80 (a zero lane of the xor, found by the borrow trick).
     constexpr std::uint64_t kLow = 0x0001000100010001ULL;
     constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
-    for (; from + 4 <= text.size(); from += 4) {
+    for (; from + 4 <= all.size(); from += 4) {
       std::uint64_t w;
-      std::memcpy(&w, text.data() + from, sizeof w);
+      std::memcpy(&w, all.data() + from, sizeof w);
       const std::uint64_t x = (w & 0xFF80FF80FF80FF80ULL) ^ 0xDC80DC80DC80DC80ULL;
       if (((x - kLow) & ~x & kHigh) != 0) break;
     }
-    while (from < text.size() && !IsKeptRawByte(text[from])) ++from;
+    while (from < all.size() && !IsKeptRawByte(all[from])) ++from;
     return from;
   };
-  std::string out;
-  out.reserve(text.size() * 2 + 2);
-  const std::u16string_view all = text;
   std::size_t pos = 0;
   std::size_t raw = find_raw_byte(0);
   while (pos < all.size()) {
@@ -153,7 +161,86 @@ std::string NetscapeFormat::Encode(const std::u16string& text) const {
     out += ';';
     pos += units;
   }
+}
+
+std::string NetscapeFormat::Encode(const std::u16string& text) const {
+  std::string out;
+  out.reserve(text.size() * 2 + 2);
+  AppendEncoded(text, out);
   out += "\r\n";
+  return out;
+}
+
+// The file written in the code page in one pass as the list is walked: the
+// markup's bytes are made once, and each field is escaped (when it needs it)
+// and encoded where it lands in the file, with no text of the whole file
+// between. Encoding piece by piece gives the same bytes as encoding the
+// walk's text: every piece borders on ASCII markup, which joins no
+// character with its neighbours.
+std::string NetscapeFormat::ListBytes(const AddressList& list) const {
+  const auto bytes_of = [this](std::u16string_view text) {
+    std::string bytes;
+    AppendEncoded(text, bytes);
+    return bytes;
+  };
+  std::u16string text;
+  AppendHeader(text);
+  const std::string header = bytes_of(text);
+  text.clear();
+  AppendFolderEnd(text);
+  const std::string folder_end = bytes_of(text);
+  text.clear();
+  AppendTrailer(text);
+  text += u"\r\n";
+  const std::string trailer = bytes_of(text);
+  const std::string folder_before = bytes_of(kFolderBefore);
+  const std::string folder_after = bytes_of(kFolderAfter);
+  const std::string entry_before = bytes_of(kEntryBefore);
+  const std::string entry_between = bytes_of(kEntryBetween);
+  const std::string entry_after = bytes_of(kEntryAfter);
+
+  // About the size of the file, from up to 1,024 rows spread over the list
+  // (two bytes a unit at most, but for references), with a margin: too
+  // large costs nothing (pages never written are never given memory), too
+  // small lets the string grow once more near the end.
+  const std::int32_t count = list.Count();
+  const std::int32_t samples = std::min<std::int32_t>(count, 1024);
+  std::size_t sampled = 0;
+  for (std::int32_t s = 0; s < samples; ++s) {
+    const AddressRow& row =
+        list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
+    sampled += row.Text().size() + row.SubItems(1).size();
+  }
+  const std::size_t per_row = entry_before.size() + entry_between.size() + entry_after.size() +
+                              (samples > 0 ? 2 * sampled / static_cast<std::size_t>(samples) : 0);
+  std::string out;
+  out.reserve(header.size() + trailer.size() + static_cast<std::size_t>(std::min(count, 1024)) * 128 +
+              per_row * static_cast<std::size_t>(count) / 10 * 11);
+
+  std::u16string escaped;  // a field with its escapes, kept from one to the next
+  const auto put_field = [&](std::u16string_view field) {
+    if (IsPlain(field)) return AppendEncoded(field, out);
+    escaped.clear();
+    AppendField(field, escaped);
+    AppendEncoded(escaped, out);
+  };
+  out += header;
+  WalkFolders(
+      list,
+      [&](std::u16string_view category) {
+        out += folder_before;
+        put_field(category);
+        out += folder_after;
+      },
+      [&](std::u16string_view name, std::u16string_view url) {
+        out += entry_before;
+        put_field(url);
+        out += entry_between;
+        put_field(name);
+        out += entry_after;
+      },
+      [&] { out += folder_end; });
+  out += trailer;
   return out;
 }
 

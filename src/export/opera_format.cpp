@@ -2,16 +2,31 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "export/folder_walk.hpp"
 #include "export/utf8_encoder.hpp"
 
 namespace ostrel {
 namespace {
 
+// The fixed text of the file, in ASCII, which is its own UTF-8.
+constexpr std::string_view kHeader = "Opera Hotlist version 2.0\r\nOptions:encoding=utf8,version=3\r\n\r\n";
+constexpr std::string_view kFolderBefore = "#FOLDER\r\n\tNAME=";
+constexpr std::string_view kFolderAfter = "\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
+constexpr std::string_view kEntryBefore = "#URL\r\n\tNAME=";
+constexpr std::string_view kEntryBetween = "\r\n\tURL=";
+constexpr std::string_view kEntryAfter = "\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
+constexpr std::string_view kFolderEnd = "-\r\n";
+constexpr std::string_view kTrailer = "-\r\n";
+constexpr std::string_view kFileEnd = "\r\n";
+
+void AppendAscii(std::string_view ascii, std::u16string& out) { out.append(ascii.begin(), ascii.end()); }
+
 // What the common hotlist readers split lines on.
 // The ones below 32, as a bit set.
-constexpr std::uint32_t kControlBreaks = (1u << u'\n') | (1u << 0x0B) | (1u << 0x0C) | (1u << u'\r') |
-                                         (1u << 0x1C) | (1u << 0x1D) | (1u << 0x1E);
+constexpr std::uint32_t kControlBreaks =
+    (1u << u'\n') | (1u << 0x0B) | (1u << 0x0C) | (1u << u'\r') | (1u << 0x1C) | (1u << 0x1D) | (1u << 0x1E);
 
 bool IsLineBreak(char16_t c) {
   return (c < 32 && ((kControlBreaks >> c) & 1) != 0) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -28,36 +43,90 @@ bool HasNoLineBreak(std::u16string_view field) {
   return hits == 0;
 }
 
-// A field with its line breaks written as blanks, so it stays on its line.
-// Runs without a line break are appended whole.
-void AppendField(std::u16string_view field, std::u16string& out) {
-  std::size_t run = 0;
+// Calls `run` for each stretch of the field between line breaks and
+// `blank` for each line break, which is written as one blank so that the
+// field stays on its line.
+template <typename Run, typename Blank>
+void ForEachRun(std::u16string_view field, Run run, Blank blank) {
+  std::size_t begin = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (!IsLineBreak(field[i])) continue;
-    out.append(field.substr(run, i - run));
-    out += u' ';
-    run = i + 1;
+    run(field.substr(begin, i - begin));
+    blank();
+    begin = i + 1;
   }
-  out.append(field.substr(run));
+  run(field.substr(begin));
 }
 
-// The number of bytes EncodeUTF8 makes of the text, to reserve them.
-std::size_t Utf8Length(std::u16string_view text) {
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      bytes += 4;
-      ++i;
-    } else {
-      bytes += 3;
+void AppendField(std::u16string_view field, std::u16string& out) {
+  ForEachRun(
+      field, [&](std::u16string_view run) { out.append(run); }, [&] { out += u' '; });
+}
+
+// The file's bytes as they are made: room is cleared a slice at a time
+// within the reserved capacity, just before it is written, so that the
+// fresh memory is touched once and while it is in the cache.
+class ByteSink {
+ public:
+  explicit ByteSink(std::size_t expected) { bytes_.reserve(expected); }
+
+  // Room for at least n bytes at the end, valid until the next call.
+  char* Room(std::size_t n) {
+    if (bytes_.size() - used_ < n) bytes_.resize(used_ + std::max(n, kSlice));
+    return bytes_.data() + used_;
+  }
+  void Used(char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+
+  std::string Take() {
+    bytes_.resize(used_);
+    return std::move(bytes_);
+  }
+
+ private:
+  static constexpr std::size_t kSlice = 64 * 1024;
+  std::string bytes_;
+  std::size_t used_ = 0;
+};
+
+char* Put(std::string_view ascii, char* p) {
+  std::memcpy(p, ascii.data(), ascii.size());
+  return p + ascii.size();
+}
+
+// A field in UTF-8, with its line breaks as blanks; needs room for three
+// bytes a unit.
+char* PutField(std::u16string_view field, char* p) {
+  if (HasNoLineBreak(field)) return WriteUtf8(field, p);
+  ForEachRun(
+      field, [&](std::u16string_view run) { p = WriteUtf8(run, p); }, [&] { *p++ = ' '; });
+  return p;
+}
+
+// About the bytes of the whole file, from the UTF-8 of up to 1,024 rows
+// spread over the list, with a margin (no pass over all rows): too large
+// costs nothing (pages never written are never given memory), too small
+// lets the buffer grow once more near the end.
+std::size_t ExpectedBytes(const AddressList& list) {
+  const std::int32_t count = list.Count();
+  const std::int32_t samples = std::min<std::int32_t>(count, 1024);
+  std::size_t sampled = 0;
+  char scratch[3 * 512];
+  for (std::int32_t s = 0; s < samples; ++s) {
+    const AddressRow& row =
+        list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
+    for (const std::u16string* field : {&row.Text(), &row.SubItems(1)}) {
+      const std::u16string_view head = std::u16string_view(*field).substr(0, 512);
+      sampled +=
+          static_cast<std::size_t>(WriteUtf8(head, scratch) - scratch) + 3 * (field->size() - head.size());
     }
   }
-  return bytes;
+  const std::size_t entry = kEntryBefore.size() + kEntryBetween.size() + kEntryAfter.size();
+  const double per_row =
+      static_cast<double>(entry) + (samples > 0 ? static_cast<double>(sampled) / samples : 0.0);
+  const std::size_t folders = static_cast<std::size_t>(std::min(count, 1024));
+  return kHeader.size() + kTrailer.size() + kFileEnd.size() +
+         folders * (kFolderBefore.size() + kFolderAfter.size() + kFolderEnd.size() + 48) +
+         static_cast<std::size_t>(per_row * 1.1 * count);
 }
 
 }  // namespace
@@ -65,76 +134,60 @@ std::size_t Utf8Length(std::u16string_view text) {
 std::u16string_view OperaFormat::Filter() const { return u"Opera Address(*.adr)|*.adr"; }
 std::u16string_view OperaFormat::CompletionText() const { return u"Opera形式へ変換終了"; }
 
-void OperaFormat::AppendHeader(std::u16string& out) const {
-  out += u"Opera Hotlist version 2.0\r\n";
-  out += u"Options:encoding=utf8,version=3\r\n";
-  out += u"\r\n";
-}
+void OperaFormat::AppendHeader(std::u16string& out) const { AppendAscii(kHeader, out); }
 
 void OperaFormat::AppendFolderStart(std::u16string_view category, std::u16string& out) const {
-  out += u"#FOLDER\r\n";
-  out += u"\tNAME=";
+  AppendAscii(kFolderBefore, out);
   AppendField(category, out);
-  out += u"\r\n";
-  out += u"\tCREATED=0\r\n";
-  out += u"\tPERSONALBAR_POS=-1\r\n";
-  out += u"\r\n";
+  AppendAscii(kFolderAfter, out);
 }
 
 void OperaFormat::AppendEntry(std::u16string_view name, std::u16string_view url, std::u16string& out) const {
-  static constexpr std::u16string_view kBefore = u"#URL\r\n\tNAME=";
-  static constexpr std::u16string_view kBetween = u"\r\n\tURL=";
-  static constexpr std::u16string_view kAfter = u"\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
-  if (HasNoLineBreak(name) && HasNoLineBreak(url)) {
-    // The usual entry, without a line break in its fields: its length is
-    // known, so it is written in place in one step.
-    const std::size_t at = out.size();
-    out.resize(at + kBefore.size() + name.size() + kBetween.size() + url.size() + kAfter.size());
-    char16_t* p = out.data() + at;
-    for (const std::u16string_view piece : {kBefore, name, kBetween, url, kAfter}) {
-      p = std::copy(piece.begin(), piece.end(), p);
-    }
-    return;
-  }
-  out += u"#URL\r\n";
-  out += u"\tNAME=";
+  AppendAscii(kEntryBefore, out);
   AppendField(name, out);
-  out += u"\r\n";
-  out += u"\tURL=";
+  AppendAscii(kEntryBetween, out);
   AppendField(url, out);
-  out += u"\r\n";
-  out += u"\tCREATED=0\r\n";
-  out += u"\tPERSONALBAR_POS=-1\r\n";
-  out += u"\r\n";
+  AppendAscii(kEntryAfter, out);
 }
 
-void OperaFormat::AppendFolderEnd(std::u16string& out) const { out += u"-\r\n"; }
-void OperaFormat::AppendTrailer(std::u16string& out) const { out += u"-\r\n"; }
+void OperaFormat::AppendFolderEnd(std::u16string& out) const { AppendAscii(kFolderEnd, out); }
+void OperaFormat::AppendTrailer(std::u16string& out) const { AppendAscii(kTrailer, out); }
 
 std::string OperaFormat::Encode(const std::u16string& text) const {
-  // EncodeUTF8 takes the text a few thousand whole lines at a time (a line
-  // ends with an ASCII LF, so no surrogate pair is ever cut), and each
-  // piece's bytes go straight into the result, reserved once for all of
-  // them: the whole text's bytes are never held twice, which for a large
-  // list saves more time than the encoding itself takes.
-  std::string out;
-  out.reserve(Utf8Length(text) + 2);
-  constexpr std::size_t kPiece = 32 * 1024;
-  std::u16string piece;
-  std::vector<std::uint8_t> buffer;
-  for (std::size_t begin = 0; begin < text.size();) {
-    std::size_t end = text.size();
-    if (text.size() - begin > kPiece) {
-      const std::size_t lf = text.find(u'\n', begin + kPiece);
-      if (lf != std::u16string::npos) end = lf + 1;
-    }
-    piece.assign(text, begin, end - begin);
-    EncodeUTF8(piece, buffer);
-    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
-    begin = end;
-  }
-  out += "\r\n";
+  std::string out(3 * text.size() + kFileEnd.size(), '\0');
+  char* end = WriteUtf8(text, out.data());
+  end = Put(kFileEnd, end);
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
+}
+
+// The file written straight in UTF-8 as the list is walked: each field is
+// encoded once, where it lands in the file, with no UTF-16 text between.
+std::string OperaFormat::ListBytes(const AddressList& list) const {
+  ByteSink out(ExpectedBytes(list));
+  const auto put = [&out](std::string_view ascii) { out.Used(Put(ascii, out.Room(ascii.size()))); };
+  put(kHeader);
+  WalkFolders(
+      list,
+      [&](std::u16string_view category) {
+        char* p = out.Room(kFolderBefore.size() + 3 * category.size() + kFolderAfter.size());
+        p = Put(kFolderBefore, p);
+        p = PutField(category, p);
+        out.Used(Put(kFolderAfter, p));
+      },
+      [&](std::u16string_view name, std::u16string_view url) {
+        char* p = out.Room(kEntryBefore.size() + kEntryBetween.size() + kEntryAfter.size() +
+                           3 * (name.size() + url.size()));
+        p = Put(kEntryBefore, p);
+        p = PutField(name, p);
+        p = Put(kEntryBetween, p);
+        p = PutField(url, p);
+        out.Used(Put(kEntryAfter, p));
+      },
+      [&] { put(kFolderEnd); });
+  put(kTrailer);
+  put(kFileEnd);
+  return out.Take();
 }
 
 }  // namespace ostrel

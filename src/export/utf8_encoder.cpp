@@ -5,7 +5,87 @@
 #include <limits>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ostrel {
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Writes the units below 0x80 at the start of the `count` units at u to dst
+// as bytes and returns how many there were. May write up to `count` bytes.
+std::size_t CopyAscii(const char16_t* u, std::size_t count, char* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    const auto ascii =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    if (ascii != 0xFFFF) {
+      while (u[i] < 0x80) ++i;
+      return i;
+    }
+  }
+#else
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, u + i, sizeof four);
+    if ((four & 0xFF80FF80FF80FF80ULL) != 0) break;
+    for (std::size_t k = 0; k < 4; ++k) dst[i + k] = static_cast<char>(u[i + k]);
+  }
+#endif
+  for (; i < count && u[i] < 0x80; ++i) dst[i] = static_cast<char>(u[i]);
+  return i;
+}
+
+}  // namespace
+
+char* WriteUtf8(std::u16string_view units, char* out) {
+  const char16_t* u = units.data();
+  const std::size_t n = units.size();
+  auto* p = reinterpret_cast<unsigned char*>(out);
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII runs (the markup, URLs, most names) many units at a time.
+    const std::size_t ascii = CopyAscii(u + i, n - i, reinterpret_cast<char*>(p));
+    i += ascii;
+    p += ascii;
+    // Then everything up to the next ASCII unit.
+    for (; i < n && u[i] >= 0x80; ++i) {
+      std::uint32_t c = u[i];
+      if (c < 0x800) {
+        p[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        p[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        p += 2;
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        if (IsHighSurrogate(static_cast<char16_t>(c)) && i + 1 < n && IsLowSurrogate(u[i + 1])) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(u[i + 1]) - 0xDC00);
+          ++i;
+          p[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+          p[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+          p[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+          p[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+          p += 4;
+          continue;
+        }
+        c = 0xFFFD;  // a lone surrogate is no character
+      }
+      p[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+      p[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      p[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      p += 3;
+    }
+  }
+  return reinterpret_cast<char*>(p);
+}
 
 std::int32_t EncodeUTF8(const std::u16string& text, std::vector<std::uint8_t>& buffer) {
   const std::size_t n = text.size();
@@ -21,57 +101,18 @@ std::int32_t EncodeUTF8(const std::u16string& text, std::vector<std::uint8_t>& b
   // encoding itself).
   std::vector<std::uint8_t> out;
   out.reserve(3 * n);
-  const char16_t* units = text.data();
+  const std::u16string_view units(text);
   constexpr std::size_t kBlock = 4096;
   for (std::size_t begin = 0; begin < n;) {
     std::size_t end = std::min(n, begin + kBlock);
-    if (end < n && units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF) ++end;  // keep a pair together
+    // A block never ends between the two units of a pair; anything else
+    // (a lone surrogate included) may end it.
+    if (end < n && IsHighSurrogate(units[end - 1]) && IsLowSurrogate(units[end])) ++end;
     const std::size_t used = out.size();
     out.resize(used + 3 * (end - begin));  // within the reserved room
-    std::uint8_t* const first = out.data() + used;
-    std::uint8_t* p = first;
-    for (std::size_t i = begin; i < end; ++i) {
-      // Four ASCII units at once: the markup and most URLs are ASCII.
-      if (i + 4 <= end) {
-        std::uint64_t four;
-        std::memcpy(&four, units + i, sizeof four);
-        if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
-          p[0] = static_cast<std::uint8_t>(units[i]);
-          p[1] = static_cast<std::uint8_t>(units[i + 1]);
-          p[2] = static_cast<std::uint8_t>(units[i + 2]);
-          p[3] = static_cast<std::uint8_t>(units[i + 3]);
-          p += 4;
-          i += 3;
-          continue;
-        }
-      }
-      std::uint32_t c = units[i];
-      if (c < 0x80) {
-        *p++ = static_cast<std::uint8_t>(c);
-        continue;
-      }
-      if (c < 0x800) {
-        *p++ = static_cast<std::uint8_t>(0xC0 | (c >> 6));
-        *p++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-        continue;
-      }
-      if (c >= 0xD800 && c <= 0xDFFF) {
-        if (c <= 0xDBFF && i + 1 < end && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
-          ++i;
-          *p++ = static_cast<std::uint8_t>(0xF0 | (c >> 18));
-          *p++ = static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F));
-          *p++ = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-          *p++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-          continue;
-        }
-        c = 0xFFFD;  // a lone surrogate is no character
-      }
-      *p++ = static_cast<std::uint8_t>(0xE0 | (c >> 12));
-      *p++ = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
-      *p++ = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
-    }
-    out.resize(used + static_cast<std::size_t>(p - first));
+    char* const first = reinterpret_cast<char*>(out.data() + used);
+    char* const last = WriteUtf8(units.substr(begin, end - begin), first);
+    out.resize(used + static_cast<std::size_t>(last - first));
     begin = end;
   }
   // Shrunk once, to exactly the bytes produced.

@@ -20,6 +20,7 @@ namespace ostrel {
 namespace {
 
 using testing::Entries;
+using testing::Fault;
 using testing::FaultyFileOps;
 using testing::FileOp;
 using testing::Sandbox;
@@ -53,10 +54,70 @@ TEST(AddressFilePiecesTest, AnyCutGivesTheRowsAndStampOfTheWholeFile) {
   }
 }
 
+// The stamp of the file as it is now, from pieces only: a file layer that
+// cannot hold the whole file (ReadAll runs out of memory) still gives it.
+class NoWholeFile final : public FaultyFileOps {
+ public:
+  // Hands the file over in pieces of `size` bytes; with `fail_after`, the
+  // read fails after that many pieces.
+  explicit NoWholeFile(std::size_t size, int fail_after = -1) {
+    CutReadsInto(size);
+    if (fail_after >= 0) Fail(FileOp::ReadPieces, Fault{.error = EIO, .after_pieces = fail_after});
+  }
+  IoStatus ReadPieces(const std::filesystem::path& path,
+                      const std::function<void(std::string_view)>& piece) override {
+    holding_ = true;
+    const IoStatus s = FaultyFileOps::ReadPieces(path, piece);
+    holding_ = false;
+    return s;
+  }
+  IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
+    if (!holding_) throw std::bad_alloc();
+    return FaultyFileOps::ReadAll(path, out);
+  }
+
+ private:
+  bool holding_ = false;
+};
+
+TEST(AddressFilePiecesTest, TheStampOfTheFileNowIsReadInPieces) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, kFile);
+  for (std::size_t size = 1; size <= kFile.size(); ++size) {
+    NoWholeFile files(size);
+    FileStamp stamp;
+    ASSERT_TRUE(ReadFileStamp(path, files, stamp).ok());
+    EXPECT_EQ(stamp, StampOf(kFile)) << "pieces of " << size;
+  }
+  FileStamp system;
+  ASSERT_TRUE(ReadFileStamp(path, SystemFileOps(), system).ok());
+  EXPECT_EQ(system, StampOf(kFile));
+  FileStamp untouched{3, 3};
+  EXPECT_EQ(ReadFileStamp(dir / "missing", SystemFileOps(), untouched).error().kind, IoError::Kind::NotFound);
+  EXPECT_EQ(untouched, (FileStamp{3, 3}));
+  NoWholeFile failing(7, 2);
+  EXPECT_FALSE(ReadFileStamp(path, failing, untouched).ok());
+  EXPECT_EQ(untouched, (FileStamp{3, 3}));
+}
+
 TEST(AddressFilePiecesTest, StampsTellContentsApart) {
-  const std::vector<std::string> contents = {"",         "a",        "a,,,\r\n",  "a,,,\r\n\r\n",
-                                             "b,,,\r\n", "12345678", "123456789", std::string(1, '\0'),
-                                             "a,,,\n",   "12345679"};
+  const std::vector<std::string> contents = {"",
+                                             "a",
+                                             "a,,,\r\n",
+                                             "a,,,\r\n\r\n",
+                                             "b,,,\r\n",
+                                             "12345678",
+                                             "123456789",
+                                             std::string(1, '\0'),
+                                             std::string(2, '\0'),
+                                             "a,,,\n",
+                                             "12345679",
+                                             std::string(32, 'x'),
+                                             std::string(32, 'x') + 'y',
+                                             std::string(31, 'x') + 'y',
+                                             std::string(64, 'x'),
+                                             std::string(33, 'x')};
   for (std::size_t i = 0; i < contents.size(); ++i) {
     for (std::size_t j = i + 1; j < contents.size(); ++j) {
       EXPECT_NE(StampOf(contents[i]), StampOf(contents[j])) << i << " " << j;

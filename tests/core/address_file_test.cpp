@@ -16,6 +16,7 @@ namespace ostrel {
 namespace {
 
 using testing::Entries;
+using testing::Fault;
 using testing::FaultyFileOps;
 using testing::FileOp;
 using testing::Fill;
@@ -319,6 +320,84 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       names.push_back(e.path().filename().string());
     EXPECT_THAT(names, ::testing::ElementsAre("Address.adr"));
+  }
+}
+
+std::vector<std::string> NamesIn(const Sandbox& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  return names;
+}
+
+// A list whose file takes several of the pieces a save writes.
+void FillLarge(AddressList& list) {
+  std::vector<AddressEntry> entries;
+  for (int i = 0; i < 30'000; ++i) {
+    const std::u16string n(1, static_cast<char16_t>(u'\u3042' + i % 80));
+    entries.push_back(
+        {n + u"名前" + n, u"http://example.com/" + n, u"カテゴリ", i % 7 == 0 ? u"a, b" : u"c"});
+  }
+  Fill(list, entries);
+}
+
+TEST(AddressFileTest, ALargeSaveIsWrittenInPiecesWithTheStampOfWhatItWrote) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  AddressList list;
+  FillLarge(list);
+  FaultyFileOps files;
+  FileStamp stamp;
+  ASSERT_TRUE(WriteAddressFile(path, list, Codec(), files, &stamp).ok());
+  const std::string bytes = ReadBytes(path);
+  EXPECT_TRUE(bytes == EncodeAddressFile(list, Codec()));
+  EXPECT_EQ(stamp, StampOf(bytes));
+  EXPECT_GT(files.Calls(FileOp::Write), 2);
+  EXPECT_THAT(NamesIn(dir), ::testing::ElementsAre("Address.adr"));
+
+  // A write failing after the first pieces leaves the old file.
+  const std::string old_bytes = "old,entry,,\r\n";
+  WriteBytes(path, old_bytes);
+  FaultyFileOps full_disk;
+  full_disk.Fail(FileOp::Write, Fault{.write_limit = bytes.size() / 2});
+  FileStamp untouched{7, 7};
+  EXPECT_FALSE(WriteAddressFile(path, list, Codec(), full_disk, &untouched).ok());
+  EXPECT_GT(full_disk.Calls(FileOp::Write), 2);
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_EQ(untouched, (FileStamp{7, 7}));
+  EXPECT_THAT(NamesIn(dir), ::testing::ElementsAre("Address.adr"));
+}
+
+// The system's codec, running out of memory after a number of conversions.
+class ExhaustedCodec final : public TextCodec {
+ public:
+  explicit ExhaustedCodec(int encodes_left) : left_(encodes_left) {}
+  void Decode(std::string_view bytes, std::u16string& out) const override { Codec().Decode(bytes, out); }
+  std::size_t Encode(std::u16string_view text, std::string& out) const override {
+    if (left_-- == 0) throw std::bad_alloc();
+    return Codec().Encode(text, out);
+  }
+  std::string_view CharsetName() const override { return Codec().CharsetName(); }
+
+ private:
+  mutable int left_;
+};
+
+TEST(AddressFileTest, RunningOutOfMemoryWhileEncodingNeverWritesAPartialList) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string old_bytes = "old,entry,,\r\n";
+  WriteBytes(path, old_bytes);
+  AddressList list;
+  FillLarge(list);
+  for (const int left : {0, 1, 4 * 20'000}) {  // the first field, the second, after pieces were written
+    FaultyFileOps files;
+    EXPECT_THROW((void)WriteAddressFile(path, list, ExhaustedCodec(left), files), std::bad_alloc);
+    EXPECT_EQ(ReadBytes(path), old_bytes) << left;
+    EXPECT_THAT(NamesIn(dir), ::testing::ElementsAre("Address.adr")) << left;
+    if (left > 1) {
+      EXPECT_GT(files.Calls(FileOp::Write), 0) << "a piece was written before";
+    }
   }
 }
 

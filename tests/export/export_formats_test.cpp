@@ -151,6 +151,42 @@ TEST(OperaExportTest, OneEntryGivesSeventeenLines) {
   EXPECT_EQ(file.substr(file.size() - 8), "-\r\n-\r\n\r\n");
 }
 
+// Both formats write their file in one pass as the list is walked; that is
+// the UTF-16 text of the walk encoded afterwards, byte for byte: surrogates
+// whole, cut and lone, line breaks of every kind, markup characters, kept
+// bytes, characters the code page cannot hold, long fields, and a list large
+// enough that the file outgrows its first estimate.
+TEST(ExportWalkTest, OnePassGivesTheWalkedTextEncoded) {
+  const std::u16string pair = {char16_t(0xD83D), char16_t(0xDE00)};
+  const std::u16string high(1, char16_t(0xD800));
+  const std::u16string low(1, char16_t(0xDC41));
+  const std::u16string raw = {char16_t(0xDC81), u'A', char16_t(0xDCFF)};
+  std::vector<AddressEntry> rows = {
+      {u"名前" + pair, u"http://x/" + high, u"カテゴリ" + low, u""},
+      {high + pair + low, low + u"\r\n" + high, u"a\u2028b\u0085c\x0B", u""},
+      {u"line\nbreak\r\ttab", u"\u00E9\u07FF\u0800\uFFFF", u"\x1C\x1D\x1E\x0C", u""},
+      {u"<&>\"" + raw, u"http://x/?a=1&b=<2>" + raw, u"\u00E4" + raw + u"\"", u""},
+      {std::u16string(5000, u'\u3042') + high, std::u16string(70000, u'u'), u"long", u""},
+      {u"", u"", u"", u""},
+  };
+  for (int i = 0; i < 3000; ++i) {
+    rows.push_back({std::u16string(static_cast<std::size_t>(i % 40), u'\u6F22'),
+                    u"http://example.com/" + pair, std::u16string(1, static_cast<char16_t>(u'A' + i % 7)),
+                    u""});
+  }
+  AddressList list;
+  Fill(list, rows);
+  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  const OperaFormat opera;
+  const NetscapeFormat netscape(SystemCodec());
+  for (const BookmarkFormat* format : std::vector<const BookmarkFormat*>{&opera, &netscape}) {
+    const std::string one_pass = format->ListBytes(list);
+    EXPECT_TRUE(one_pass == format->Encode(WalkList(list, *format)))
+        << std::string(format == &opera ? "Opera" : "Netscape");
+    EXPECT_GT(one_pass.size(), 200'000u);
+  }
+}
+
 TEST(ExportWalkTest, EmptyListFailsAndStaysSortedByCategory) {
   AddressList list;
   list.SetSortKey(1);

@@ -1,16 +1,24 @@
 // Code page 932 for Linux, where there is no ANSI code page: the same bytes
 // as Windows' Shift_JIS, so that Address.adr moves between the two unchanged.
-// The conversion tables are built once from glibc's iconv "CP932" and then
-// used directly, which is much faster than calling iconv per line.
+// The conversion tables are read once from glibc's iconv "CP932" (no mapping
+// is written here) and then used directly: ASCII runs are converted sixteen
+// bytes at a time, every other character with one or two table look-ups,
+// several times faster than iconv itself.
 
 #include <iconv.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ports/text_codec.hpp"
 #include "system/system_services.hpp"
@@ -18,15 +26,112 @@
 namespace ostrel {
 namespace {
 
+// The code page as three tables, read from iconv at first use:
+// - `single`: the unit of every byte standing alone, its character or, for a
+//   byte that is no character by itself, U+DC00 + byte;
+// - `row`: for a byte that starts two-byte codes, where its 256 trail bytes
+//   begin in `pair` (0 for any other byte);
+// - `pair`: the character of lead and trail, 0 where they are none.
+// and `encode`, the bytes of every code unit: 0 if the code page cannot hold
+// it, 0x100 + byte for one byte, lead << 8 | trail for two (a lead byte is
+// at least 0x81, so the two never meet).
 struct Cp932Tables {
-  std::array<char16_t, 256> single{};    // character of a one-byte code
-  std::array<bool, 256> single_ok{};     // the byte is a character by itself
-  std::array<bool, 256> lead{};          // the byte starts a two-byte code
-  std::array<char16_t, 0x10000> pair{};  // character of lead<<8|trail, 0 if none
-  // Bytes of each character: 0 if the code page cannot hold it, a byte value
-  // below 0x100 for one byte, lead<<8|trail for two.
+  std::array<char16_t, 256> single{};
+  std::array<std::uint16_t, 256> row{};
+  std::vector<char16_t> pair;
   std::array<std::uint16_t, 0x10000> encode{};
+  // Every unit below 0x80 is its own byte, both ways: ASCII runs are copied.
+  bool ascii_is_itself = false;
 };
+
+constexpr std::uint16_t kOneByte = 0x100;
+
+// The ASCII runs, many units at a time: SSE2 where the processor has it (on
+// every x86-64), eight units at a time in a 64-bit word elsewhere.
+
+// The number of bytes below 0x80 at the start of the `count` bytes at p.
+std::size_t AsciiPrefix(const unsigned char* p, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p + i, sizeof eight);
+    if ((eight & 0x8080808080808080ULL) != 0) break;
+  }
+#endif
+  while (i < count && p[i] < 0x80) ++i;
+  return i;
+}
+
+// Writes the bytes below 0x80 at the start of the `count` bytes at p to dst
+// as units and returns how many there were. May write up to `count` units.
+std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (i < count && count >= 16) {
+    // The last bytes: the sixteen that end there, overlapping bytes already
+    // known to be ASCII (and already written as the same units).
+    const std::size_t last = count - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) | 0x10000u;
+    return last + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
+  return i;
+}
+
+// Writes the units below 0x80 at the start of the `count` units at u to dst
+// as bytes and returns how many there were. May write up to `count` bytes.
+std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    const auto ascii =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    if (ascii != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
+  }
+  if (i < count && count >= 8) {
+    // The last units: the eight that end there, overlapping units already
+    // known to be ASCII (and already written as the same bytes).
+    const std::size_t last = count - 8;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + last));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_packus_epi16(v, v));
+    const auto ascii =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
+    return last + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
+  }
+#else
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, u + i, sizeof four);
+    if ((four & 0xFF80FF80FF80FF80ULL) != 0) break;
+    for (std::size_t k = 0; k < 4; ++k) dst[i + k] = static_cast<char>(u[i + k]);
+  }
+#endif
+  for (; i < count && u[i] < 0x80; ++i) dst[i] = static_cast<char>(u[i]);
+  return i;
+}
 
 class Iconv {
  public:
@@ -71,23 +176,26 @@ std::unique_ptr<Cp932Tables> BuildTables() {
   Iconv to_utf16("UTF-16LE", "CP932");
   Iconv from_utf16("CP932", "UTF-16LE");
 
+  std::array<bool, 256> single_ok{};
   for (int b = 0; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     const char16_t c = DecodeOne(to_utf16, &byte, 1);
-    if (c != 0 || b == 0) {
-      t->single[b] = c;
-      t->single_ok[b] = true;
-    }
+    single_ok[b] = c != 0 || b == 0;
+    t->single[b] = single_ok[b] ? c : static_cast<char16_t>(0xDC00 + b);
   }
+  t->pair.assign(256, 0);  // row 0: no byte's trail bytes
   for (int lead = 0x80; lead < 256; ++lead) {
-    if (t->single_ok[lead]) continue;
+    if (single_ok[lead]) continue;
+    std::array<char16_t, 256> trails{};
+    bool any = false;
     for (int trail = 0x40; trail < 256; ++trail) {
       const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      const char16_t c = DecodeOne(to_utf16, bytes, 2);
-      if (c == 0) continue;
-      t->pair[(lead << 8) | trail] = c;
-      t->lead[lead] = true;
+      trails[trail] = DecodeOne(to_utf16, bytes, 2);
+      any = any || trails[trail] != 0;
     }
+    if (!any) continue;
+    t->row[lead] = static_cast<std::uint16_t>(t->pair.size());
+    t->pair.insert(t->pair.end(), trails.begin(), trails.end());
   }
 
   // A character is representable when the code page's own encoding of it
@@ -100,115 +208,92 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     std::uint16_t code = 0;
     if (n == 1) {
       const auto b = static_cast<unsigned char>(out[0]);
-      if (t->single_ok[b] && t->single[b] == c) code = b;
+      if (single_ok[b] && t->single[b] == c) code = static_cast<std::uint16_t>(kOneByte | b);
     } else if (n == 2) {
       const auto hi = static_cast<unsigned char>(out[0]);
       const auto lo = static_cast<unsigned char>(out[1]);
-      if (t->pair[(hi << 8) | lo] == c) code = static_cast<std::uint16_t>((hi << 8) | lo);
+      if (t->row[hi] != 0 && t->pair[t->row[hi] + lo] == c) code = static_cast<std::uint16_t>((hi << 8) | lo);
     }
     t->encode[c] = code;
   };
   for (int b = 0; b < 256; ++b) {
-    if (t->single_ok[b]) add_encoding(t->single[b]);
+    if (single_ok[b]) add_encoding(t->single[b]);
   }
-  for (std::size_t code = 0; code < t->pair.size(); ++code) {
-    if (t->pair[code] != 0) add_encoding(t->pair[code]);
+  for (const char16_t c : t->pair) {
+    if (c != 0) add_encoding(c);
+  }
+  t->encode[0] = kOneByte;
+  // The units that stand for invalid bytes read earlier are those bytes.
+  for (int b = 0x80; b < 0x100; ++b) t->encode[0xDC00 + b] = static_cast<std::uint16_t>(kOneByte | b);
+
+  t->ascii_is_itself = true;
+  for (char16_t c = 0; c < 0x80; ++c) {
+    t->ascii_is_itself = t->ascii_is_itself && t->encode[c] == (kOneByte | c) && t->single[c] == c;
   }
   return t;
 }
 
 class Cp932Codec final : public TextCodec {
  public:
-  Cp932Codec() : tables_(BuildTables()) {
-    ascii_is_itself_ = true;
-    for (char16_t c = 1; c < 0x80; ++c) {
-      ascii_is_itself_ =
-          ascii_is_itself_ && tables_->encode[c] == c && tables_->single[c] == c && tables_->single_ok[c];
-    }
-  }
+  Cp932Codec() : tables_(BuildTables()) {}
 
   void Decode(std::string_view bytes, std::u16string& out) const override {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    const std::size_t start = out.size();
-    // Counted first, so that the text gets exactly its room: Japanese text
-    // has half as many characters as bytes, and a list keeps every field.
-    out.resize(start + DecodedLength(p, n));
-    char16_t* dst = out.data() + start;
-    std::size_t i = 0;
-    while (i < n) {
-      if (ascii_is_itself_ && i + 8 <= n && IsAscii8(p + i)) {
-        for (int k = 0; k < 8; ++k) dst[k] = p[i + k];
-        dst += 8;
-        i += 8;
-        continue;
-      }
-      const unsigned b = p[i];
-      if (b < 0x80) {
-        *dst++ = tables_->single[b];
-        ++i;
-      } else if (tables_->lead[b] && i + 1 < n && tables_->pair[(b << 8) | p[i + 1]] != 0) {
-        *dst++ = tables_->pair[(b << 8) | p[i + 1]];
-        i += 2;
-      } else if (tables_->single_ok[b]) {
-        *dst++ = tables_->single[b];
-        ++i;
-      } else {
-        *dst++ = static_cast<char16_t>(0xDC00 + b);  // an invalid byte, kept as itself
-        ++i;
-      }
+    char16_t chunk[kChunk];
+    if (n <= kChunk) {
+      // A field of the data file: decoded beside, then appended at its size.
+      out.append(chunk, DecodeRange(p, n, 0, n, chunk).units);
+      return;
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    // A long text gets exactly its room first (Japanese text has half as
+    // many characters as bytes), then is decoded a chunk at a time.
+    out.reserve(out.size() + DecodedLength(p, n));
+    for (std::size_t i = 0; i < n;) {
+      const Progress step = DecodeRange(p, n, i, std::min(n, i + kChunk), chunk);
+      out.append(chunk, step.units);
+      i = step.next;
+    }
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
-    // A block at a time, each given room for two bytes a code unit and then
-    // cut to what it took: a long text never makes the string clear (and so
-    // touch) room it does not use.
-    constexpr std::size_t kBlock = 8192;
+    // Locals, not members: the byte stores below may alias anything, which
+    // would make the compiler read members again after every one.
+    const char16_t* const units = text.data();
+    const std::size_t n = text.size();
+    const std::uint16_t* const encode = tables_->encode.data();
+    const bool ascii_is_itself = tables_->ascii_is_itself;
+    char chunk[2 * kChunk];
     std::size_t i = 0;
-    while (i < text.size()) {
-      const std::size_t end = std::min(text.size(), i + kBlock);
-      const std::size_t used = out.size();
-      out.resize(used + 2 * (end - i));
-      char* const first = out.data() + used;
-      char* dst = first;
-      bool stopped = false;
-      for (; i < end; ++i) {
-        // Four ASCII units at once, where the code page keeps ASCII as it is
-        // (markup, URLs and most names in an export are ASCII).
-        if (ascii_is_itself_ && i + 4 <= end) {
-          std::uint64_t four;
-          std::memcpy(&four, text.data() + i, sizeof four);
-          if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
-            dst[0] = static_cast<char>(text[i]);
-            dst[1] = static_cast<char>(text[i + 1]);
-            dst[2] = static_cast<char>(text[i + 2]);
-            dst[3] = static_cast<char>(text[i + 3]);
-            dst += 4;
-            i += 3;
-            continue;
-          }
+    bool stopped = false;
+    while (i < n) {
+      const std::size_t end = std::min(n, i + kChunk);
+      char* dst = chunk;
+      while (i < end && !stopped) {
+        if (ascii_is_itself) {
+          const std::size_t ascii = CopyAsciiUnits(units + i, end - i, dst);
+          i += ascii;
+          dst += ascii;
+          if (i == end) break;
         }
-        const char16_t c = text[i];
-        const std::uint16_t code = tables_->encode[c];
-        if (code != 0) {
-          if (code < 0x100) {
-            *dst++ = static_cast<char>(code);
-          } else {
-            *dst++ = static_cast<char>(code >> 8);
-            *dst++ = static_cast<char>(code & 0xFF);
+        // Runs of other characters (Japanese text) stay in this loop. Two
+        // bytes are always stored (there is room for two a unit) and the
+        // end moves by the code's length, without a branch on it: a
+        // two-byte code is at least 0x8100, a one-byte code 0x100 + byte.
+        do {
+          const std::uint16_t code = encode[units[i]];
+          if (code == 0) {
+            stopped = true;
+            break;
           }
-        } else if (c == 0) {
-          *dst++ = '\0';
-        } else if (c >= 0xDC80 && c <= 0xDCFF) {
-          *dst++ = static_cast<char>(c - 0xDC00);  // an invalid byte read earlier
-        } else {
-          stopped = true;
-          break;
-        }
+          const unsigned two = code >> 15;
+          dst[0] = static_cast<char>(code >> (8 * two));
+          dst[1] = static_cast<char>(code & 0xFF);
+          dst += 1 + two;
+          ++i;
+        } while (i < end && (units[i] >= 0x80 || !ascii_is_itself));
       }
-      out.resize(used + static_cast<std::size_t>(dst - first));
+      out.append(chunk, static_cast<std::size_t>(dst - chunk));
       if (stopped) break;
     }
     return i;
@@ -217,34 +302,70 @@ class Cp932Codec final : public TextCodec {
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:
-  // True when none of the eight bytes at p has its top bit set.
-  static bool IsAscii8(const unsigned char* p) {
-    std::uint64_t eight;
-    std::memcpy(&eight, p, sizeof eight);
-    return (eight & 0x8080808080808080ULL) == 0;
+  // Input handled per step, and the room of the buffers on the stack.
+  static constexpr std::size_t kChunk = 2048;
+
+  struct Progress {
+    std::size_t next;   // the first byte not yet decoded
+    std::size_t units;  // code units written
+  };
+
+  // Decodes the characters that start in [from, limit) of the n bytes at p
+  // into dst, which has room for limit - from units (a character never
+  // takes more units than bytes). The last one may end at limit.
+  Progress DecodeRange(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit,
+                       char16_t* dst) const {
+    const char16_t* const single = tables_->single.data();
+    const std::uint16_t* const row = tables_->row.data();
+    const char16_t* const pair = tables_->pair.data();
+    const bool ascii_is_itself = tables_->ascii_is_itself;
+    char16_t* const first = dst;
+    std::size_t i = from;
+    while (i < limit) {
+      if (ascii_is_itself) {
+        const std::size_t ascii = WidenAsciiBytes(p + i, limit - i, dst);
+        i += ascii;
+        dst += ascii;
+        if (i == limit) break;
+      }
+      // Runs of two-byte characters (Japanese text) stay in this loop.
+      do {
+        const unsigned b = p[i];
+        const unsigned r = row[b];
+        if (r != 0 && i + 1 < n) {
+          const char16_t c = pair[r + p[i + 1]];
+          if (c != 0) {
+            *dst++ = c;
+            i += 2;
+            continue;
+          }
+        }
+        *dst++ = single[b];
+        ++i;
+      } while (i < limit && (p[i] >= 0x80 || !ascii_is_itself));
+    }
+    return {i, static_cast<std::size_t>(dst - first)};
   }
 
-  // The number of code units that Decode makes of the bytes.
+  // The number of code units that Decode makes of the n bytes at p.
   std::size_t DecodedLength(const unsigned char* p, std::size_t n) const {
-    std::size_t units = 0;
+    std::size_t pairs = 0;
     std::size_t i = 0;
     while (i < n) {
-      if (i + 8 <= n && IsAscii8(p + i)) {
-        units += 8;
-        i += 8;
-        continue;
-      }
-      const unsigned b = p[i];
-      i += (b >= 0x80 && tables_->lead[b] && i + 1 < n && tables_->pair[(b << 8) | p[i + 1]] != 0) ? 2 : 1;
-      ++units;
+      i += AsciiPrefix(p + i, n - i);
+      if (i == n) break;
+      do {
+        const unsigned r = tables_->row[p[i]];
+        const bool two = r != 0 && i + 1 < n && tables_->pair[r + p[i + 1]] != 0;
+        pairs += two;
+        i += 1 + two;
+      } while (i < n && p[i] >= 0x80);
     }
-    return units;
+    return n - pairs;
   }
 
   std::unique_ptr<Cp932Tables> tables_;
-  bool ascii_is_itself_ = false;  // every unit below 0x80 is its own byte, both ways
 };
-
 }  // namespace
 
 const TextCodec& SystemCodec() {

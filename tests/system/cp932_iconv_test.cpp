@@ -1,0 +1,203 @@
+// The Linux codec against glibc's iconv "CP932" itself, for every byte, every
+// two-byte sequence and every code unit. The reference below converts one
+// character at a time through iconv and applies the codec's rules for what
+// iconv refuses: a byte that starts no character is kept as U+DC00 + byte,
+// and a unit is encoded only if its bytes read back as that unit.
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/ports/text_codec.hpp"
+#include "system/system_services.hpp"
+
+namespace ostrel {
+namespace {
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // The whole of `in` converted, or false if it is not complete and valid.
+  bool Convert(std::string_view in, std::string& out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[16];
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size();
+    char* dst = buffer;
+    std::size_t dst_left = sizeof buffer;
+    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0)
+      return false;
+    if (iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1)) return false;
+    out.assign(buffer, sizeof buffer - dst_left);
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// The unit iconv reads from these bytes, if they are one BMP character.
+bool IconvUnit(Iconv& to_utf16, std::string_view bytes, char16_t& unit) {
+  std::string out;
+  if (!to_utf16.Convert(bytes, out) || out.size() != 2) return false;
+  unit =
+      static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+  return true;
+}
+
+struct Reference {
+  Iconv to_utf16{"UTF-16LE", "CP932"};
+  Iconv from_utf16{"CP932", "UTF-16LE"};
+
+  std::u16string Decode(std::string_view bytes) {
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      char16_t c = 0;
+      if (IconvUnit(to_utf16, bytes.substr(i, 1), c)) {
+        i += 1;
+      } else if (i + 1 < bytes.size() && IconvUnit(to_utf16, bytes.substr(i, 2), c)) {
+        i += 2;
+      } else {
+        c = static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i]));
+        i += 1;
+      }
+      out += c;
+    }
+    return out;
+  }
+
+  // The bytes up to the first unit the code page cannot hold, and how many
+  // units that is.
+  std::size_t Encode(std::u16string_view text, std::string& out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c >= 0xDC80 && c <= 0xDCFF) {
+        out += static_cast<char>(c - 0xDC00);
+        continue;
+      }
+      const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+      std::string bytes;
+      if (!from_utf16.Convert(std::string_view(in, 2), bytes) || Decode(bytes) != std::u16string(1, c))
+        return i;
+      out += bytes;
+    }
+    return text.size();
+  }
+};
+
+Reference& Ref() {
+  static Reference reference;
+  return reference;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+// Runs of ASCII before and after a sequence take the codec's fast paths
+// into and out of it; 'p' can also be a trail byte.
+const std::string kAsciiBefore(19, 'p');
+const std::string kAsciiAfter = "pqrstuvwxyz0123456789";
+
+// Checks one byte sequence both ways: decoded as iconv reads it, and its
+// text encoded as iconv writes it.
+void ExpectBytesAsIconv(const std::string& bytes) {
+  const TextCodec& codec = SystemCodec();
+  const std::u16string text = codec.Decode(bytes);
+  ASSERT_EQ(text, Ref().Decode(bytes)) << Hex(bytes);
+  std::string ours;
+  std::string theirs;
+  ASSERT_EQ(codec.Encode(text, ours), Ref().Encode(text, theirs)) << Hex(bytes);
+  ASSERT_EQ(Hex(ours), Hex(theirs)) << Hex(bytes);
+}
+
+TEST(Cp932IconvTest, EveryByteAndEveryTwoByteSequenceAsIconv) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    ExpectBytesAsIconv(one);
+    ExpectBytesAsIconv(kAsciiBefore + one + kAsciiAfter);
+  }
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string two = {static_cast<char>(lead), static_cast<char>(trail)};
+      ExpectBytesAsIconv(two);
+      ExpectBytesAsIconv(kAsciiBefore + two + kAsciiAfter);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Cp932IconvTest, EveryCodeUnitEncodesAsIconvOrStopsWhereItCannot) {
+  const TextCodec& codec = SystemCodec();
+  const std::u16string before(u"pqrstuvwxyzab");
+  const std::u16string after(u"abcdefghijk");
+  for (std::uint32_t c = 0; c < 0x10000; ++c) {
+    for (const std::u16string& text :
+         {std::u16string(1, static_cast<char16_t>(c)), before + static_cast<char16_t>(c) + after}) {
+      std::string ours = "pre";
+      std::string theirs = "pre";
+      ASSERT_EQ(codec.Encode(text, ours), Ref().Encode(text, theirs)) << std::hex << c;
+      ASSERT_EQ(Hex(ours), Hex(theirs)) << std::hex << c;
+    }
+  }
+  // A surrogate pair is one character, which the code page cannot hold.
+  std::string out;
+  EXPECT_EQ(codec.Encode(u"ab\U0001F600", out), 2u);
+  EXPECT_EQ(out, "ab");
+}
+
+// A long text is converted in pieces: characters cut by a piece's edge, at
+// every offset around the edges, and a long mixed text.
+TEST(Cp932IconvTest, LongTextsAsIconvAcrossEveryPieceEdge) {
+  const std::vector<std::string> tails = {"\x82\xA0", "\x82\xA0\x82\xA2", "\x81",
+                                          "\xB1\x82", "\x80\x40",         "\x88\x9F"};
+  for (std::size_t ascii = 2030; ascii < 2070; ++ascii) {
+    for (const std::string& tail : tails) {
+      ExpectBytesAsIconv(std::string(ascii, 'a') + tail + "xyz" + tail);
+      ExpectBytesAsIconv(std::string(ascii % 2 + 1, 'a') + [&] {
+        std::string japanese;  // two-byte characters and lone bytes, cut anywhere
+        while (japanese.size() < ascii) japanese += "\x83\x65\x83\x58\xB1";
+        return japanese;
+      }() + tail);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+  std::string mixed;
+  std::uint32_t seed = 12345;
+  while (mixed.size() < 100'000) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t r = seed >> 8;
+    switch (r % 4) {
+      case 0:
+        mixed += std::string(r % 40, static_cast<char>('a' + r % 26));
+        break;
+      case 1:
+        mixed += "\x93\xFA\x96\x7B\x8C\xEA";  // 日本語
+        break;
+      default:
+        mixed += static_cast<char>(r >> 4);  // any byte at all
+        break;
+    }
+  }
+  ExpectBytesAsIconv(mixed);
+}
+
+}  // namespace
+}  // namespace ostrel
