@@ -181,7 +181,7 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     const char byte = static_cast<char>(b);
     const char16_t c = DecodeOne(to_utf16, &byte, 1);
     single_ok[b] = c != 0 || b == 0;
-    t->single[b] = single_ok[b] ? c : static_cast<char16_t>(0xDC00 + b);
+    t->single[b] = single_ok[b] ? c : KeptRawUnit(static_cast<unsigned char>(b));
   }
   t->pair.assign(256, 0);  // row 0: no byte's trail bytes
   for (int lead = 0x80; lead < 256; ++lead) {
@@ -224,7 +224,9 @@ std::unique_ptr<Cp932Tables> BuildTables() {
   }
   t->encode[0] = kOneByte;
   // The units that stand for invalid bytes read earlier are those bytes.
-  for (int b = 0x80; b < 0x100; ++b) t->encode[0xDC00 + b] = static_cast<std::uint16_t>(kOneByte | b);
+  for (int b = 0x80; b < 0x100; ++b) {
+    t->encode[KeptRawUnit(static_cast<unsigned char>(b))] = static_cast<std::uint16_t>(kOneByte | b);
+  }
 
   t->ascii_is_itself = true;
   for (char16_t c = 0; c < 0x80; ++c) {

@@ -10,14 +10,6 @@
 namespace ostrel {
 namespace {
 
-// A byte that is no character becomes the lone low surrogate U+DC00 + byte,
-// U+DC80..U+DCFF for the bytes 0x80..0xFF.
-constexpr char16_t kRawByteBase = 0xDC00;
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsRawByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
-
 // Code page 932 as its published table defines it leaves the single bytes
 // 0x80, 0xA0 and 0xFD to 0xFF undefined. Windows decodes them to U+0080
 // and private-use stand-ins all the same; they are treated as the invalid
@@ -67,7 +59,7 @@ class AnsiCodec final : public TextCodec {
         }
       }
       if (length == 0) {
-        out.push_back(static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(bytes[i])));
+        out.push_back(KeptRawUnit(static_cast<unsigned char>(bytes[i])));  // a byte that is no character
         length = 1;
       }
       i += length;
@@ -99,8 +91,8 @@ class AnsiCodec final : public TextCodec {
       }
       i = end;
       if (i < text.size()) {
-        if (!IsRawByte(text[i])) return i;  // any other lone surrogate
-        out.push_back(static_cast<char>(text[i] - kRawByteBase));
+        if (!IsKeptRawByte(text[i])) return i;  // any other lone surrogate
+        out.push_back(RawByteOf(text[i]));
         ++i;
       }
     }
