@@ -56,13 +56,24 @@ OSTREL_SCREENSHOT_DIR=$(winepath -w "$shots" 2>/dev/null)
 echo "== the Win32 adapter tests and the window under Wine"
 wine "$BUILD/bin/ostrel_win32_tests.exe" 2>&1 | quiet
 
+echo "== the Win32 adapter tests and the window again at 144 DPI"
+# The system DPI of the prefix, read when Wine starts; every window and
+# dialog is then laid out at 1.5 times the pixels of 96 DPI.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k; wineserver -w
+mkdir -p "$shots/144dpi"
+OSTREL_SCREENSHOT_DIR=$(winepath -w "$shots/144dpi" 2>/dev/null) OSTREL_EXPECT_DPI=144 \
+  wine "$BUILD/bin/ostrel_win32_tests.exe" 2>&1 | quiet
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wineserver -k; wineserver -w
+
 echo "== the programs themselves"
 smoke="$BUILD/smoke"
 rm -rf "$smoke" && mkdir -p "$smoke"
 cp "$BUILD/bin/Ostrel.exe" "$BUILD/bin/OstrelUnReg.exe" "$smoke/"
 wine_smoke_run "$smoke"
 
-for bmp in "$shots"/*.bmp; do
+for bmp in "$shots"/*.bmp "$shots"/144dpi/*.bmp; do
   [ -e "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
-echo "== screenshots: $(ls "$shots" 2>/dev/null | tr '\n' ' ')"
+echo "== screenshots: $(cd "$shots" && find . -name '*.png' | sort | tr '\n' ' ')"

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/ports/accessible_names.hpp"
 #include "app/ports/edit_form_data.hpp"
 #include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/focus_frame_style.hpp"
 #include "gui/qt/window_hints.hpp"
 
 namespace ostrel {
@@ -25,6 +27,15 @@ QString NameOf(const EditControlSpec& layout_entry) {
   return QString::fromLatin1(layout_entry.name.data(), static_cast<qsizetype>(layout_entry.name.size()));
 }
 
+// A screen reader's name for the control, from the layout's captions; the
+// boxes and buttons take the focus by Tab and by click on every platform
+// style (some leave buttons out of Tab), and a button shows its focus.
+void MakeAccessible(QWidget& control, const EditControlSpec& layout_entry, QStyle& button_style) {
+  control.setAccessibleName(ToQString(AccessibleName(layout_entry)));
+  if (layout_entry.kind != ControlKind::Label) control.setFocusPolicy(Qt::StrongFocus);
+  if (layout_entry.kind == ControlKind::Button) control.setStyle(&button_style);
+}
+
 }  // namespace
 
 QtEntryDialog::QtEntryDialog(QWidget* owner)
@@ -33,6 +44,8 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
   setObjectName(QStringLiteral("frmEdit"));
   setFixedSize(PixelsFromTwips(kEditClientWidth), PixelsFromTwips(kEditClientHeight));
 
+  auto* button_style = new FocusFrameStyle;
+  button_style->setParent(this);
   std::vector<std::pair<QLabel*, EditField>> labels;
   QWidget* previous_stop = nullptr;  // the tab order follows the table
   for (const EditControlSpec& layout_entry : kEditControls) {
@@ -66,6 +79,7 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
     }
     control->setObjectName(NameOf(layout_entry));
     control->setGeometry(PixelRect(layout_entry));
+    MakeAccessible(*control, layout_entry, *button_style);
     if (layout_entry.kind != ControlKind::Label) {
       if (previous_stop != nullptr) setTabOrder(previous_stop, control);
       previous_stop = control;

@@ -134,6 +134,7 @@ void EntryDialogWin::ShowModal() {
   ShowWindow(dialog_, SW_SHOW);
   SetForegroundWindow(dialog_);
   SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(TextBox(EditField::Name)), TRUE);
+  ShowFocus();
 
   MSG message;
   while (modal_) {
@@ -151,6 +152,14 @@ void EntryDialogWin::ShowModal() {
     }
   }
   if (modal_) Hide();
+}
+
+void EntryDialogWin::ShowFocus() {
+  // The system hides focus rectangles until a key is pressed when the
+  // dialog was opened with the mouse; the focus is to be seen at once, on
+  // every box and button, OK included. Sent to the dialog, the change
+  // reaches each control.
+  SendMessageW(dialog_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
 void EntryDialogWin::Hide() {

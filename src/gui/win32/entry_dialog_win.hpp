@@ -41,6 +41,7 @@ class EntryDialogWin final : public EntryDialogView {
   INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCommand(int id, int code);
   void Layout(UINT dpi);
+  void ShowFocus();
   HWND TextBox(EditField field) const;
   // True for an Escape key message meant for this dialog.
   bool IsEscape(const MSG& message) const;

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 #include <string>
 
+#include "app/ports/accessible_names.hpp"
 #include "app/ports/main_window_data.hpp"
 #include "core/address_list.hpp"
+#include "gui/qt/common/qt_text.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel::testing {
@@ -42,6 +45,21 @@ class AddressListViewTest : public ::testing::Test {
   AddressList list_;
   AddressListView view_{list_};
 };
+
+TEST_F(AddressListViewTest, TheColumnHeadersAreNamedForScreenReaders) {
+  Add(u"a");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view_);
+  ASSERT_NE(accessible, nullptr);
+  QStringList headers;
+  for (int i = 0; i < accessible->childCount(); ++i) {
+    QAccessibleInterface* child = accessible->child(i);
+    if (child != nullptr && child->role() == QAccessible::ColumnHeader)
+      headers << child->text(QAccessible::Name);
+  }
+  QStringList expected;
+  for (const ColumnSpec& column : kListColumns) expected << ToQString(AccessibleName(column.caption));
+  EXPECT_EQ(headers, expected);
+}
 
 TEST_F(AddressListViewTest, EveryPressIsReportedWithItsButtonNumber) {
   Add(u"a");

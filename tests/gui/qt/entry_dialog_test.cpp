@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <string>
 #include <vector>
 
 #include "app/frm_edit.hpp"
+#include "app/ports/accessible_names.hpp"
 #include "app/ports/edit_form_data.hpp"
 #include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
@@ -113,6 +116,50 @@ TEST_F(EntryDialogTest, TabGoesThroughTheBoxesThenTheButtonsStartingInTheName) {
     dialog_.OkButton()->click();
   });
   EXPECT_EQ(seen, expected);
+}
+
+TEST_F(EntryDialogTest, EveryControlHasTheAccessibleNameOfItsCaptionOrLabel) {
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    SCOPED_TRACE(std::string(layout_entry.name));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(layout_entry.name));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(Utf8(accessible->text(QAccessible::Name)), Utf8(ToQString(AccessibleName(layout_entry))));
+    EXPECT_FALSE(accessible->text(QAccessible::Name).contains(u'&'));
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog_.Box(EditField::URL))->text(QAccessible::Name),
+            QStringLiteral("URL(U)"));
+}
+
+TEST_F(EntryDialogTest, BoxesAndButtonsTakeTheFocusAndShowIt) {
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    SCOPED_TRACE(std::string(layout_entry.name));
+    const Qt::FocusPolicy policy = Control(layout_entry.name)->focusPolicy();
+    if (layout_entry.kind == ControlKind::Label) {
+      EXPECT_EQ(policy, Qt::NoFocus);
+    } else {
+      EXPECT_EQ(policy, Qt::StrongFocus) << "Tab and a click both focus it";
+    }
+  }
+  // A button draws itself differently while it has the focus: the same
+  // button grabbed with the focus in the last box and after Tab moved the
+  // focus onto it (OK looks the default button either way).
+  std::vector<std::pair<QImage, QImage>> looks;
+  ShowFilled([&] {
+    for (int tabs : {1, 2}) {
+      QLineEdit* last_box = dialog_.Box(EditField::Comment);
+      last_box->setFocus();
+      QApplication::processEvents();
+      QPushButton* button = tabs == 1 ? dialog_.OkButton() : dialog_.CancelButton();
+      const QImage unfocused = button->grab().toImage();
+      for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_TRUE(button->hasFocus());
+      looks.emplace_back(unfocused, button->grab().toImage());
+    }
+    dialog_.OkButton()->click();
+  });
+  ASSERT_EQ(looks.size(), 2u);
+  EXPECT_NE(looks[0].first, looks[0].second) << "OK shows no focus";
+  EXPECT_NE(looks[1].first, looks[1].second) << "Cancel shows no focus";
 }
 
 TEST_F(EntryDialogTest, EnterInAnyBoxIsOk) {

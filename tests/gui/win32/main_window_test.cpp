@@ -11,8 +11,10 @@
 
 #include "app/ports/edit_form_data.hpp"
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/twips.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
+#include "gui/win32/dpi.hpp"
 #include "gui/win32/entry_dialog_win.hpp"
 #include "gui/win32/input_prompt_win.hpp"
 #include "gui/win32/ostrel_app.hpp"
@@ -200,13 +202,18 @@ TEST_F(MainWindowRunTest, TheWindowIsShownPlacedAndFilled) {
     EXPECT_FALSE(ex_style & WS_EX_TOPMOST) << "not on top before the toggle";
     EXPECT_NE(GetClassLongPtrW(window_, GCLP_HICON), 0) << "its own icon";
     EXPECT_EQ(WindowText(window_), L"");
-    // First start: 100, 100, 3000 x 4000 twips at 96 DPI.
+    // First start: 100, 100, 3000 x 4000 twips (7, 7, 200 x 267 pixels at
+    // 96 DPI).
+    const UINT dpi = win32::WindowDpi(window_);
     RECT placed{};
     GetWindowRect(window_, &placed);
-    EXPECT_EQ(placed.left, 7);
-    EXPECT_EQ(placed.top, 7);
-    EXPECT_EQ(placed.right - placed.left, 200);
-    EXPECT_EQ(placed.bottom - placed.top, 267);
+    EXPECT_EQ(placed.left, PixelsFromTwips(100, dpi));
+    EXPECT_EQ(placed.top, PixelsFromTwips(100, dpi));
+    EXPECT_EQ(placed.right - placed.left, PixelsFromTwips(3000, dpi));
+    EXPECT_EQ(placed.bottom - placed.top, PixelsFromTwips(4000, dpi));
+    if (dpi == 96) {
+      EXPECT_EQ(placed.bottom - placed.top, 267);
+    }
     // The list covers the client area and is a virtual list.
     RECT client{}, list_rect{};
     GetClientRect(window_, &client);
@@ -223,10 +230,12 @@ TEST_F(MainWindowRunTest, TheWindowIsShownPlacedAndFilled) {
     EXPECT_EQ(CellText(list_, 2, 1), L"http://www.asahi.com/");
     EXPECT_EQ(CellText(list_, 2, 2), L"ニュース");
     EXPECT_EQ(CellText(list_, 0, 3), L"検索エンジン");
-    // The columns of the shared data, twips at 96 DPI.
-    const int widths[] = {66, 113, 67, 107};
-    for (int c = 0; c < 4; ++c) {
-      EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), widths[c]) << c;
+    // The columns of the shared data, twips at the window's DPI (66, 113,
+    // 67 and 107 pixels at 96 DPI).
+    for (std::size_t c = 0; c < kListColumns.size(); ++c) {
+      EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, c, 0),
+                PixelsFromTwips(kListColumns[c].width_twips, dpi))
+          << c;
     }
     if (const std::wstring shot = ScreenshotPath("main-window.bmp"); !shot.empty()) SaveScreenBmp(shot);
   });
@@ -484,15 +493,24 @@ TEST_F(MainWindowRunTest, TheVersionBoxNamesTheVersion) {
 }
 
 TEST_F(MainWindowRunTest, ExitWritesTheListAndThePlacementAsRegistryTexts) {
+  const UINT dpi = win32::WindowDpi(window_);
   PickFromMenu("Exit", 0, L'x');  // 終了(&X)
   Run();
   // Exit wrote the list in code page 932 in its order at the close ...
   EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
-  // ... and the settings as REG_SZ values under <root>\Tamsarin\Window.
-  EXPECT_EQ(WindowSetting(L"Top"), L"105");
-  EXPECT_EQ(WindowSetting(L"Left"), L"105");
-  EXPECT_EQ(WindowSetting(L"Width"), L"3000");
-  EXPECT_EQ(WindowSetting(L"Height"), L"4005");
+  // ... and the settings as REG_SZ values under <root>\Tamsarin\Window:
+  // the defaults in whole pixels at the window's DPI, in twips again (7
+  // pixels are 105 twips at 96 DPI; 10 pixels 100 twips at 144).
+  const auto saved = [dpi](int twips) {
+    return std::to_wstring(std::lround(TwipsFromPixels(PixelsFromTwips(twips, dpi), dpi)));
+  };
+  EXPECT_EQ(WindowSetting(L"Top"), saved(100));
+  EXPECT_EQ(WindowSetting(L"Left"), saved(100));
+  EXPECT_EQ(WindowSetting(L"Width"), saved(3000));
+  EXPECT_EQ(WindowSetting(L"Height"), saved(4000));
+  if (dpi == 96) {
+    EXPECT_EQ(WindowSetting(L"Height"), L"4005");
+  }
   EXPECT_EQ(WindowSetting(L"AlwaysTop"), L"False");
 }
 
