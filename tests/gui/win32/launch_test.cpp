@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -32,7 +33,18 @@ ProbeRecord ReadProbe(const std::filesystem::path& output) {
   }
   ProbeRecord record;
   if (!std::filesystem::exists(output)) return {L"<the probe never ran>", {}, {}};
-  const std::string bytes = ReadBytes(output);
+  // Under a loaded Wine the renamed record can be seen a moment before it
+  // can be opened: the read is tried again for a while.
+  std::string bytes;
+  for (int i = 0;; ++i) {
+    try {
+      bytes = ReadBytes(output);
+      break;
+    } catch (const std::exception&) {
+      if (i == 100) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
   std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
   std::vector<std::wstring> lines;
   for (std::size_t start = 0;;) {
