@@ -124,8 +124,9 @@ bool FrmMain::SaveAtClose() {
 
   const std::u16string file = PathText(ctx_.address_file);
   if (state_->file_unread) {
-    // No means: leave the file as it is, and close.
-    if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::Yes)) != Answer::Yes) {
+    // No means: leave the file as it is, and close. Enter answers No: Yes
+    // throws away what the file holds.
+    if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::No)) != Answer::Yes) {
       return true;
     }
   } else if (state_->stamp) {
@@ -133,7 +134,8 @@ bool FrmMain::SaveAtClose() {
     // A file that is gone, or cannot be read now, is no sign of another
     // writer; writing it reports its own failure.
     if (ctx_.files.ReadAll(ctx_.address_file, on_disk).ok() && StampOf(on_disk) != *state_->stamp) {
-      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::Yes)) != Answer::Yes) {
+      // Enter keeps the other writer's file: Yes replaces it.
+      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::No)) != Answer::Yes) {
         return false;
       }
     }
@@ -144,9 +146,10 @@ bool FrmMain::SaveAtClose() {
   if (written.ok()) return true;
   const IoError& error = written.error();
   const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
+  // Enter keeps the window open: Yes ends it with the changes unsaved.
   return ctx_.services.MessageBox(
              Question(AddressWriteFailedText(file, error.cause, folder ? PathText(error.path) : u""),
-                      Answer::Yes)) == Answer::Yes;
+                      Answer::No)) == Answer::Yes;
 }
 
 void FrmMain::mnuAdd_Click() { AddEntry(ctx_.list, ctx_.services); }

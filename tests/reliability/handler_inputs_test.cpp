@@ -173,7 +173,7 @@ TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnAskBeforeReplacing) {
   EXPECT_FALSE(second.form.Form_Unload()) << "No keeps the window open";
   ASSERT_EQ(second.services.messages.size(), 1u);
   EXPECT_EQ(second.services.messages[0].text, AddressChangedText(path.u16string()));
-  EXPECT_EQ(KindOf(second.services.messages[0]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(second.services.messages[0]), "Info+YesNo(No)");
   EXPECT_EQ(ReadBytes(path), first_bytes) << "the first copy's entries are not thrown away";
   EXPECT_EQ(second.list.Count(), 2);
 
