@@ -179,12 +179,12 @@ void FrmMain::mnuAlwaysTopWindow_Click() {
 
 void FrmMain::mnuOperaConv_Click() {
   const OperaFormat format;
-  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files);
+  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
 }
 
 void FrmMain::mnuNetscapeConv_Click() {
   const NetscapeFormat format(ctx_.codec);
-  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files);
+  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
 }
 
 void FrmMain::mnuVersion_Click() {

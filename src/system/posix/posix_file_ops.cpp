@@ -112,6 +112,15 @@ class PosixFileOps final : public FileOps {
     return ErrorFor(path, ELOOP);
   }
 
+  bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
+    // By identity: another spelling, a link and a hard link all lead to
+    // the same device and inode. A path that names nothing yet is compared
+    // by its spelling.
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return FileOps::SameFile(a, b);
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+
   IoStatus CheckWritable(const std::filesystem::path& path) override {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? IoStatus::Ok() : ErrorFor(path, errno);
