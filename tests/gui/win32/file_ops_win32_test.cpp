@@ -137,7 +137,7 @@ TEST(Win32FileOpsTest, SameFileComparesTheFilesThemselves) {
   FileOps& files = SystemFileOps();
   for (const std::filesystem::path& same :
        {file, sandbox / "ADDRESS.ADR", sandbox / "sub" / ".." / "Address.adr", sandbox / "hard.adr",
-        std::filesystem::path(file.wstring() + L"")}) {
+        std::filesystem::path(sandbox.path().wstring() + L"/./Address.adr")}) {
     EXPECT_TRUE(files.SameFile(same, file)) << same;
   }
   for (const std::filesystem::path& other : {sandbox / "other.adr", sandbox / "missing.adr", sandbox / "sub"}) {
