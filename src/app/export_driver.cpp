@@ -24,7 +24,8 @@ std::u16string FolderText(const std::filesystem::path& folder) {
 
 // The export's bytes, or why there are none. The list is sorted as before
 // on every way out.
-std::optional<std::string> BuildBytes(AddressList& list, const BookmarkFormat& format, std::u16string& cause) {
+std::optional<std::string> BuildBytes(AddressList& list, const BookmarkFormat& format,
+                                      std::u16string& cause) {
   if (list.Count() == 0) {
     cause = kExportEmptyList;
     return std::nullopt;
@@ -44,8 +45,8 @@ std::optional<std::string> BuildBytes(AddressList& list, const BookmarkFormat& f
 
 }  // namespace
 
-void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowServices& services, FileOps& files,
-                       const std::filesystem::path& address_file) {
+void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowServices& services,
+                       FileOps& files, const std::filesystem::path& address_file) {
   const std::optional<std::u16string> chosen = services.ShowSave(format.Filter(), file_name_);
   if (!chosen || chosen->empty()) return;
   file_name_ = *chosen;
@@ -69,7 +70,8 @@ void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowSe
   if (!written) {
     const IoError& error = written.error();
     const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
-    services.MessageBox(Notice(ExportFailedText(*chosen, error.cause, folder ? FolderText(error.path) : u"")));
+    services.MessageBox(
+        Notice(ExportFailedText(*chosen, error.cause, folder ? FolderText(error.path) : u"")));
     return;
   }
   services.MessageBox(Notice(format.CompletionText(), kExportCompletionTitle));

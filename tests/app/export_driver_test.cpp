@@ -199,17 +199,19 @@ TEST_P(ExportFailureTest, LeavesTheOldFileAndTheSortColumnAndTellsWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailureTest,
-    ::testing::Values(
-        FailureCase{"EmptyList", "kept.mk", std::nullopt, false, true, u"アドレスが1件も登録されていません。", false},
-        FailureCase{"FormatThrows", "kept.mk", std::nullopt, true, false, u"予期しないエラーが起きました。", false},
-        FailureCase{"AFolder", "folder", std::nullopt, false, false, u"ファイルではなくフォルダーです。", false},
-        FailureCase{"AMissingFolder", "missing/out.mk", std::nullopt, false, false,
-                    u"ファイルまたはフォルダーが見つかりません。", true},
-        FailureCase{"CreateTempFails", "kept.mk", FileOp::CreateTemp, false, false, u"", true},
-        FailureCase{"WriteFails", "kept.mk", FileOp::Write, false, false, u"", false},
-        FailureCase{"FlushFails", "kept.mk", FileOp::Flush, false, false, u"", false},
-        FailureCase{"CloseFails", "kept.mk", FileOp::Close, false, false, u"", false},
-        FailureCase{"ReplaceFails", "kept.mk", FileOp::Replace, false, false, u"", false}),
+    ::testing::Values(FailureCase{"EmptyList", "kept.mk", std::nullopt, false, true,
+                                  u"アドレスが1件も登録されていません。", false},
+                      FailureCase{"FormatThrows", "kept.mk", std::nullopt, true, false,
+                                  u"予期しないエラーが起きました。", false},
+                      FailureCase{"AFolder", "folder", std::nullopt, false, false,
+                                  u"ファイルではなくフォルダーです。", false},
+                      FailureCase{"AMissingFolder", "missing/out.mk", std::nullopt, false, false,
+                                  u"ファイルまたはフォルダーが見つかりません。", true},
+                      FailureCase{"CreateTempFails", "kept.mk", FileOp::CreateTemp, false, false, u"", true},
+                      FailureCase{"WriteFails", "kept.mk", FileOp::Write, false, false, u"", false},
+                      FailureCase{"FlushFails", "kept.mk", FileOp::Flush, false, false, u"", false},
+                      FailureCase{"CloseFails", "kept.mk", FileOp::Close, false, false, u"", false},
+                      FailureCase{"ReplaceFails", "kept.mk", FileOp::Replace, false, false, u"", false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The address file itself is never an export's target, whatever path
@@ -222,9 +224,8 @@ TEST_F(ExportDriverTest, TheAddressFileIsRefusedByAnyPath) {
   std::filesystem::create_hard_link(address_file_, sandbox_ / "hard.adr");
   FillThree();
   list_.SetSortKey(1);
-  for (const std::u16string& spelling :
-       {Path("Address.adr"), Path("sub/../Address.adr"), Path("./Address.adr"), Path("link.adr"),
-        Path("hard.adr")}) {
+  for (const std::u16string& spelling : {Path("Address.adr"), Path("sub/../Address.adr"),
+                                         Path("./Address.adr"), Path("link.adr"), Path("hard.adr")}) {
     SCOPED_TRACE(ToUtf8(spelling));
     services_.messages.clear();
     log_.Clear();

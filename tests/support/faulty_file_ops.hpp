@@ -42,6 +42,9 @@ struct Fault {
   std::size_t write_limit = 0;
   // ReadPieces: the failing read first hands over this many pieces.
   int after_pieces = 0;
+  // ReadPieces: the failing read throws std::bad_alloc where it would fail,
+  // as an allocation that fails in the middle of a read does.
+  bool out_of_memory = false;
 };
 
 // A file layer over another one (the system's, usually) that logs each call

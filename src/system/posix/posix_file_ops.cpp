@@ -116,7 +116,8 @@ class PosixFileOps final : public FileOps {
     // By identity: another spelling, a link and a hard link all lead to
     // the same device and inode. A path that names nothing yet is compared
     // by its spelling.
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return FileOps::SameFile(a, b);
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }

@@ -140,7 +140,8 @@ TEST(Win32FileOpsTest, SameFileComparesTheFilesThemselves) {
         std::filesystem::path(sandbox.path().wstring() + L"/./Address.adr")}) {
     EXPECT_TRUE(files.SameFile(same, file)) << same;
   }
-  for (const std::filesystem::path& other : {sandbox / "other.adr", sandbox / "missing.adr", sandbox / "sub"}) {
+  for (const std::filesystem::path& other :
+       {sandbox / "other.adr", sandbox / "missing.adr", sandbox / "sub"}) {
     EXPECT_FALSE(files.SameFile(other, file)) << other;
   }
 }
