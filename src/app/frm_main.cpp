@@ -5,14 +5,17 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/browser_launch.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/ports/settings_keys.hpp"
+#include "app/ports/twips.hpp"
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
+#include "app/window_placement.hpp"
 #include "core/address_file.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
@@ -97,6 +100,7 @@ void FrmMain::LoadWindowAndFile() {
     const std::u16string text = ctx_.settings.Get(kSettingsApp, kSectionWindow, k.key, k.fallback);
     (ctx_.view.*k.set)(ParseTwips(text).value_or(k.default_value));
   }
+  KeepOnScreen();
   const std::u16string always_top =
       ctx_.settings.Get(kSettingsApp, kSectionWindow, kKeyAlwaysTop, FormatTruth(false));
   const bool saved_on_top = ParseTruth(always_top).value_or(false);
@@ -123,6 +127,24 @@ void FrmMain::LoadWindowAndFile() {
   } else {
     ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
   }
+}
+
+void FrmMain::KeepOnScreen() {
+  // A placement saved on a screen that is gone (or beyond what the window
+  // system can hold) would open the window where no one can reach it.
+  const auto pixels = [](const TwipsRect& r) {
+    return PixelRect{PixelsFromTwips(r.left), PixelsFromTwips(r.top), PixelsFromTwips(r.width),
+                     PixelsFromTwips(r.height)};
+  };
+  std::vector<PixelRect> areas;
+  for (const TwipsRect& area : ctx_.view.ScreenWorkAreas()) areas.push_back(pixels(area));
+  if (areas.empty()) return;
+  const PixelRect window =
+      pixels(TwipsRect{ctx_.view.Left(), ctx_.view.Top(), ctx_.view.Width(), ctx_.view.Height()});
+  const PixelRect placed = PlaceOnScreens(window, areas);
+  // Only a window that moves is touched: any other keeps its saved place.
+  if (placed.left != window.left) ctx_.view.SetLeft(TwipsFromPixels(placed.left));
+  if (placed.top != window.top) ctx_.view.SetTop(TwipsFromPixels(placed.top));
 }
 
 void FrmMain::Form_Resize() {

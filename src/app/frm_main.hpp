@@ -72,6 +72,7 @@ class FrmMain {
 
  private:
   void LoadWindowAndFile();
+  void KeepOnScreen();
   bool SaveAtClose();
   void AskBrowserPath();
   void LaunchSelected();
