@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -209,6 +211,34 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
                 ToUtf8(AddressWriteFailedText(missing.u16string(), u"アクセスが拒否されました。",
                                               empty.path().u16string())));
   EXPECT_TRUE(DirectoryNames(empty.path()).empty());
+}
+
+// A file size limit (ulimit -f) smaller than the list: the program set up
+// as it starts lives through the write beyond it, which fails with its
+// cause, and the close asks as for any failed save; No keeps the window and
+// the old file. Without that set-up the write ends the process.
+TEST(HostileFileTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string old_bytes = "a,http://a/,,\r\n";
+  WriteBytes(path, old_bytes);
+  const std::string seen = RunInChild([&] {
+    IgnoreFileSizeSignal();
+    MainWindowRig app(path, SystemFileOps());
+    app.form.Form_Load();
+    app.list.Add(std::u16string(500, u'n'));
+    const rlimit limit{256, 256};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("child: no limit");
+    app.services.message_answers = {Answer::No};
+    const bool closed = app.form.Form_Unload();
+    std::string out = closed ? "closed" : "kept";
+    for (const MessageRequest& m : app.services.messages) out += "\n" + KindOf(m) + " " + ToUtf8(m.text);
+    return out;
+  });
+  EXPECT_EQ(seen, "kept\nInfo+YesNo(No) " +
+                      ToUtf8(AddressWriteFailedText(path.u16string(), u"ファイルが大きすぎます。")));
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
 }
 
 // A read-only Address.adr in a writable folder: the close tells that it

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,5 +247,7 @@ std::filesystem::path ExecutableDirectory() {
   if (!ec) return exe.parent_path();
   return std::filesystem::current_path(ec);
 }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace ostrel

@@ -254,4 +254,6 @@ std::filesystem::path ExecutableDirectory() {
   }
 }
 
+void IgnoreFileSizeSignal() {}
+
 }  // namespace ostrel

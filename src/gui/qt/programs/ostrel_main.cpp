@@ -53,6 +53,8 @@ std::filesystem::path AddressFile() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A write beyond ulimit -f fails and is reported; it does not end the program.
+  ostrel::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
   QApplication::setApplicationName(title);

@@ -8,8 +8,11 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
+#include "system/system_services.hpp"
 
 int main(int argc, char* argv[]) {
+  // A write beyond ulimit -f fails and is reported; it does not end the program.
+  ostrel::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   const QString title = ostrel::ToQString(ostrel::kUnRegTitle);
   QApplication::setApplicationName(title);
