@@ -13,6 +13,7 @@
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 #include "gui/qt/app_icon.hpp"
+#include "gui/qt/common/qt_arguments.hpp"
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
@@ -55,7 +56,8 @@ std::filesystem::path AddressFile() {
 int main(int argc, char* argv[]) {
   // A write beyond ulimit -f fails and is reported; it does not end the program.
   ostrel::IgnoreFileSizeSignal();
-  QApplication app(argc, argv);
+  ostrel::QtArguments arguments(argc, argv, "Ostrel");
+  QApplication app(arguments.Count(), arguments.Values());
   const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
   QApplication::setApplicationName(title);
   // Ties the windows to the installed desktop entry (Wayland's app id).
