@@ -76,7 +76,7 @@ RECT MainWindowWin::WindowRect() const {
   return rect;
 }
 
-std::vector<TwipsRect> MainWindowWin::ScreenWorkAreas() const {
+std::vector<ostrel::TwipsRect> MainWindowWin::ScreenWorkAreas() const {
   struct Collect {
     std::vector<RECT> work;
     static BOOL CALLBACK Add(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
@@ -88,7 +88,7 @@ std::vector<TwipsRect> MainWindowWin::ScreenWorkAreas() const {
   } collect;
   EnumDisplayMonitors(nullptr, nullptr, &Collect::Add, reinterpret_cast<LPARAM>(&collect));
   const UINT dpi = Dpi();
-  std::vector<TwipsRect> areas;
+  std::vector<ostrel::TwipsRect> areas;
   for (const RECT& r : collect.work) {
     areas.push_back({TwipsFromPixels(r.left, dpi), TwipsFromPixels(r.top, dpi),
                      TwipsFromPixels(r.right - r.left, dpi), TwipsFromPixels(r.bottom - r.top, dpi)});
