@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/main_window_texts.hpp"
@@ -165,7 +166,7 @@ struct FailureCase {
   std::optional<FileOp> failing;
   bool format_throws;
   bool empty_list;
-  std::u16string cause;  // the cause told; empty: the injected fault's own
+  std::u16string cause;  // the cause told; empty: the injected fault's own; "system": the system's own text
   bool blames_folder;
 };
 
@@ -191,10 +192,17 @@ TEST_P(ExportFailureTest, LeavesTheOldFileAndTheSortColumnAndTellsWhy) {
   EXPECT_EQ(files_.Calls(FileOp::OpenTruncate), 0) << "the target itself is never opened";
   ASSERT_EQ(services_.messages.size(), 1u);
   EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
-  const std::u16string cause = c.cause.empty() ? u"ディスクの空き領域が足りません。" : c.cause;
   const std::u16string folder = c.blames_folder ? (sandbox_ / c.path).parent_path().u16string() : u"";
-  EXPECT_EQ(services_.messages[0].text, ExportFailedText(Path(c.path), cause, folder))
-      << ToUtf8(services_.messages[0].text);
+  const std::u16string& told = services_.messages[0].text;
+  if (c.cause == u"system") {
+    // The file, the folder to blame and then a cause in the system's words.
+    const std::u16string head = ExportFailedText(Path(c.path), u"", folder) + u"\r\n";
+    EXPECT_EQ(told.rfind(head, 0), 0u) << ToUtf8(told);
+    EXPECT_GT(told.size(), head.size()) << "a cause is given";
+  } else {
+    const std::u16string cause = c.cause.empty() ? u"ディスクの空き領域が足りません。" : c.cause;
+    EXPECT_EQ(told, ExportFailedText(Path(c.path), cause, folder)) << ToUtf8(told);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,12 +228,17 @@ TEST_F(ExportDriverTest, TheAddressFileIsRefusedByAnyPath) {
   const std::string kEntries = "kept,http://kept/,,\r\n";
   WriteBytes(address_file_, kEntries);
   std::filesystem::create_directory(sandbox_ / "sub");
-  std::filesystem::create_symlink(address_file_, sandbox_ / "link.adr");
-  std::filesystem::create_hard_link(address_file_, sandbox_ / "hard.adr");
+  std::vector<std::u16string> spellings{Path("Address.adr"), Path("sub/../Address.adr"),
+                                        Path("./Address.adr")};
+  // Where the system can make them (Wine cannot make symbolic links).
+  std::error_code no_link, no_hard_link;
+  std::filesystem::create_symlink(address_file_, sandbox_ / "link.adr", no_link);
+  if (!no_link) spellings.push_back(Path("link.adr"));
+  std::filesystem::create_hard_link(address_file_, sandbox_ / "hard.adr", no_hard_link);
+  if (!no_hard_link) spellings.push_back(Path("hard.adr"));
   FillThree();
   list_.SetSortKey(1);
-  for (const std::u16string& spelling : {Path("Address.adr"), Path("sub/../Address.adr"),
-                                         Path("./Address.adr"), Path("link.adr"), Path("hard.adr")}) {
+  for (const std::u16string& spelling : spellings) {
     SCOPED_TRACE(ToUtf8(spelling));
     services_.messages.clear();
     log_.Clear();
@@ -238,7 +251,9 @@ TEST_F(ExportDriverTest, TheAddressFileIsRefusedByAnyPath) {
     EXPECT_EQ(ReadBytes(address_file_), kEntries);
     EXPECT_EQ(list_.SortKey(), 1);
   }
-  EXPECT_TRUE(std::filesystem::is_symlink(sandbox_ / "link.adr"));
+  if (!no_link) {
+    EXPECT_TRUE(std::filesystem::is_symlink(sandbox_ / "link.adr"));
+  }
 
   // Another file in the same folder is written as usual.
   services_.save_answers.push_back(Path("Address2.adr"));
