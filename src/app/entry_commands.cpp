@@ -6,6 +6,7 @@
 
 #include "app/edit_texts.hpp"
 #include "app/frm_edit.hpp"
+#include "app/ports/shown_text.hpp"
 
 namespace ostrel {
 
@@ -54,8 +55,10 @@ void EditEntry(AddressList& list, WindowServices& services) {
 void DeleteEntry(AddressList& list, MessageBoxService& messages) {
   AddressRow* row = list.SelectedItem();
   if (row == nullptr) return;
+  // A name of megabytes is named by its start, as the list shows it: the
+  // box would measure and draw all of it.
   std::u16string question;
-  question.append(kDeleteQuestionHead).append(row->Text()).append(kDeleteQuestionTail);
+  question.append(kDeleteQuestionHead).append(ShownText(row->Text())).append(kDeleteQuestionTail);
   if (messages.MessageBox(Question(question, Answer::Yes)) != Answer::Yes) return;
   list.Remove(row->Index());
 }

@@ -2,67 +2,79 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
+
+#include "app/main_window_texts.hpp"
+#include "core/safe_file.hpp"
 
 namespace ostrel {
 
 namespace {
 
-// Closes the export file on every way out. A failed close on the failure
-// path has nothing left to report: the export already ends silently.
-class OpenFile {
- public:
-  OpenFile(FileOps& files, FileOps::Handle handle) : files_(files), handle_(handle) {}
-  ~OpenFile() {
-    if (open_) static_cast<void>(files_.Close(handle_));
+std::u16string FolderText(const std::filesystem::path& folder) {
+  try {
+    return folder.u16string();
+  } catch (...) {
+    const std::string bytes = folder.string();
+    return std::u16string(bytes.begin(), bytes.end());
   }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
+}
 
-  IoStatus Write(std::string_view bytes) { return files_.Write(handle_, bytes); }
-  IoStatus Close() {
-    open_ = false;
-    return files_.Close(handle_);
+// The export's bytes, or why there are none. The list is sorted as before
+// on every way out.
+std::optional<std::string> BuildBytes(AddressList& list, const BookmarkFormat& format,
+                                      std::u16string& cause) {
+  if (list.Count() == 0) {
+    cause = kExportEmptyList;
+    return std::nullopt;
   }
-
- private:
-  FileOps& files_;
-  FileOps::Handle handle_;
-  bool open_ = true;
-};
-
-void RunSteps(AddressList& list, const BookmarkFormat& format, WindowServices& services, FileOps& files,
-              std::u16string& file_name) {
-  const std::optional<std::u16string> chosen = services.ShowSave(format.Filter(), file_name);
-  if (!chosen || chosen->empty()) return;
-  file_name = *chosen;
-
-  FileOps::Handle handle{};
-  if (!files.OpenTruncate(std::filesystem::path(*chosen), handle)) return;
-  OpenFile file(files, handle);
-
-  const std::int16_t remembered_key = list.SortKey();
-  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
-  // An empty list throws here, after the file was emptied and the list
-  // sorted by category, which is where such a failure leaves both.
-  const std::string bytes = format.ListBytes(list);
-  if (!file.Write(bytes)) return;
-  if (!file.Close()) return;
-  list.SetSortKey(remembered_key);
-
-  services.MessageBox(Notice(format.CompletionText(), kExportCompletionTitle));
+  const std::int16_t remembered = list.SortKey();
+  try {
+    return ExportBytes(list, format);
+  } catch (const std::bad_alloc&) {
+    cause = kOutOfMemory;
+  } catch (...) {
+    cause = kUnexpectedError;
+  }
+  // ExportBytes leaves the list by category when it fails.
+  list.SetSortKey(remembered);
+  return std::nullopt;
 }
 
 }  // namespace
 
 void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowServices& services,
-                       FileOps& files) {
-  // The failure trap: whatever fails ends the export here, silently.
-  try {
-    RunSteps(list, format, services, files, file_name_);
-  } catch (...) {
+                       FileOps& files, const std::filesystem::path& address_file) {
+  const std::optional<std::u16string> chosen = services.ShowSave(format.Filter(), file_name_);
+  if (!chosen || chosen->empty()) return;
+  file_name_ = *chosen;
+  const std::filesystem::path target(*chosen);
+
+  // The address file is written only at the close, and only after asking:
+  // an export over it would replace every entry on disk at once.
+  if (files.SameFile(target, address_file)) {
+    services.MessageBox(Notice(ExportOntoAddressFileText(*chosen)));
+    return;
   }
+
+  std::u16string cause;
+  const std::optional<std::string> bytes = BuildBytes(list, format, cause);
+  if (!bytes) {
+    services.MessageBox(Notice(ExportFailedText(*chosen, cause)));
+    return;
+  }
+  // Written as the address file is: a failure leaves the old file whole.
+  const IoStatus written = SaveFileSafely(target, *bytes, files);
+  if (!written) {
+    const IoError& error = written.error();
+    const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
+    services.MessageBox(
+        Notice(ExportFailedText(*chosen, error.cause, folder ? FolderText(error.path) : u"")));
+    return;
+  }
+  services.MessageBox(Notice(format.CompletionText(), kExportCompletionTitle));
 }
 
 }  // namespace ostrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,12 @@ class ExportDriver {
  public:
   // Asks for a path with the format's filter, writes the list grouped by
   // category and reports completion. Cancel or an empty path ends before any
-  // file is touched. Any failure ends the export silently: the file is closed
-  // if it was open, the sort column is left at the category column, and no
-  // message is shown.
-  void Run(AddressList& list, const BookmarkFormat& format, WindowServices& services, FileOps& files);
+  // file is touched. A path that names `address_file` (by any spelling or
+  // link) is refused with a message. The file is replaced safely, as the
+  // address file is: a failure leaves the old file as it was and is told
+  // with the file and the cause. The sort column is set back either way.
+  void Run(AddressList& list, const BookmarkFormat& format, WindowServices& services, FileOps& files,
+           const std::filesystem::path& address_file);
 
   // The last path chosen in the dialog, empty before the first export.
   const std::u16string& FileName() const { return file_name_; }

@@ -1,17 +1,21 @@
 #include "app/frm_main.hpp"
 
 #include <array>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/browser_launch.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/ports/settings_keys.hpp"
+#include "app/ports/twips.hpp"
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
+#include "app/window_placement.hpp"
 #include "core/address_file.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
@@ -51,6 +55,22 @@ std::u16string Decimal(int number) {
   return std::u16string(digits.begin(), digits.end());
 }
 
+// Runs a handler. An allocation that fails inside it ends the handler
+// there, with a message, and the program goes on: the file is written only
+// by a close that completes, so nothing partial reaches it.
+template <class Handler>
+void AtEdge(WindowServices& services, Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::bad_alloc&) {
+    try {
+      services.MessageBox(Notice(kOutOfMemoryInHandler));
+    } catch (...) {
+      // Not even the message could be shown.
+    }
+  }
+}
+
 }  // namespace
 
 struct FrmMain::State {
@@ -69,10 +89,18 @@ FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std:
 FrmMain::~FrmMain() = default;
 
 void FrmMain::Form_Load() {
+  AtEdge(ctx_.services, [&] { LoadWindowAndFile(); });
+}
+
+void FrmMain::LoadWindowAndFile() {
+  // Unread until the read completes: a start that ends early never lets
+  // the close replace the file without asking.
+  state_->file_unread = true;
   for (const PlacementKey& k : kPlacementKeys) {
     const std::u16string text = ctx_.settings.Get(kSettingsApp, kSectionWindow, k.key, k.fallback);
     (ctx_.view.*k.set)(ParseTwips(text).value_or(k.default_value));
   }
+  KeepOnScreen();
   const std::u16string always_top =
       ctx_.settings.Get(kSettingsApp, kSectionWindow, kKeyAlwaysTop, FormatTruth(false));
   const bool saved_on_top = ParseTruth(always_top).value_or(false);
@@ -82,16 +110,46 @@ void FrmMain::Form_Load() {
   mnuAlwaysTopWindow_Click();
 
   FileStamp stamp;
-  const IoStatus read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
+  IoStatus read;
+  try {
+    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
+  } catch (const std::bad_alloc&) {
+    // Rows up to the failure may be in the list: it holds all of the file
+    // or none of it.
+    ctx_.list.Clear();
+    IoError error;
+    error.cause = kOutOfMemory;
+    read = error;
+  }
   if (read.ok()) {
+    state_->file_unread = false;
     state_->stamp = stamp;
   } else {
-    state_->file_unread = true;
     ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
   }
 }
 
-void FrmMain::Form_Resize() { ctx_.view.MoveList(0, 0, ctx_.view.ClientWidth(), ctx_.view.ClientHeight()); }
+void FrmMain::KeepOnScreen() {
+  // A placement saved on a screen that is gone (or beyond what the window
+  // system can hold) would open the window where no one can reach it.
+  const auto pixels = [](const TwipsRect& r) {
+    return PixelRect{PixelsFromTwips(r.left), PixelsFromTwips(r.top), PixelsFromTwips(r.width),
+                     PixelsFromTwips(r.height)};
+  };
+  std::vector<PixelRect> areas;
+  for (const TwipsRect& area : ctx_.view.ScreenWorkAreas()) areas.push_back(pixels(area));
+  if (areas.empty()) return;
+  const PixelRect window =
+      pixels(TwipsRect{ctx_.view.Left(), ctx_.view.Top(), ctx_.view.Width(), ctx_.view.Height()});
+  const PixelRect placed = PlaceOnScreens(window, areas);
+  // Only a window that moves is touched: any other keeps its saved place.
+  if (placed.left != window.left) ctx_.view.SetLeft(TwipsFromPixels(placed.left));
+  if (placed.top != window.top) ctx_.view.SetTop(TwipsFromPixels(placed.top));
+}
+
+void FrmMain::Form_Resize() {
+  AtEdge(ctx_.services, [&] { ctx_.view.MoveList(0, 0, ctx_.view.ClientWidth(), ctx_.view.ClientHeight()); });
+}
 
 bool FrmMain::Form_Unload() {
   if (state_->unloaded) return true;
@@ -103,7 +161,10 @@ bool FrmMain::Form_Unload() {
     bool& flag;
     ~Running() { flag = false; }
   } running{state_->unloading};
-  state_->unloaded = SaveAtClose();
+  // A close that runs out of memory keeps the window, with every entry.
+  bool closes = false;
+  AtEdge(ctx_.services, [&] { closes = SaveAtClose(); });
+  state_->unloaded = closes;
   return state_->unloaded;
 }
 
@@ -124,8 +185,9 @@ bool FrmMain::SaveAtClose() {
 
   const std::u16string file = PathText(ctx_.address_file);
   if (state_->file_unread) {
-    // No means: leave the file as it is, and close.
-    if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::Yes)) != Answer::Yes) {
+    // No means: leave the file as it is, and close. Enter answers No: Yes
+    // throws away what the file holds.
+    if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::No)) != Answer::Yes) {
       return true;
     }
   } else if (state_->stamp) {
@@ -134,29 +196,51 @@ bool FrmMain::SaveAtClose() {
     // failure.
     FileStamp on_disk;
     if (ReadFileStamp(ctx_.address_file, ctx_.files, on_disk).ok() && on_disk != *state_->stamp) {
-      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::Yes)) != Answer::Yes) {
+      // Enter keeps the other writer's file: Yes replaces it.
+      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::No)) != Answer::Yes) {
         return false;
       }
     }
   }
 
   // A written file ends the window: no later close compares against it.
-  const IoStatus written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  // A list that cannot be encoded whole is a failed write: nothing of it
+  // reaches the file.
+  IoStatus written;
+  try {
+    written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  } catch (const std::bad_alloc&) {
+    IoError error;
+    error.path = ctx_.address_file;
+    error.cause = kOutOfMemory;
+    written = error;
+  }
   if (written.ok()) return true;
   const IoError& error = written.error();
   const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
-  return ctx_.services.MessageBox(
-             Question(AddressWriteFailedText(file, error.cause, folder ? PathText(error.path) : u""),
-                      Answer::Yes)) == Answer::Yes;
+  // Enter keeps the window open: Yes ends it with the changes unsaved.
+  return ctx_.services.MessageBox(Question(
+             AddressWriteFailedText(file, error.cause, folder ? PathText(error.path) : u""), Answer::No)) ==
+         Answer::Yes;
 }
 
-void FrmMain::mnuAdd_Click() { AddEntry(ctx_.list, ctx_.services); }
+void FrmMain::mnuAdd_Click() {
+  AtEdge(ctx_.services, [&] { AddEntry(ctx_.list, ctx_.services); });
+}
 
-void FrmMain::mnuEdit_Click() { EditEntry(ctx_.list, ctx_.services); }
+void FrmMain::mnuEdit_Click() {
+  AtEdge(ctx_.services, [&] { EditEntry(ctx_.list, ctx_.services); });
+}
 
-void FrmMain::mnuDelete_Click() { DeleteEntry(ctx_.list, ctx_.services); }
+void FrmMain::mnuDelete_Click() {
+  AtEdge(ctx_.services, [&] { DeleteEntry(ctx_.list, ctx_.services); });
+}
 
 void FrmMain::mnuOption_Click() {
+  AtEdge(ctx_.services, [&] { AskBrowserPath(); });
+}
+
+void FrmMain::AskBrowserPath() {
   const std::u16string current = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
   const std::optional<std::u16string> answer = ctx_.services.InputBox(kBrowserPrompt, current);
   // Cancel keeps the path; OK saves what the field holds, even nothing.
@@ -176,21 +260,27 @@ void FrmMain::mnuAlwaysTopWindow_Click() {
 }
 
 void FrmMain::mnuOperaConv_Click() {
-  const OperaFormat format;
-  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files);
+  AtEdge(ctx_.services, [&] {
+    const OperaFormat format;
+    state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
+  });
 }
 
 void FrmMain::mnuNetscapeConv_Click() {
-  const NetscapeFormat format(ctx_.codec);
-  state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files);
+  AtEdge(ctx_.services, [&] {
+    const NetscapeFormat format(ctx_.codec);
+    state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
+  });
 }
 
 void FrmMain::mnuVersion_Click() {
-  std::u16string text(kVersionPrefix);
-  text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
-  text += u"\r\n";
-  text += kVersionCredit;
-  ctx_.services.MessageBox(Notice(text));
+  AtEdge(ctx_.services, [&] {
+    std::u16string text(kVersionPrefix);
+    text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
+    text += u"\r\n";
+    text += kVersionCredit;
+    ctx_.services.MessageBox(Notice(text));
+  });
 }
 
 void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
@@ -221,22 +311,28 @@ void FrmMain::MenuClick(MenuItem item) {
 }
 
 void FrmMain::lsvAddress_MouseDown(int button) {
-  if (button == kRightButton) {
-    MenuClick(ctx_.view.PopupMenu());
-    return;
-  }
-  // Any other button moves the window, as a drag of a title bar would.
-  ctx_.view.BeginMoveDrag();
+  AtEdge(ctx_.services, [&] {
+    if (button == kRightButton) {
+      MenuClick(ctx_.view.PopupMenu());
+      return;
+    }
+    // Any other button moves the window, as a drag of a title bar would.
+    ctx_.view.BeginMoveDrag();
+  });
 }
 
 void FrmMain::lsvAddress_ColumnClick(int header_index) {
   // Headers count from 1, sort keys from 0; a header the list does not have
   // sorts nothing.
   if (header_index < 1 || header_index > kColumnCount) return;
-  ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1));
+  AtEdge(ctx_.services, [&] { ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1)); });
 }
 
 void FrmMain::lsvAddress_DblClick() {
+  AtEdge(ctx_.services, [&] { LaunchSelected(); });
+}
+
+void FrmMain::LaunchSelected() {
   const AddressRow* row = ctx_.list.SelectedItem();
   if (row == nullptr) return;
   if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {

@@ -61,6 +61,9 @@ class FrmMain {
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
+  // Each handler catches an allocation that fails inside it, tells it and
+  // returns; a close that fails so keeps the window.
+
   // button: 1 left, 2 right, 4 middle.
   void lsvAddress_MouseDown(int button);
   // header_index: the clicked header, counted from 1.
@@ -68,7 +71,11 @@ class FrmMain {
   void lsvAddress_DblClick();
 
  private:
+  void LoadWindowAndFile();
+  void KeepOnScreen();
   bool SaveAtClose();
+  void AskBrowserPath();
+  void LaunchSelected();
 
   struct State;
   FrmMainContext ctx_;

@@ -40,6 +40,18 @@ inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終�
 inline constexpr std::u16string_view kNoTemporaryFileInFolder =
     u"次のフォルダーに一時ファイルを作成できませんでした。";
 
+// Exports.
+inline constexpr std::u16string_view kExportOntoAddressFile =
+    u"アドレスファイルには変換できません。別のファイルを選んでください。";
+inline constexpr std::u16string_view kExportFailed = u"変換したファイルを保存できませんでした。";
+inline constexpr std::u16string_view kExportEmptyList = u"アドレスが1件も登録されていません。";
+
+// Causes that come from the program rather than the system.
+inline constexpr std::u16string_view kOutOfMemory = u"メモリが足りません。";
+inline constexpr std::u16string_view kUnexpectedError = u"予期しないエラーが起きました。";
+inline constexpr std::u16string_view kOutOfMemoryInHandler =
+    u"メモリが足りないため、操作を完了できませんでした。";
+
 // Lines joined by CR LF, empty pieces left out.
 inline std::u16string JoinLines(std::initializer_list<std::u16string_view> lines) {
   std::u16string text;
@@ -72,6 +84,16 @@ inline std::u16string AddressWriteFailedText(std::u16string_view file, std::u16s
                                              std::u16string_view folder = {}) {
   const std::u16string_view blame = folder.empty() ? std::u16string_view() : kNoTemporaryFileInFolder;
   return JoinLines({kAddressWriteFailed, file, blame, folder, cause, kCloseWithoutSaving});
+}
+
+inline std::u16string ExportOntoAddressFileText(std::u16string_view file) {
+  return JoinLines({kExportOntoAddressFile, file});
+}
+// `folder` as for AddressWriteFailedText.
+inline std::u16string ExportFailedText(std::u16string_view file, std::u16string_view cause,
+                                       std::u16string_view folder = {}) {
+  const std::u16string_view blame = folder.empty() ? std::u16string_view() : kNoTemporaryFileInFolder;
+  return JoinLines({kExportFailed, file, blame, folder, cause});
 }
 
 }  // namespace ostrel

@@ -21,4 +21,10 @@ const TextCodec& SystemCodec();
 // the executable itself, not from the current directory.
 std::filesystem::path ExecutableDirectory();
 
+// Makes a write beyond the process's file size limit (ulimit -f) fail with
+// its error, which a save reports, instead of ending the program with
+// SIGXFSZ and every unsaved entry. Each program calls it first thing.
+// Windows has no such signal: there it does nothing.
+void IgnoreFileSizeSignal();
+
 }  // namespace ostrel

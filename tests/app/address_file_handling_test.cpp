@@ -63,7 +63,7 @@ TEST_F(UnreadableFileTest, IsNotReplacedAtTheCloseWithoutConsent) {
   ASSERT_EQ(app_.services.messages.size(), 2u);
   EXPECT_EQ(app_.services.messages[1].text,
             u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？\r\n" + FileText());
-  EXPECT_EQ(KindOf(app_.services.messages[1]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(app_.services.messages[1]), "Info+YesNo(No)");
   EXPECT_EQ(ReadBytes(file()), kOldFile);
   EXPECT_EQ(app_.log.Starting("settings.Save").size(), 5u) << "the settings are saved all the same";
 }
@@ -90,7 +90,7 @@ TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
   app.services.message_answers = {Answer::Yes, Answer::Yes};
   EXPECT_TRUE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 3u);
-  EXPECT_EQ(KindOf(app.services.messages[2]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(app.services.messages[2]), "Info+YesNo(No)");
   EXPECT_EQ(ReadBytes(file() / "inside"), "x");
 }
 
@@ -126,7 +126,7 @@ TEST_P(WriteFailureTest, NoKeepsTheWindowOpenAndTheOldFileWhole) {
   EXPECT_EQ(app_.services.messages[0].text,
             u"アドレスファイルを保存できませんでした。\r\n" + FileText() + folder +
                 u"\r\nディスクに空き領域がありません。\r\n保存せずに終了しますか？");
-  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+YesNo(No)");
   EXPECT_EQ(ReadBytes(file()), kOldFile);
   EXPECT_EQ(Entries(), std::vector<std::string>{"Address.adr"});
 
@@ -172,7 +172,7 @@ TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplaces
   ASSERT_EQ(first.services.messages.size(), 1u);
   EXPECT_EQ(first.services.messages[0].text, u"アドレスファイルが読み込み後に変更されています。\r\n" +
                                                  FileText() + u"\r\n現在のデータで上書きしますか？");
-  EXPECT_EQ(KindOf(first.services.messages[0]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(first.services.messages[0]), "Info+YesNo(No)");
   EXPECT_EQ(ReadBytes(file()), second_file) << "the other copy's entries are not thrown away";
 
   // Asked again at the next close; Yes replaces.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ports/shown_text.hpp"
 #include "core/address_list.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/list_fixtures.hpp"
@@ -224,6 +225,17 @@ TEST_F(EntryCommandsTest, DeleteAsksWithTheNameBetweenFullWidthPieces) {
   EXPECT_EQ(services_.messages[0].text, u"データ\uFF1Abravo\u3000を削除してよろしいですか？");
   EXPECT_EQ(KindOf(services_.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(services_.messages[0].title, std::nullopt);
+}
+
+TEST_F(EntryCommandsTest, DeleteNamesAHugeNameByItsStartAndRemovesTheWholeRow) {
+  AddressRow& huge = list_.Add(AddressEntry{std::u16string(10'000'000, u'n'), u"", u"", u""});
+  list_.Select(&huge);
+  services_.message_answers.push_back(Answer::Yes);
+  DeleteEntry(list_, services_);
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, u"データ\uFF1A" + ShownText(std::u16string(10'000'000, u'n')) +
+                                            u"\u3000を削除してよろしいですか？");
+  EXPECT_EQ(list_.Count(), 0);
 }
 
 struct DeleteCase {

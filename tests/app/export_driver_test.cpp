@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "app/main_window_texts.hpp"
 #include "core/address_list.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
@@ -58,7 +61,7 @@ class ExportDriverTest : public ::testing::Test {
     list_.Add({u"a2", u"http://1/", u"A", u""});
   }
   std::u16string Path(std::string_view name) const { return (sandbox_ / name).u16string(); }
-  void Run(const BookmarkFormat& format) { driver_.Run(list_, format, services_, files_); }
+  void Run(const BookmarkFormat& format) { driver_.Run(list_, format, services_, files_, address_file_); }
   std::vector<std::u16string> Names() const {
     std::vector<std::u16string> out;
     for (std::int32_t i = 1; i <= list_.Count(); ++i) out.push_back(list_.Item(i).Text());
@@ -74,6 +77,7 @@ class ExportDriverTest : public ::testing::Test {
   }
 
   Sandbox sandbox_;
+  std::filesystem::path address_file_ = sandbox_ / "Address.adr";  // not made unless a test makes it
   CallLog log_;
   FakeWindowServices services_{&log_};
   FaultyFileOps files_{SystemFileOps(), &log_};
@@ -96,11 +100,18 @@ TEST_F(ExportDriverTest, WritesTheWalkAndReportsCompletion) {
   EXPECT_EQ(services_.messages[0].text, u"マーカー形式へ変換終了");
   EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
   EXPECT_EQ(services_.messages[0].title, u"Ostrel");
-  // Opened, written and closed before the message.
-  EXPECT_EQ(log_.Starting({"files.", "services."}),
-            (std::vector<std::string>{"services.ShowSave(Marker(*.mk)|*.mk,)", "files.OpenTruncate(out.mk)",
-                                      "files.Write(out.mk)", "files.Close(out.mk)",
-                                      "services.MessageBox(マーカー形式へ変換終了,Info+Ok,Ostrel)"}));
+  // Written to a temporary file beside the target and put in its place
+  // before the message.
+  const std::vector<std::string> log = log_.Starting({"files.", "services."});
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[0], "services.ShowSave(Marker(*.mk)|*.mk,)");
+  EXPECT_EQ(log[1], "files.CreateTemp(out.mk)");
+  EXPECT_EQ(log[2].rfind("files.Write(out.mk.", 0), 0u) << log[2];
+  EXPECT_EQ(log[3].rfind("files.Flush(out.mk.", 0), 0u) << log[3];
+  EXPECT_EQ(log[4].rfind("files.Close(out.mk.", 0), 0u) << log[4];
+  EXPECT_EQ(log[5], "files.Replace(out.mk)");
+  EXPECT_EQ(log[6], "services.MessageBox(マーカー形式へ変換終了,Info+Ok,Ostrel)");
+  EXPECT_EQ(FilesInSandbox(), std::vector<std::string>{"out.mk"});
 }
 
 class SortKeyRestoredTest : public ExportDriverTest, public ::testing::WithParamInterface<int> {};
@@ -145,74 +156,110 @@ TEST_F(ExportDriverTest, CancelOrAnEmptyPathEndsBeforeAnyFileIsTouched) {
   }
 }
 
-struct UnopenableCase {
+// Every way an export can fail: the old file keeps its bytes, no stray
+// file is left, the sort column is as before, and the user is told which
+// file could not be written and why.
+struct FailureCase {
   const char* what;
-  friend void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.what; }
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
   std::string path;  // under the sandbox
-  bool inject;       // make OpenTruncate fail instead of the system
+  std::optional<FileOp> failing;
+  bool format_throws;
+  bool empty_list;
+  std::u16string cause;  // the cause told; empty: the injected fault's own; "system": the system's own text
+  bool blames_folder;
 };
 
-class UnopenablePathTest : public ExportDriverTest, public ::testing::WithParamInterface<UnopenableCase> {};
+class ExportFailureTest : public ExportDriverTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(UnopenablePathTest, LeavesEveryFileAndTheSortColumnAlone) {
-  const UnopenableCase& c = GetParam();
+TEST_P(ExportFailureTest, LeavesTheOldFileAndTheSortColumnAndTellsWhy) {
+  const FailureCase& c = GetParam();
   std::filesystem::create_directory(sandbox_ / "folder");
   WriteBytes(sandbox_ / "kept.mk", "old content");
-  if (c.inject) files_.Fail(FileOp::OpenTruncate, {.cause = u"Permission denied"});
-  FillThree();
+  if (!c.empty_list) FillThree();
   list_.SetSortKey(3);
+  const std::vector<std::u16string> before = Names();
+  format_.throw_on_encode = c.format_throws;
+  if (c.failing) files_.Fail(*c.failing, {.cause = u"ディスクの空き領域が足りません。"});
   services_.save_answers.push_back(Path(c.path));
   Run(format_);
-  EXPECT_TRUE(services_.messages.empty());
+
   EXPECT_EQ(list_.SortKey(), 3);
+  EXPECT_EQ(Names(), before);
   EXPECT_EQ(ReadBytes(sandbox_ / "kept.mk"), "old content");
   EXPECT_EQ(FilesInSandbox(), (std::vector<std::string>{"folder", "kept.mk"}));
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_ / "folder"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, UnopenablePathTest,
-                         ::testing::Values(UnopenableCase{"AFolder", "folder", false},
-                                           UnopenableCase{"AMissingFolder", "missing/out.mk", false},
-                                           UnopenableCase{"ARefusedFile", "kept.mk", true}),
-                         [](const auto& info) { return std::string(info.param.what); });
-
-struct LateFailureCase {
-  const char* what;
-  friend void PrintTo(const LateFailureCase& c, std::ostream* os) { *os << c.what; }
-  FileOp failing;  // or Write when the format throws
-  bool format_throws;
-  bool empty_list;
-};
-
-class LateFailureTest : public ExportDriverTest, public ::testing::WithParamInterface<LateFailureCase> {};
-
-// After the file was opened, a failure closes it and ends silently with the
-// list still sorted by category.
-TEST_P(LateFailureTest, EndsSilentlyWithTheFileClosedAndTheListByCategory) {
-  const LateFailureCase& c = GetParam();
-  if (!c.empty_list) FillThree();
-  format_.throw_on_encode = c.format_throws;
-  if (!c.format_throws && !c.empty_list) files_.Fail(c.failing);
-  list_.SetSortKey(0);
-  services_.save_answers.push_back(Path("out.mk"));
-  Run(format_);
-
-  EXPECT_TRUE(services_.messages.empty());
-  EXPECT_EQ(list_.SortKey(), 2);
-  EXPECT_EQ(files_.Calls(FileOp::OpenTruncate), 1);
-  EXPECT_EQ(files_.Calls(FileOp::Close), 1) << "the file is closed exactly once";
-  EXPECT_TRUE(std::filesystem::exists(sandbox_ / "out.mk"));
-  if (c.format_throws || c.empty_list) {
-    EXPECT_EQ(ReadBytes(sandbox_ / "out.mk"), "");
+  EXPECT_EQ(files_.Calls(FileOp::OpenTruncate), 0) << "the target itself is never opened";
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
+  const std::u16string folder = c.blames_folder ? (sandbox_ / c.path).parent_path().u16string() : u"";
+  const std::u16string& told = services_.messages[0].text;
+  if (c.cause == u"system") {
+    // The file, the folder to blame and then a cause in the system's words.
+    const std::u16string head = ExportFailedText(Path(c.path), u"", folder) + u"\r\n";
+    EXPECT_EQ(told.rfind(head, 0), 0u) << ToUtf8(told);
+    EXPECT_GT(told.size(), head.size()) << "a cause is given";
+  } else {
+    const std::u16string cause = c.cause.empty() ? u"ディスクの空き領域が足りません。" : c.cause;
+    EXPECT_EQ(told, ExportFailedText(Path(c.path), cause, folder)) << ToUtf8(told);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LateFailureTest,
-                         ::testing::Values(LateFailureCase{"EmptyList", FileOp::Write, false, true},
-                                           LateFailureCase{"FormatThrows", FileOp::Write, true, false},
-                                           LateFailureCase{"WriteFails", FileOp::Write, false, false},
-                                           LateFailureCase{"CloseFails", FileOp::Close, false, false}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailureTest,
+    ::testing::Values(FailureCase{"EmptyList", "kept.mk", std::nullopt, false, true,
+                                  u"アドレスが1件も登録されていません。", false},
+                      FailureCase{"FormatThrows", "kept.mk", std::nullopt, true, false,
+                                  u"予期しないエラーが起きました。", false},
+                      FailureCase{"AFolder", "folder", std::nullopt, false, false, u"system", false},
+                      FailureCase{"AMissingFolder", "missing/out.mk", std::nullopt, false, false, u"system",
+                                  true},
+                      FailureCase{"CreateTempFails", "kept.mk", FileOp::CreateTemp, false, false, u"", true},
+                      FailureCase{"WriteFails", "kept.mk", FileOp::Write, false, false, u"", false},
+                      FailureCase{"FlushFails", "kept.mk", FileOp::Flush, false, false, u"", false},
+                      FailureCase{"CloseFails", "kept.mk", FileOp::Close, false, false, u"", false},
+                      FailureCase{"ReplaceFails", "kept.mk", FileOp::Replace, false, false, u"", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The address file itself is never an export's target, whatever path
+// leads to it: its entries would be replaced on disk at once.
+TEST_F(ExportDriverTest, TheAddressFileIsRefusedByAnyPath) {
+  const std::string kEntries = "kept,http://kept/,,\r\n";
+  WriteBytes(address_file_, kEntries);
+  std::filesystem::create_directory(sandbox_ / "sub");
+  std::vector<std::u16string> spellings{Path("Address.adr"), Path("sub/../Address.adr"),
+                                        Path("./Address.adr")};
+  // Where the system can make them (Wine cannot make symbolic links).
+  std::error_code no_link, no_hard_link;
+  std::filesystem::create_symlink(address_file_, sandbox_ / "link.adr", no_link);
+  if (!no_link) spellings.push_back(Path("link.adr"));
+  std::filesystem::create_hard_link(address_file_, sandbox_ / "hard.adr", no_hard_link);
+  if (!no_hard_link) spellings.push_back(Path("hard.adr"));
+  FillThree();
+  list_.SetSortKey(1);
+  for (const std::u16string& spelling : spellings) {
+    SCOPED_TRACE(ToUtf8(spelling));
+    services_.messages.clear();
+    log_.Clear();
+    services_.save_answers.push_back(spelling);
+    Run(format_);
+    ASSERT_EQ(services_.messages.size(), 1u);
+    EXPECT_EQ(services_.messages[0].text, ExportOntoAddressFileText(spelling));
+    EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
+    EXPECT_TRUE(log_.Starting({"files.CreateTemp", "files.OpenTruncate", "files.Write"}).empty());
+    EXPECT_EQ(ReadBytes(address_file_), kEntries);
+    EXPECT_EQ(list_.SortKey(), 1);
+  }
+  if (!no_link) {
+    EXPECT_TRUE(std::filesystem::is_symlink(sandbox_ / "link.adr"));
+  }
+
+  // Another file in the same folder is written as usual.
+  services_.save_answers.push_back(Path("Address2.adr"));
+  Run(format_);
+  EXPECT_EQ(services_.messages.back().text, u"マーカー形式へ変換終了");
+  EXPECT_EQ(ReadBytes(address_file_), kEntries);
+}
 
 TEST_F(ExportDriverTest, TheDialogOffersThePathChosenLastWhicheverFormat) {
   FillThree();

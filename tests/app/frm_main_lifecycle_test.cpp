@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,6 +99,34 @@ TEST_F(LifecycleTest, SavedPlacementAndAlwaysTopAreRestored) {
   EXPECT_FALSE(app_.view.checked[MenuItem::mnuAlwaysTopWindow]);
   ASSERT_TRUE(app_.form.Form_Unload());
   EXPECT_EQ(app_.store->Value(u"Tamsarin", u"Window", u"AlwaysTop"), u"False");
+}
+
+// A placement saved on a screen that is gone opens on the one that is
+// there, with its size; one that shows any part of the window is kept.
+TEST_F(LifecycleTest, APlacementOffEveryScreenMovesOntoOne) {
+  struct Case {
+    const char* left;
+    const char* top;
+    float placed_left, placed_top;
+  };
+  const Case cases[] = {
+      {"-2985", "1500", -2985, 1500},   // one pixel of it on the screen
+      {"40000", "1500", 25800, 1500},   // right of the screen
+      {"-90000", "-90000", 0, 450},     // up and to the left, above the panel
+      {"600000", "1500", 25800, 1500},  // beyond what a 16-bit position holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    MainWindowRig app(file());
+    app.view.work_areas = {{0, 450, 28800, 15750}};  // 1920 x 1050 pixels below a 30-pixel panel
+    app.store->Put(u"Tamsarin", u"Window", u"Left", std::u16string(c.left, c.left + std::strlen(c.left)));
+    app.store->Put(u"Tamsarin", u"Window", u"Top", std::u16string(c.top, c.top + std::strlen(c.top)));
+    app.form.Form_Load();
+    EXPECT_EQ(app.view.left, c.placed_left);
+    EXPECT_EQ(app.view.top, c.placed_top);
+    EXPECT_EQ(app.view.width, 3000.0f);
+    EXPECT_EQ(app.view.height, 4000.0f);
+  }
 }
 
 TEST_F(LifecycleTest, TwoTogglesLeaveStackingAndCheckAsTheyWere) {

@@ -173,7 +173,7 @@ TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnAskBeforeReplacing) {
   EXPECT_FALSE(second.form.Form_Unload()) << "No keeps the window open";
   ASSERT_EQ(second.services.messages.size(), 1u);
   EXPECT_EQ(second.services.messages[0].text, AddressChangedText(path.u16string()));
-  EXPECT_EQ(KindOf(second.services.messages[0]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(second.services.messages[0]), "Info+YesNo(No)");
   EXPECT_EQ(ReadBytes(path), first_bytes) << "the first copy's entries are not thrown away";
   EXPECT_EQ(second.list.Count(), 2);
 
@@ -216,30 +216,31 @@ TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
 }
 
 // The Opera export's filter is "*.adr", so the user can pick Address.adr
-// itself: the export replaces the data file with a hotlist. The entries are
-// still in the window, and the close sees the changed file and asks.
-TEST(ChangedOnDiskTest, AnExportOverTheDataFileIsCaughtAtClose) {
+// itself, also through a link or another spelling of its path: the export
+// is refused and the data file keeps its entries on disk, even if the
+// program is killed before its close.
+TEST(ChangedOnDiskTest, AnExportOverTheDataFileIsRefused) {
   Sandbox dir;
   const auto path = dir / "Address.adr";
   const std::string bytes = "a,http://a/,x,1\r\nb,http://b/,y,2\r\n";
   WriteBytes(path, bytes);
+  std::filesystem::create_symlink("Address.adr", dir / "hotlist.adr");
   MainWindowRig app(path, SystemFileOps());
   app.form.Form_Load();
-  const auto entries = Entries(app.list);
 
-  app.services.save_answers.push_back(path.u16string());
-  app.form.mnuOperaConv_Click();
-  ASSERT_EQ(ReadBytes(path).rfind("Opera Hotlist version 2.0\r\n", 0), 0u)
-      << "the export went over the data file";
+  for (const auto& chosen : {path, dir / "." / "Address.adr", dir / "hotlist.adr"}) {
+    app.services.save_answers.push_back(chosen.u16string());
+    app.form.mnuOperaConv_Click();
+    EXPECT_EQ(ReadBytes(path), bytes) << chosen;
+    ASSERT_FALSE(app.services.messages.empty());
+    EXPECT_EQ(app.services.messages.back().text, ExportOntoAddressFileText(chosen.u16string()));
+  }
+  EXPECT_EQ(app.services.messages.size(), 3u);
 
-  app.services.message_answers.push_back(Answer::Yes);
+  app.list.Add(u"c");
   ASSERT_TRUE(app.form.Form_Unload());
-  ASSERT_EQ(app.services.messages.size(), 2u);  // the export's completion, then the question
-  EXPECT_EQ(app.services.messages[1].text, AddressChangedText(path.u16string()));
-  EXPECT_EQ(ReadBytes(path), bytes);
-  MainWindowRig next(path, SystemFileOps());
-  next.form.Form_Load();
-  EXPECT_EQ(Entries(next.list), entries);
+  EXPECT_EQ(app.services.messages.size(), 3u) << "the file is unchanged: the close does not ask";
+  EXPECT_EQ(ReadBytes(path), bytes + "c,,,\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -136,7 +138,7 @@ TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
     const bool closed = app.form.Form_Unload();
     ASSERT_GE(app.services.messages.size(), 2u);
     EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
-    EXPECT_EQ(KindOf(app.services.messages[1]), "Info+YesNo(Yes)");
+    EXPECT_EQ(KindOf(app.services.messages[1]), "Info+YesNo(No)");
     if (overwrite) {
       // The save fails on the directory; No keeps the window open.
       ASSERT_EQ(app.services.messages.size(), 3u);
@@ -187,7 +189,7 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   // The start reads the file; the close tells why it cannot save, and the
   // user's Yes closes without saving.
   // The folder is named as what refuses the save.
-  EXPECT_EQ(with_file, "read 2, closed\nInfo+YesNo(Yes) " +
+  EXPECT_EQ(with_file, "read 2, closed\nInfo+YesNo(No) " +
                            ToUtf8(AddressWriteFailedText(path.u16string(), u"アクセスが拒否されました。",
                                                          dir.path().u16string())));
   EXPECT_NE(with_file.find("次のフォルダーに一時ファイルを作成できませんでした。\r\n" + dir.path().string() +
@@ -204,11 +206,39 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   EXPECT_EQ(without_file,
             "read 0, closed\nInfo+Ok " +
                 ToUtf8(AddressReadFailedText(missing.u16string(), u"アクセスが拒否されました。")) +
-                "\nInfo+YesNo(Yes) " + ToUtf8(AddressUnreadOverwriteText(missing.u16string())) +
-                "\nInfo+YesNo(Yes) " +
+                "\nInfo+YesNo(No) " + ToUtf8(AddressUnreadOverwriteText(missing.u16string())) +
+                "\nInfo+YesNo(No) " +
                 ToUtf8(AddressWriteFailedText(missing.u16string(), u"アクセスが拒否されました。",
                                               empty.path().u16string())));
   EXPECT_TRUE(DirectoryNames(empty.path()).empty());
+}
+
+// A file size limit (ulimit -f) smaller than the list: the program set up
+// as it starts lives through the write beyond it, which fails with its
+// cause, and the close asks as for any failed save; No keeps the window and
+// the old file. Without that set-up the write ends the process.
+TEST(HostileFileTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string old_bytes = "a,http://a/,,\r\n";
+  WriteBytes(path, old_bytes);
+  const std::string seen = RunInChild([&] {
+    IgnoreFileSizeSignal();
+    MainWindowRig app(path, SystemFileOps());
+    app.form.Form_Load();
+    app.list.Add(std::u16string(500, u'n'));
+    const rlimit limit{256, 256};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("child: no limit");
+    app.services.message_answers = {Answer::No};
+    const bool closed = app.form.Form_Unload();
+    std::string out = closed ? "closed" : "kept";
+    for (const MessageRequest& m : app.services.messages) out += "\n" + KindOf(m) + " " + ToUtf8(m.text);
+    return out;
+  });
+  EXPECT_EQ(seen, "kept\nInfo+YesNo(No) " +
+                      ToUtf8(AddressWriteFailedText(path.u16string(), u"ファイルが大きすぎます。")));
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
 }
 
 // A read-only Address.adr in a writable folder: the close tells that it
@@ -230,7 +260,7 @@ TEST(HostileFileTest, AReadOnlyFileIsToldAtTheClose) {
   EXPECT_EQ(app.services.messages[0].text,
             u"アドレスファイルを保存できませんでした。\r\n" + path.u16string() +
                 u"\r\nファイルが読み取り専用です。\r\n保存せずに終了しますか？");
-  EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
+  EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(No)");
   EXPECT_EQ(app.list.Count(), 2);
   EXPECT_EQ(ReadBytes(path), old_bytes);
   EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));

@@ -210,7 +210,7 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       const std::u16string folder = fault.step == FileOp::CreateTemp ? dir.path().u16string() : u"";
       EXPECT_EQ(app.services.messages[0].text,
                 AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error), folder));
-      EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
+      EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(No)");
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
       if (close_anyway) continue;

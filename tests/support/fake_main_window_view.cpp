@@ -21,6 +21,10 @@ std::string MenuItemName(MenuItem item) {
   return item == MenuItem::None ? "None" : "MenuItem(" + std::to_string(static_cast<int>(item)) + ")";
 }
 
+std::vector<TwipsRect> FakeMainWindowView::ScreenWorkAreas() const {
+  Record(log_, "view.ScreenWorkAreas");
+  return work_areas;
+}
 float FakeMainWindowView::Top() const {
   Record(log_, "view.Top");
   return top;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ports/main_window_view.hpp"
 #include "support/call_log.hpp"
@@ -25,6 +26,7 @@ class FakeMainWindowView final : public MainWindowView {
   void SetLeft(float twips) override;
   void SetWidth(float twips) override;
   void SetHeight(float twips) override;
+  std::vector<TwipsRect> ScreenWorkAreas() const override;
   float ClientWidth() const override;
   float ClientHeight() const override;
   void MoveList(float left, float top, float width, float height) override;
@@ -38,6 +40,8 @@ class FakeMainWindowView final : public MainWindowView {
   // The window's state as a test sets and reads it.
   float top = 0, left = 0, width = 0, height = 0;
   float client_width = 2880, client_height = 3600;
+  // The screens' work areas; none known unless a test gives them.
+  std::vector<TwipsRect> work_areas;
   std::map<MenuItem, bool> checked;
   // The stacking the last SetAlwaysOnTop asked for; nullopt before any call.
   std::optional<bool> topmost;

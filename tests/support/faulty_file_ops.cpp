@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <optional>
 
 namespace ostrel::testing {
 
@@ -79,13 +81,17 @@ IoStatus FaultyFileOps::ReadPieces(const std::filesystem::path& path,
   const Armed* armed = Enter(FileOp::ReadPieces, path);
   std::optional<Fault> fault;
   if (armed != nullptr) fault = armed->fault;  // a copy: the test may heal during a piece
-  if (fault && fault->after_pieces <= 0) return ErrorOf(*fault, FileOp::ReadPieces, path);
+  if (fault && fault->after_pieces <= 0) {
+    if (fault->out_of_memory) throw std::bad_alloc();
+    return ErrorOf(*fault, FileOp::ReadPieces, path);
+  }
 
   int handed = 0;
   bool cut_off = false;
   const auto hand = [&](std::string_view p) {
     if (cut_off || p.empty()) return;
     if (fault && handed == fault->after_pieces) {
+      if (fault->out_of_memory) throw std::bad_alloc();
       cut_off = true;
       return;
     }

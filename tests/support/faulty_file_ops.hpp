@@ -42,6 +42,9 @@ struct Fault {
   std::size_t write_limit = 0;
   // ReadPieces: the failing read first hands over this many pieces.
   int after_pieces = 0;
+  // ReadPieces: the failing read throws std::bad_alloc where it would fail,
+  // as an allocation that fails in the middle of a read does.
+  bool out_of_memory = false;
 };
 
 // A file layer over another one (the system's, usually) that logs each call
@@ -85,11 +88,15 @@ class FaultyFileOps : public FileOps {
                       const std::function<void(std::string_view)>& piece) override;
   IoStatus CreateIfMissing(const std::filesystem::path& path) override;
   // Passed on untouched (and not logged), so that a save through this layer
-  // follows links and refuses read-only files as the inner layer does.
+  // follows links and refuses read-only files as the inner layer does, and
+  // files are told apart as it tells them.
   IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) override {
     return inner_.FinalPath(path, final_path);
   }
   IoStatus CheckWritable(const std::filesystem::path& path) override { return inner_.CheckWritable(path); }
+  bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
+    return inner_.SameFile(a, b);
+  }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;

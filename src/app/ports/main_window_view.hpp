@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "app/ports/main_window_data.hpp"
 
 namespace ostrel {
@@ -7,6 +9,11 @@ namespace ostrel {
 // The toolkit's side of frmMain: a frameless, sizable window without a
 // taskbar button, filled by lsvAddress, with the hidden popup menu. It owns
 // no logic; the FrmMain handlers decide everything.
+// A rectangle on the desktop in twips, as the window's placement is given.
+struct TwipsRect {
+  float left = 0, top = 0, width = 0, height = 0;
+};
+
 class MainWindowView {
  public:
   virtual ~MainWindowView() = default;
@@ -20,6 +27,11 @@ class MainWindowView {
   virtual void SetLeft(float twips) = 0;
   virtual void SetWidth(float twips) = 0;
   virtual void SetHeight(float twips) = 0;
+
+  // The work area of each screen (the screen without the task bars and
+  // docks that the desktop keeps there), in twips as the placement is: so
+  // that a saved placement off every screen can be moved back onto one.
+  virtual std::vector<TwipsRect> ScreenWorkAreas() const = 0;
 
   // The client area's size in twips, and the list view's rectangle in it.
   virtual float ClientWidth() const = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/ports/io_status.hpp"
@@ -75,6 +76,17 @@ class FileOps {
   virtual IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) {
     final_path = path;
     return IoStatus::Ok();
+  }
+  // True when `a` and `b` name one existing file, however each is spelled
+  // and through whatever links. The default compares the two paths made
+  // absolute and normal; the system's layer compares the files themselves.
+  virtual bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    const std::filesystem::path full_a = std::filesystem::absolute(a, error).lexically_normal();
+    if (error) return false;
+    const std::filesystem::path full_b = std::filesystem::absolute(b, error).lexically_normal();
+    if (error) return false;
+    return full_a == full_b;
   }
   // Fails, with an IoError of kind ReadOnly, when the file at `path` exists
   // and may not be written; a missing file passes. The default passes all.

@@ -1,6 +1,7 @@
 #include "gui/qt/address_table_model.hpp"
 
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/shown_text.hpp"
 #include "gui/qt/common/qt_text.hpp"
 
 namespace ostrel {
@@ -33,7 +34,9 @@ QVariant AddressTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   const AddressRow* row = RowAt(index);
   if (row == nullptr || index.column() >= kColumnCount) return {};
-  return ToQString(row->Field(static_cast<Column>(index.column())));
+  // Only the start of a very long field: the view measures and draws all
+  // of what it gets, on every repaint.
+  return ToQString(ShownText(row->Field(static_cast<Column>(index.column()))));
 }
 
 QVariant AddressTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

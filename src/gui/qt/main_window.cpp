@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -98,6 +100,16 @@ void QtMainWindow::SetWidth(float twips) {
 void QtMainWindow::SetHeight(float twips) {
   const int frame = frameGeometry().height() - height();
   resize(width(), std::max(PixelsFromTwips(twips) - frame, minimumHeight()));
+}
+
+std::vector<TwipsRect> QtMainWindow::ScreenWorkAreas() const {
+  std::vector<TwipsRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect r = screen->availableGeometry();
+    areas.push_back({TwipsFromPixels(r.left()), TwipsFromPixels(r.top()), TwipsFromPixels(r.width()),
+                     TwipsFromPixels(r.height())});
+  }
+  return areas;
 }
 
 float QtMainWindow::ClientWidth() const { return TwipsFromPixels(contentsRect().width()); }

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
@@ -51,6 +52,7 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void SetLeft(float twips) override;
   void SetWidth(float twips) override;
   void SetHeight(float twips) override;
+  std::vector<TwipsRect> ScreenWorkAreas() const override;
   float ClientWidth() const override;
   float ClientHeight() const override;
   void MoveList(float left, float top, float width, float height) override;

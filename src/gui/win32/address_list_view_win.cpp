@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/shown_text.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/guard.hpp"
 #include "system/win32/wide.hpp"
@@ -117,9 +118,10 @@ void AddressListView::GetCellText(NMLVDISPINFOW& info) const {
   if ((info.item.mask & LVIF_TEXT) == 0 || info.item.pszText == nullptr || info.item.cchTextMax <= 0) return;
   const int position = info.item.iItem + 1;
   const int column = info.item.iSubItem;
-  std::u16string_view text;
+  std::u16string text;
   if (position >= 1 && position <= list_.Count() && column >= 0 && column < kColumnCount) {
-    text = list_.Item(position).Field(static_cast<Column>(column));
+    // Only the start of a very long field, as the list shows it.
+    text = ShownText(list_.Item(position).Field(static_cast<Column>(column)));
   }
   const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax) - 1;
   const std::size_t length = text.size() < room ? text.size() : room;

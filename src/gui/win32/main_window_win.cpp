@@ -76,6 +76,26 @@ RECT MainWindowWin::WindowRect() const {
   return rect;
 }
 
+std::vector<ostrel::TwipsRect> MainWindowWin::ScreenWorkAreas() const {
+  struct Collect {
+    std::vector<RECT> work;
+    static BOOL CALLBACK Add(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      if (GetMonitorInfoW(monitor, &info)) reinterpret_cast<Collect*>(data)->work.push_back(info.rcWork);
+      return TRUE;
+    }
+  } collect;
+  EnumDisplayMonitors(nullptr, nullptr, &Collect::Add, reinterpret_cast<LPARAM>(&collect));
+  const UINT dpi = Dpi();
+  std::vector<ostrel::TwipsRect> areas;
+  for (const RECT& r : collect.work) {
+    areas.push_back({TwipsFromPixels(r.left, dpi), TwipsFromPixels(r.top, dpi),
+                     TwipsFromPixels(r.right - r.left, dpi), TwipsFromPixels(r.bottom - r.top, dpi)});
+  }
+  return areas;
+}
+
 float MainWindowWin::Top() const { return TwipsFromPixels(WindowRect().top, Dpi()); }
 float MainWindowWin::Left() const { return TwipsFromPixels(WindowRect().left, Dpi()); }
 float MainWindowWin::Width() const {

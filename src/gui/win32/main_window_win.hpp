@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
@@ -38,6 +39,7 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void SetLeft(float twips) override;
   void SetWidth(float twips) override;
   void SetHeight(float twips) override;
+  std::vector<ostrel::TwipsRect> ScreenWorkAreas() const override;
   float ClientWidth() const override;
   float ClientHeight() const override;
   void MoveList(float left, float top, float width, float height) override;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,16 @@ class PosixFileOps final : public FileOps {
       p = to.is_absolute() ? to : p.parent_path() / to;
     }
     return ErrorFor(path, ELOOP);
+  }
+
+  bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
+    // By identity: another spelling, a link and a hard link all lead to
+    // the same device and inode. A path that names nothing yet is compared
+    // by its spelling.
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return FileOps::SameFile(a, b);
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
   IoStatus CheckWritable(const std::filesystem::path& path) override {
@@ -236,5 +247,7 @@ std::filesystem::path ExecutableDirectory() {
   if (!ec) return exe.parent_path();
   return std::filesystem::current_path(ec);
 }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace ostrel

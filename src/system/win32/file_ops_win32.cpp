@@ -42,6 +42,17 @@ DWORD OpenForWriting(const std::filesystem::path& path, DWORD disposition, HANDL
   return out == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
+// The identity of an existing file, opened without asking for any access
+// (which follows links to the file they end at).
+bool IdentityOf(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
 class Win32FileOps final : public FileOps {
  public:
   bool IsRegularFile(const std::filesystem::path& path) override {
@@ -120,6 +131,16 @@ class Win32FileOps final : public FileOps {
       return ErrorFor(path, ERROR_CANT_RESOLVE_FILENAME);
     final_path = name;
     return IoStatus::Ok();
+  }
+
+  bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
+    // By identity: the volume and the file index are the same for every
+    // spelling, link and hard link of one file. A path that names nothing
+    // yet is compared by its spelling.
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    if (!IdentityOf(a, ia) || !IdentityOf(b, ib)) return FileOps::SameFile(a, b);
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
   }
 
   IoStatus CheckWritable(const std::filesystem::path& path) override {
@@ -232,5 +253,7 @@ std::filesystem::path ExecutableDirectory() {
     buffer.resize(buffer.size() * 2);  // the name was cut off
   }
 }
+
+void IgnoreFileSizeSignal() {}
 
 }  // namespace ostrel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/shown_text.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "support/call_log.hpp"
@@ -78,6 +79,23 @@ TEST_F(AddressTableModelTest, ShowsTheFourColumnsWithTheirCaptions) {
   EXPECT_TRUE(flags & Qt::ItemIsSelectable);
   EXPECT_FALSE(flags & Qt::ItemIsEditable) << "no name is edited in place";
   EXPECT_FALSE(model_.data(model_.index(0, 0), Qt::EditRole).isValid());
+}
+
+// A field of 50 MB is shown by its start alone, in every column, so that
+// drawing a row costs what a short one does; the list keeps it whole.
+TEST_F(AddressTableModelTest, AHugeFieldIsShownByItsStartAlone) {
+  const std::size_t units = 25'000'000;  // 50 MB of UTF-16
+  std::u16string huge(units, u'x');
+  huge[0] = u'始';
+  Add(huge, huge, huge, huge);
+  for (int c = 0; c < kColumnCount; ++c) {
+    SCOPED_TRACE(c);
+    const QString shown = model_.data(model_.index(0, c)).toString();
+    EXPECT_EQ(static_cast<std::size_t>(shown.size()), kShownTextLimit);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("始xxx")));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(list_.Item(1).Field(static_cast<Column>(c)).size(), units);
+  }
 }
 
 TEST_F(AddressTableModelTest, FollowsAddsEditsRemovesAndResorts) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QString>
@@ -93,6 +94,29 @@ TEST_F(QtSettingsStoreTest, AFileThatCannotBeWrittenIsReportedWithItsCause) {
   EXPECT_NE(saved.cause.find(u"blocker"), std::u16string::npos) << ToUtf8(saved.cause);
   EXPECT_EQ(blocked.Get(u"Tamsarin", u"Window", u"Top", u"100"), u"100");
   EXPECT_EQ(blocked.DeleteSection(u"Tamsarin", u"Window").outcome, SettingsOutcome::Missing);
+}
+
+// A hand-edited file with a line that does not parse: a save that writes
+// is a success, and the values around the line are kept.
+TEST_F(QtSettingsStoreTest, ASaveOverAMalformedLineReportsTheWriteItself) {
+  WriteBytes(Ini(), "[Browse]\nPath=/usr/bin/browser\n[Window\nTop=1\n");
+  const SettingsStatus saved = store_.Save(u"Tamsarin", u"Window", u"Left", u"1500");
+  EXPECT_TRUE(saved.ok()) << ToUtf8(saved.cause);
+  EXPECT_EQ(store_.Get(u"Tamsarin", u"Window", u"Left", u""), u"1500");
+  EXPECT_EQ(store_.Get(u"Tamsarin", u"Browse", u"Path", u""), u"/usr/bin/browser");
+}
+
+// A FIFO in the place of the settings file would block the start on its
+// first read: it counts as no file (the defaults), and a save tells why it
+// cannot write. Nothing here may block.
+TEST_F(QtSettingsStoreTest, ASettingsFileThatIsNoRegularFileCountsAsAbsent) {
+  ASSERT_EQ(::mkfifo(Ini().c_str(), 0600), 0);
+  EXPECT_EQ(store_.Get(u"Tamsarin", u"Window", u"Top", u"100"), u"100");
+  const SettingsStatus saved = store_.Save(u"Tamsarin", u"Window", u"Top", u"1");
+  EXPECT_EQ(saved.outcome, SettingsOutcome::Failed);
+  EXPECT_NE(saved.cause.find(u"通常のファイルではありません"), std::u16string::npos) << ToUtf8(saved.cause);
+  EXPECT_EQ(store_.DeleteSection(u"Tamsarin", u"Window").outcome, SettingsOutcome::Missing);
+  EXPECT_TRUE(std::filesystem::is_fifo(Ini()));
 }
 
 TEST_F(QtSettingsStoreTest, DeletingTheLastSectionLeavesNoFileBehind) {

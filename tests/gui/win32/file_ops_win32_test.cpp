@@ -125,6 +125,27 @@ TEST(Win32FileOpsTest, ASaveGoesThroughASymbolicLinkOrIsRefused) {
   }
 }
 
+// One file by every spelling of its path and through a hard link; another
+// file, or a name that is not there, is not it.
+TEST(Win32FileOpsTest, SameFileComparesTheFilesThemselves) {
+  Sandbox sandbox;
+  const auto file = sandbox / "Address.adr";
+  WriteBytes(file, "a\r\n");
+  WriteBytes(sandbox / "other.adr", "a\r\n");
+  std::filesystem::create_directory(sandbox / "sub");
+  ASSERT_TRUE(CreateHardLinkW((sandbox / "hard.adr").c_str(), file.c_str(), nullptr));
+  FileOps& files = SystemFileOps();
+  for (const std::filesystem::path& same :
+       {file, sandbox / "ADDRESS.ADR", sandbox / "sub" / ".." / "Address.adr", sandbox / "hard.adr",
+        std::filesystem::path(sandbox.path().wstring() + L"/./Address.adr")}) {
+    EXPECT_TRUE(files.SameFile(same, file)) << same;
+  }
+  for (const std::filesystem::path& other :
+       {sandbox / "other.adr", sandbox / "missing.adr", sandbox / "sub"}) {
+    EXPECT_FALSE(files.SameFile(other, file)) << other;
+  }
+}
+
 TEST(Win32FileOpsTest, MissingFilesAreToldApartFromOtherFailures) {
   Sandbox sandbox;
   std::string bytes;

@@ -34,7 +34,7 @@ std::u16string WriteFailureCause(const QString& file) {
     } else {
       probe.close();
       if (!existed) probe.remove();
-      reason = QStringLiteral("QSettings could not write the file");
+      reason = QStringLiteral("設定ファイルに書き込めませんでした。");
     }
   }
   return ToU16(QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason);
@@ -53,6 +53,19 @@ SettingsStatus StatusOf(const QSettings& settings) {
           ToU16(QDir::toNativeSeparators(settings.fileName()) + QStringLiteral(": not a settings file"))};
 }
 
+// A name that exists but is no regular file (a FIFO, a device, a folder):
+// opening it could block the program or read what is not settings, so it
+// counts as no file at all.
+bool NotAFile(const QString& file) {
+  const QFileInfo info(file);
+  return info.exists() && !info.isFile();
+}
+
+SettingsStatus NotAFileStatus(const QString& file) {
+  return {SettingsOutcome::Failed, ToU16(QDir::toNativeSeparators(file) +
+                                         QStringLiteral(": 設定ファイルが通常のファイルではありません。"))};
+}
+
 }  // namespace
 
 QtSettingsStore::QtSettingsStore() : QtSettingsStore(UserDirectory()) {}
@@ -69,6 +82,7 @@ QString QtSettingsStore::FileFor(std::u16string_view app) const {
 
 std::u16string QtSettingsStore::Get(std::u16string_view app, std::u16string_view section,
                                     std::u16string_view key, std::u16string_view fallback) {
+  if (NotAFile(FileFor(app))) return std::u16string(fallback);
   // A new QSettings reads the file again when it changed on the disk.
   QSettings settings(FileFor(app), QSettings::IniFormat);
   settings.beginGroup(ToQString(section));
@@ -82,16 +96,27 @@ std::u16string QtSettingsStore::Get(std::u16string_view app, std::u16string_view
 
 SettingsStatus QtSettingsStore::Save(std::u16string_view app, std::u16string_view section,
                                      std::u16string_view key, std::u16string_view text) {
-  QSettings settings(FileFor(app), QSettings::IniFormat);
+  const QString file = FileFor(app);
+  if (NotAFile(file)) return NotAFileStatus(file);
+  QSettings settings(file, QSettings::IniFormat);
   settings.beginGroup(ToQString(section));
   settings.setValue(ToQString(key), ToQString(text));
   settings.endGroup();
   settings.sync();
+  // A line that could not be parsed before the write leaves a format error
+  // behind that says nothing of the write: the file as written now decides.
+  if (settings.status() == QSettings::FormatError) {
+    QSettings written(file, QSettings::IniFormat);
+    written.beginGroup(ToQString(section));
+    if (written.status() == QSettings::NoError && written.value(ToQString(key)).toString() == ToQString(text))
+      return {};
+  }
   return StatusOf(settings);
 }
 
 SettingsStatus QtSettingsStore::DeleteSection(std::u16string_view app, std::u16string_view section) {
   const QString file = FileFor(app);
+  if (NotAFile(file)) return {SettingsOutcome::Missing, {}};
   SettingsStatus status;
   bool now_empty = false;
   {

@@ -13,6 +13,7 @@
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 #include "gui/qt/app_icon.hpp"
+#include "gui/qt/common/qt_arguments.hpp"
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
@@ -53,7 +54,10 @@ std::filesystem::path AddressFile() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // A write beyond ulimit -f fails and is reported; it does not end the program.
+  ostrel::IgnoreFileSizeSignal();
+  ostrel::QtArguments arguments(argc, argv, "Ostrel");
+  QApplication app(arguments.Count(), arguments.Values());
   const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
   QApplication::setApplicationName(title);
   // Ties the windows to the installed desktop entry (Wayland's app id).

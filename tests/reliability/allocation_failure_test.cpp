@@ -1,0 +1,158 @@
+// An allocation that fails inside a handler: the handler stops there and
+// tells it, the program goes on, and nothing partial reaches a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "app/frm_main.hpp"
+#include "app/main_window_texts.hpp"
+#include "core/address_file.hpp"
+#include "reliability_support.hpp"
+#include "support/fake_main_window_view.hpp"
+#include "support/fake_window_services.hpp"
+#include "support/faulty_file_ops.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/memory_settings_store.hpp"
+#include "support/sandbox.hpp"
+#include "system/system_services.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::FakeMainWindowView;
+using testing::FakeWindowServices;
+using testing::FaultyFileOps;
+using testing::FileOp;
+using testing::KindOf;
+using testing::MainWindowRig;
+using testing::MemorySettingsStore;
+using testing::ReadBytes;
+using testing::Sandbox;
+using testing::WriteBytes;
+
+constexpr std::string_view kOldFile = "a,http://a/,x,1\r\nb,http://b/,y,2\r\nc,http://c/,z,3\r\n";
+
+// The system's codec, whose Encode runs out of memory while `fail` is set.
+class StarvedCodec final : public TextCodec {
+ public:
+  bool fail = false;
+  void Decode(std::string_view bytes, std::u16string& out) const override {
+    SystemCodec().Decode(bytes, out);
+  }
+  std::size_t Encode(std::u16string_view text, std::string& out) const override {
+    if (fail) throw std::bad_alloc();
+    return SystemCodec().Encode(text, out);
+  }
+  std::string_view CharsetName() const override { return SystemCodec().CharsetName(); }
+};
+
+// The main window's handlers over the starved codec.
+struct StarvedProgram {
+  explicit StarvedProgram(const std::filesystem::path& file)
+      : form(FrmMainContext{list, view, services, settings, files, codec, file}) {}
+  AddressList list;
+  FakeMainWindowView view;
+  FakeWindowServices services;
+  MemorySettingsStore settings;
+  FaultyFileOps files;
+  StarvedCodec codec;
+  FrmMain form;
+};
+
+// A read that runs out of memory after some rows: the list holds none of
+// the file, which counts as unread, so the close asks before replacing it.
+TEST(AllocationFailureTest, AReadThatFailsPartWayLeavesTheListEmptyAndTheFileUnread) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, kOldFile);
+  MainWindowRig app(path);
+  app.files.CutReadsInto(20);
+  app.files.Fail(FileOp::ReadPieces, {.after_pieces = 2, .out_of_memory = true});
+  app.form.Form_Load();
+  app.files.Heal();
+
+  EXPECT_EQ(app.list.Count(), 0);
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text, AddressReadFailedText(path.u16string(), kOutOfMemory));
+  EXPECT_EQ(KindOf(app.services.messages[0]), "Info+Ok");
+
+  app.list.Add(u"typed");
+  app.services.message_answers = {Answer::No};
+  EXPECT_TRUE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 2u);
+  EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
+  EXPECT_EQ(ReadBytes(path), kOldFile);
+}
+
+// A close that cannot encode the whole list writes nothing and asks, with
+// No (Enter) keeping the window and every entry; the next close saves.
+TEST(AllocationFailureTest, ACloseThatCannotEncodeTheListKeepsTheWindowAndTheFile) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, kOldFile);
+  StarvedProgram app(path);
+  app.form.Form_Load();
+  ASSERT_TRUE(app.services.messages.empty());
+  app.list.Add(u"d");
+
+  app.codec.fail = true;
+  app.services.message_answers = {Answer::No};
+  EXPECT_FALSE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text, AddressWriteFailedText(path.u16string(), kOutOfMemory));
+  EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(No)");
+  EXPECT_EQ(ReadBytes(path), kOldFile);
+  // The save streams into a temporary file; the encode failing part way
+  // removes it, and nothing replaces the file.
+  EXPECT_EQ(app.files.Calls(FileOp::Replace), 0) << "no partial list replaces the file";
+  EXPECT_EQ(testing::DirectoryNames(dir.path()).size(), 1u) << "no temporary file is left";
+  EXPECT_EQ(app.list.Count(), 4);
+
+  app.codec.fail = false;
+  EXPECT_TRUE(app.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(path), std::string(kOldFile) + "d,,,\r\n");
+}
+
+// An export whose encoding runs out of memory: the old target stays, the
+// sort column comes back, and the user is told.
+TEST(AllocationFailureTest, AnExportThatRunsOutOfMemoryKeepsTheOldFileAndTells) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, kOldFile);
+  const auto target = dir / "bookmarks.htm";
+  WriteBytes(target, "old bookmarks");
+  StarvedProgram app(path);
+  app.form.Form_Load();
+  app.list.SetSortKey(1);
+
+  app.codec.fail = true;
+  app.services.save_answers.push_back(target.u16string());
+  app.form.mnuNetscapeConv_Click();
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text, ExportFailedText(target.u16string(), kOutOfMemory));
+  EXPECT_EQ(ReadBytes(target), "old bookmarks");
+  EXPECT_EQ(app.list.SortKey(), 1);
+  EXPECT_EQ(testing::DirectoryNames(dir.path()).size(), 2u) << "no temporary file is left";
+}
+
+// Any other handler: it stops where the allocation failed, tells it, and
+// the program goes on with the list as it was.
+TEST(AllocationFailureTest, AnyOtherHandlerTellsItAndTheProgramGoesOn) {
+  Sandbox dir;
+  MainWindowRig app(dir / "Address.adr");
+  app.form.Form_Load();
+  app.list.Select(&app.AddRow(u"row"));
+  app.services.message_answers = {Answer::Yes};
+  app.services.while_message_open = [] { throw std::bad_alloc(); };
+  app.form.MenuClick(MenuItem::mnuDelete);
+  ASSERT_EQ(app.services.messages.size(), 2u);
+  EXPECT_EQ(app.services.messages[1].text, kOutOfMemoryInHandler);
+  EXPECT_EQ(app.list.Count(), 1);
+  EXPECT_TRUE(app.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(dir / "Address.adr"), "row,,,\r\n");
+}
+
+}  // namespace
+}  // namespace ostrel
