@@ -85,6 +85,9 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
       ShowImportMessage(messages,
                         DroppedFileFailedText(kImportUnreadable, shown, ImportCharsetText(read.charset)));
       return;
+    case ImportedBookmarks::Status::TooLarge:
+      ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, kDroppedFileTooLarge));
+      return;
   }
 
   std::unordered_set<AddressEntry, EntryHash> held;

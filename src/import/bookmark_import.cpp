@@ -145,8 +145,22 @@ bool OperaSaysUtf8(std::string_view bytes) {
 
 }  // namespace
 
-ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi) {
+bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
+  if (result.status != ImportedBookmarks::Status::Ok) return false;
+  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
+  if (units > result.max_units) {
+    result.status = ImportedBookmarks::Status::TooLarge;
+    result.entries = {};
+    result.skipped = 0;
+    return false;
+  }
+  result.entries.push_back(std::move(entry));
+  return true;
+}
+
+ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_units) {
   ImportedBookmarks result;
+  result.max_units = max_units;
   std::u16string text;
   Encoding encoding = Encoding::Utf8;
   const auto has_prefix = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };

@@ -17,6 +17,7 @@ struct ImportedBookmarks {
     Ok,
     NotBookmarkFile,     // neither a Netscape bookmark file nor an Opera hotlist
     UnsupportedCharset,  // a Netscape file in a character set this program cannot decode
+    TooLarge,            // more text than the import may give (kMaxImportedUnits)
   };
   enum class Kind { None, Netscape, Opera };
 
@@ -31,9 +32,17 @@ struct ImportedBookmarks {
   // Separators, feeds and other items without a link, links that are no
   // address (javascript:, data:, place:) and whatever lies in Opera's trash.
   std::size_t skipped = 0;
+  // The most code units the entries may hold in all.
+  std::size_t max_units = 0;
 
   bool ok() const { return status == Status::Ok; }
 };
+
+// The most text, in code units over all fields of all entries, that one
+// import gives: every entry holds its folder's name, so a long name over
+// many links could otherwise take far more memory than the file. Real
+// bookmark files stay far below it.
+inline constexpr std::size_t kMaxImportedUnits = 64 * 1024 * 1024;
 
 // Reads a bookmark file of either kind, told apart by its first line:
 // "<!DOCTYPE NETSCAPE-Bookmark-file-1>" or "Opera Hotlist version ...".
@@ -47,6 +56,7 @@ struct ImportedBookmarks {
 // when its options line says encoding=utf8, else decided the same way.
 //
 // Linear in the file's size, whatever it holds.
-ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi);
+ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi,
+                                   std::size_t max_units = kMaxImportedUnits);
 
 }  // namespace ostrel

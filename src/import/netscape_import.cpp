@@ -138,11 +138,12 @@ class NetscapeReader {
       if (tag.end) {
         if (!folders_.empty()) folders_.pop_back();
       } else if (pending_folder_) {
-        folders_.push_back(std::move(*pending_folder_));
+        names_.push_back(std::move(*pending_folder_));
+        folders_.push_back(names_.size() - 1);
       } else {
         // A list without a heading (the outermost one) belongs to the
         // folder around it, if any.
-        folders_.push_back(folders_.empty() ? std::u16string() : folders_.back());
+        folders_.push_back(folders_.empty() ? 0 : folders_.back());
       }
       pending_folder_.reset();
     } else if (tag.Is(u"dd")) {
@@ -166,6 +167,8 @@ class NetscapeReader {
     }
   }
 
+  bool Full() const { return !result_.ok(); }
+
   void Finish() {
     EndLink();
     EndCapture();
@@ -176,7 +179,7 @@ class NetscapeReader {
 
   void StartLink(const Tag& tag) {
     link_ = AddressEntry{};
-    link_.Category = folders_.empty() ? std::u16string() : folders_.back();
+    link_.Category = names_[folders_.empty() ? 0 : folders_.back()];
     const Attribute* href = tag.Find(u"href");
     const Attribute* feed = tag.Find(u"feedurl");
     if (href != nullptr) link_.URL = Decoded(href->value);
@@ -197,13 +200,12 @@ class NetscapeReader {
       ++result_.skipped;
       return;
     }
-    result_.entries.push_back(std::move(link_));
-    last_link_ = result_.entries.size() - 1;
+    if (AppendImported(result_, std::move(link_), units_)) last_link_ = result_.entries.size() - 1;
   }
 
   void EndCapture() {
     if (capture_ == Capture::FolderName) pending_folder_ = std::move(folder_name_);
-    if (capture_ == Capture::Comment) {
+    if (capture_ == Capture::Comment && *last_link_ < result_.entries.size()) {
       TrimBlanks(result_.entries[*last_link_].Comment);
       last_link_.reset();
     }
@@ -211,7 +213,12 @@ class NetscapeReader {
   }
 
   ImportedBookmarks& result_;
-  std::vector<std::u16string> folders_;  // the names of the open lists, innermost last
+  // The names of the folders met so far (the first: no folder), and for
+  // each open list the name it belongs to, innermost last: a list without a
+  // heading shares its folder's name instead of holding a copy.
+  std::vector<std::u16string> names_{std::u16string()};
+  std::vector<std::size_t> folders_;
+  std::size_t units_ = 0;
   std::optional<std::u16string> pending_folder_;
   std::u16string folder_name_;
   AddressEntry link_;
@@ -256,6 +263,7 @@ void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result)
     tag.end = end;
     i = ReadTag(text, name_at, tag);
     reader.OnTag(tag);
+    if (reader.Full()) return;
   }
   reader.Finish();
 }

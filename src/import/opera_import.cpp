@@ -40,6 +40,7 @@ class OperaReader {
     Field(content.substr(0, equals), content.substr(equals + 1));
   }
 
+  bool Full() const { return !result_.ok(); }
   void Finish() { EndBlock(); }
 
  private:
@@ -102,7 +103,7 @@ class OperaReader {
           break;
         }
         entry_.Category = folders_.empty() ? std::u16string() : folders_.back().name;
-        result_.entries.push_back(std::move(entry_));
+        AppendImported(result_, std::move(entry_), units_);
         break;
     }
     block_ = Block::None;
@@ -114,6 +115,7 @@ class OperaReader {
   AddressEntry entry_;
   bool has_url_ = false;
   bool trash_ = false;
+  std::size_t units_ = 0;
 };
 
 }  // namespace
@@ -129,6 +131,7 @@ void ParseOperaHotlist(std::u16string_view text, ImportedBookmarks& result) {
     }
     const std::size_t end = std::min(text.find_first_of(u"\r\n", i), text.size());
     reader.Line(text.substr(i, end - i));
+    if (reader.Full()) return;
     i = end;
   }
   reader.Finish();

@@ -351,6 +351,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Status::UnsupportedCharset, u"koi8-r"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Every entry holds its folder's name: a long name over many links is
+// bounded by the most text an import may give, not by memory.
+TEST(BookmarkFileLimitTest, AFolderNameRepeatedPastTheLimitRefusesTheFile) {
+  const std::string name(100, 'n');
+  std::string netscape_links;
+  std::string opera = kOperaHead + "#FOLDER\r\n\tNAME=" + name + "\r\n\r\n";
+  for (int i = 0; i < 10; ++i) {
+    netscape_links += "<DT><A HREF=\"u\">t</A>\n";
+    opera += "#URL\r\n\tNAME=t\r\n\tURL=u\r\n\r\n";
+  }
+  const std::string netscape =
+      Netscape("<DT><H3>" + name + "</H3>\n<DL><p>\n" + netscape_links + "</DL><p>\n");
+  for (const std::string& file : {netscape, opera}) {
+    // Each entry holds 100 + 1 + 1 units.
+    const ImportedBookmarks within = ReadBookmarkFile(file, SystemCodec(), 1020);
+    EXPECT_TRUE(within.ok());
+    EXPECT_EQ(within.entries.size(), 10u);
+    const ImportedBookmarks past = ReadBookmarkFile(file, SystemCodec(), 1019);
+    EXPECT_EQ(past.status, Status::TooLarge);
+    EXPECT_TRUE(past.entries.empty());
+  }
+}
+
 // --- Round trips through this program's own exports -------------------------
 
 // Entries with every kind of awkward text that the exports must carry.
