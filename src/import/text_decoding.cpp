@@ -118,6 +118,8 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
     if (j < raw.size() && raw[j] == u';') ++j;
     if (too_big || cp == 0) {
       out += kReplacement;
+    } else if (cp == u'\r' || cp == u'\n' || cp == u'\t') {
+      out += u' ';  // as the same characters written plainly
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       // A single surrogate is kept as the code unit it names: the list holds
       // such units (a byte of the data file that no character begins is one),

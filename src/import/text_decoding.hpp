@@ -22,8 +22,8 @@ void DecodeWindows1252(std::string_view bytes, std::u16string& out);
 void DecodeUtf16(std::string_view bytes, bool big_endian, std::u16string& out);
 
 // Appends HTML text: named entities (the common ones) and numeric
-// references decoded, CR LF, CR, LF and TAB each written as one blank. An
-// entity it does not know stays as written.
+// references decoded, CR LF, CR, LF and TAB each written as one blank, also
+// when a reference names them. An entity it does not know stays as written.
 void AppendHtmlText(std::u16string_view raw, std::u16string& out);
 
 // ASCII letters folded to lower case, nothing else changed.
