@@ -9,35 +9,14 @@
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
+#include "support/list_fixtures.hpp"
+#include "support/random.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::bench {
 namespace {
 
-// SplitMix64 with a fixed seed: the standard library's distributions differ
-// between implementations, this does not.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  // A number from lo to hi, both included.
-  int Between(int lo, int hi) {
-    return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
-  }
-  bool Percent(int p) { return Between(0, 99) < p; }
-  template <typename T, std::size_t N>
-  const T& Pick(const std::array<T, N>& a) {
-    return a[Next() % N];
-  }
-
- private:
-  std::uint64_t state_;
-};
+using testing::Random;
 
 constexpr std::uint64_t kSeed = 0x05757E1ULL;
 
@@ -170,14 +149,7 @@ std::vector<AddressEntry> GenerateEntries(std::int32_t count) {
 
 IoStatus WriteBenchFile(const std::filesystem::path& path, const std::vector<AddressEntry>& entries) {
   AddressList list;
-  list.BeginBulk();
-  for (const auto& e : entries) {
-    AddressRow& row = list.Add(e.Name);
-    row.SetSubItems(1, e.URL);
-    row.SetSubItems(2, e.Category);
-    row.SetSubItems(3, e.Comment);
-  }
-  list.EndBulk();
+  testing::Fill(list, entries);
   return WriteAddressFile(path, list, SystemCodec(), SystemFileOps());
 }
 

@@ -31,14 +31,13 @@ done
 need_packages g++ cmake ninja-build pkg-config libbenchmark-dev
 targets=(ostrel_bench ostrel_bench_gen ostrel_bench_memory)
 if [ "$qt" = ON ]; then
-  need_packages qt6-base-dev libgl-dev
+  need_packages "${QT_BUILD_PACKAGES[@]}"
   targets+=(ostrel_qt_bench)
 fi
 frontend=none; [ "$qt" = ON ] && frontend=qt
 BUILD="$ROOT/build-bench"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TESTS=OFF \
-  -DOSTREL_FRONTEND=$frontend -DOSTREL_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}" >/dev/null
+cmake -S "$ROOT" --preset bench -DOSTREL_FRONTEND=$frontend >/dev/null
+cmake --build --preset bench -j "$JOBS" --target "${targets[@]}" >/dev/null
 DATA="$BUILD/data"
 mkdir -p "$DATA"
 echo "== data files (generated once, in $DATA)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The native build: core, handlers, the Qt frontend and their tests.
+# The native build: core, handlers, the Qt frontend and their tests
+# (preset native, in build/).
 source "$(dirname "$0")/../lib.sh"
 need_packages "${NATIVE_PACKAGES[@]}"
-configure_native "$ROOT/build"
-cmake --build "$ROOT/build" -j "$JOBS"
-cd "$ROOT/build"
-QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORMTHEME= ctest --output-on-failure -j "$JOBS"
+configure_preset native
+cmake --build --preset native -j "$JOBS"
+ctest --preset native -j "$JOBS"

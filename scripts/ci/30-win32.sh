@@ -7,23 +7,11 @@ source "$(dirname "$0")/../lib.sh"
 need_packages "${WIN32_PACKAGES[@]}"
 
 BUILD="$ROOT/build-win"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-
-# The Japanese locale, generated when the system lacks it.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  echo "== generating the ja_JP.UTF-8 locale"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-  $sudo locale-gen >/dev/null
-fi
+ensure_ja_locale
 
 echo "== cross-building into build-win"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-  -DOSTREL_GTEST_SOURCE=/usr/src/googletest -DOSTREL_WERROR=$werror -DOSTREL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+configure_preset win32
+cmake --build --preset win32 -j "$JOBS"
 
 echo "== the programs need no DLL beyond the system's"
 for exe in Ostrel OstrelUnReg; do
@@ -47,37 +35,16 @@ fi
 # lines of the tests that passed.
 quiet() { grep -av -e '^\[ *\(RUN\|OK\) *\]' -e 'wine32' -e 'multiarch needs' -e 'dpkg --add-architecture'; }
 
-# Wine: a fresh prefix, no Mono or Gecko installer, no debug chatter, and
-# the Japanese system's code page.
-export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-export LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8
 export OSTREL_EXPECT_ACP=932
-rm -rf "$WINEPREFIX"
-
-# A display of our own for the windows.
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
+start_xvfb
 cleanup() {
   wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY"; exit 1; }
 
 echo "== preparing the Wine prefix"
-wineboot -u >/dev/null 2>&1
-wineserver -w
-# Japanese fonts for the dialogs' and the list's faces.
-for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2"; do
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "Noto Sans CJK JP" /f >/dev/null 2>&1
-done
-# Without a window manager nobody draws the title bars; Wine draws its own.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
-wineserver -w
+prepare_wine_prefix "$BUILD/wineprefix"
 
 echo "== the portable suite under Wine"
 wine "$BUILD/bin/ostrel_tests.exe" 2>&1 | quiet
@@ -90,29 +57,10 @@ echo "== the Win32 adapter tests and the window under Wine"
 wine "$BUILD/bin/ostrel_win32_tests.exe" 2>&1 | quiet
 
 echo "== the programs themselves"
-# Ostrel.exe in an empty folder: its Form_Load creates Address.adr beside
-# the executable. OstrelUnReg.exe deletes the saved sections (its message
-# box then waits for a user, so both are ended by stopping the prefix).
 smoke="$BUILD/smoke"
 rm -rf "$smoke" && mkdir -p "$smoke"
 cp "$BUILD/bin/Ostrel.exe" "$BUILD/bin/OstrelUnReg.exe" "$smoke/"
-wine "$smoke/Ostrel.exe" >/dev/null 2>&1 &
-for _ in $(seq 150); do [ -e "$smoke/Address.adr" ] && break; sleep 0.2; done
-test -e "$smoke/Address.adr" || { echo "Ostrel.exe did not create Address.adr beside itself"; exit 1; }
-echo "Ostrel.exe started and created $(basename "$smoke")/Address.adr"
-wineserver -k; wineserver -w
-wine reg add 'HKCU\Software\Tamsarin\Window' /v Top /d 105 /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Tamsarin\Browse' /v Path /d 'C:\b.exe' /f >/dev/null 2>&1
-wine "$smoke/OstrelUnReg.exe" >/dev/null 2>&1 &
-gone=no
-for _ in $(seq 150); do
-  if ! wine reg query 'HKCU\Software\Tamsarin\Window' >/dev/null 2>&1 &&
-     ! wine reg query 'HKCU\Software\Tamsarin\Browse' >/dev/null 2>&1; then gone=yes; break; fi
-  sleep 0.2
-done
-wineserver -k; wineserver -w
-[ "$gone" = yes ] || { echo "OstrelUnReg.exe left the settings in place"; exit 1; }
-echo "OstrelUnReg.exe deleted HKCU\Software\Tamsarin\Window and \Browse"
+wine_smoke_run "$smoke"
 
 for bmp in "$shots"/*.bmp; do
   [ -e "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"

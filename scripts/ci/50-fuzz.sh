@@ -4,6 +4,6 @@
 # build of 40-sanitizers.sh.
 source "$(dirname "$0")/../lib.sh"
 need_packages "${SANITIZE_PACKAGES[@]}"
-configure_sanitize "$ROOT/build-sanitize"
-cmake --build "$ROOT/build-sanitize" -j "$JOBS" --target ostrel_fuzzers
+configure_preset sanitize
+cmake --build --preset sanitize -j "$JOBS" --target ostrel_fuzzers
 "$ROOT/tests/fuzz/run.sh" "$ROOT/build-sanitize" "${OSTREL_FUZZ_SECONDS:-12}"

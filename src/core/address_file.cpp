@@ -10,25 +10,35 @@ namespace ostrel {
 namespace {
 
 // The data file holds one entry per line: Name,URL,Category,Comment in the
-// code page, each line ended by CR LF. Fields are written as they are, which
-// is the form every existing file has.
+// code page, each line ended by CR LF. Fields are written as they are (the
+// classic line), which is the form every existing file has. An entry that
+// this form cannot carry is written in an escaped line instead: the marker
+// bytes 0x81 '%', then the fields with '%', ',', CR, LF and every code unit
+// the code page cannot hold as itself escaped. docs/file-format.md gives the
+// grammar and the rules.
 //
-// An entry that this form cannot carry (a comma, CR or LF in a field, a
-// character the code page cannot hold, or bytes that would read back as
-// something else) is written in an escaped line instead:
-//
-//   0x81 '%' Name ',' URL ',' Category ',' Comment CR LF
-//
-// where, inside the fields, "%25" stands for '%', "%2C" for ',', "%0D" for
-// CR, "%0A" for LF and "%uXXXX" (four hex digits) for any one code unit. The
-// marker 0x81 '%' is a lead byte followed by a byte that cannot end it, which
-// no conversion into the code page ever produces, so a classic line is never
-// read as an escaped one, and nothing in a classic line is ever unescaped.
+// In code page 932 (and the other double-byte ANSI code pages) no character
+// encodes to 0x81 '%': 0x81 is a lead byte and '%' cannot end it. A kept raw
+// byte 0x81 before '%', or a single-byte code page in which 0x81 is a
+// character, can still begin a classic line with those bytes, so the writer
+// checks every classic line it builds and writes one that starts with the
+// marker escaped (AppendClassicLine).
 constexpr std::string_view kEscapedMarker = "\x81%";
 
 constexpr std::array<Column, 4> kFileColumns = {Column::Name, Column::URL, Column::Category, Column::Comment};
 
-bool IsRawByteUnit(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+// The characters an escaped field writes as '%' and two hex digits.
+struct Escape {
+  char16_t c;
+  std::u16string_view code;
+};
+constexpr std::array<Escape, 4> kEscapes = {{{u'%', u"25"}, {u',', u"2C"}, {u'\r', u"0D"}, {u'\n', u"0A"}}};
+
+const Escape* EscapeOf(char16_t c) {
+  for (const Escape& e : kEscapes)
+    if (e.c == c) return &e;
+  return nullptr;
+}
 
 void AppendHex4(std::u16string& out, char16_t c) {
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -42,25 +52,13 @@ void AppendEscapedField(std::u16string_view field, const TextCodec& codec, std::
   std::string probe;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char16_t c = field[i];
-    switch (c) {
-      case u'%':
-        out += u"%25";
-        continue;
-      case u',':
-        out += u"%2C";
-        continue;
-      case u'\r':
-        out += u"%0D";
-        continue;
-      case u'\n':
-        out += u"%0A";
-        continue;
-      default:
-        break;
+    if (const Escape* e = EscapeOf(c)) {
+      out += u'%';
+      out += e->code;
+      continue;
     }
     probe.clear();
-    if (IsRawByteUnit(c) || (c >= 0xD800 && c <= 0xDFFF) ||
-        codec.Encode(std::u16string_view(&c, 1), probe) != 1) {
+    if (IsSurrogate(c) || codec.Encode(std::u16string_view(&c, 1), probe) != 1) {
       AppendHex4(out, c);
     } else {
       out += c;
@@ -97,20 +95,10 @@ std::u16string UnescapeField(std::u16string_view s) {
         continue;
       }
     }
-    char16_t c = 0;
-    if (rest.size() >= 2) {
-      const std::u16string_view code = rest.substr(0, 2);
-      if (code == u"25")
-        c = u'%';
-      else if (code == u"2C")
-        c = u',';
-      else if (code == u"0D")
-        c = u'\r';
-      else if (code == u"0A")
-        c = u'\n';
-    }
-    if (c != 0) {
-      out += c;
+    const auto e = std::find_if(kEscapes.begin(), kEscapes.end(),
+                                [&](const Escape& x) { return rest.substr(0, 2) == x.code; });
+    if (e != kEscapes.end()) {
+      out += e->c;
       i += 2;
     } else {
       out += u'%';
@@ -131,7 +119,7 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
         out.resize(start);
         return false;
       }
-      raw_bytes = raw_bytes || IsRawByteUnit(c);
+      raw_bytes = raw_bytes || IsKeptRawByte(c);
     }
     if (f > 0) out += ',';
     if (codec.Encode(field, out) != field.size()) {
@@ -140,6 +128,7 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
     }
   }
   const std::string_view line(out.data() + start, out.size() - start);
+  // A classic line must never read as an escaped one.
   bool ok = line.substr(0, kEscapedMarker.size()) != kEscapedMarker;
   if (ok && raw_bytes) {
     // Bytes kept from an invalid sequence may join their new neighbours into

@@ -10,6 +10,13 @@
 #include "core/ports/io_status.hpp"
 #include "core/ports/text_codec.hpp"
 
+// Address.adr: one entry a line, Name,URL,Category,Comment in the code page,
+// CR LF after each line. An entry that this classic line cannot carry is
+// written as an escaped line that starts with the bytes 0x81 '%'. The exact
+// grammar of both forms, which entries are escaped, how invalid bytes are
+// kept and why a classic line never reads as an escaped one:
+// docs/file-format.md.
+
 namespace ostrel {
 
 inline constexpr std::u16string_view kAddressFileName = u"Address.adr";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,17 @@ class BookmarkFormat {
   // May throw (the export then ends silently).
   virtual std::string Encode(const std::u16string& text) const = 0;
 };
+
+// Appends the pieces to `out` with one growth of `out`, for the formats'
+// usual entry, whose length is known before it is written.
+inline void AppendPieces(std::u16string& out, std::initializer_list<std::u16string_view> pieces) {
+  const std::size_t at = out.size();
+  std::size_t size = at;
+  for (const std::u16string_view piece : pieces) size += piece.size();
+  out.resize(size);
+  char16_t* p = out.data() + at;
+  for (const std::u16string_view piece : pieces) p = std::copy(piece.begin(), piece.end(), p);
+}
 
 // The output text of the list, which must already be sorted by category:
 // header, one folder per run of identical categories with its entries, the

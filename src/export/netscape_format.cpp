@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/ports/text_codec.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -90,12 +92,7 @@ void NetscapeFormat::AppendEntry(std::u16string_view name, std::u16string_view u
   if (IsPlain(url) && IsPlain(name)) {
     // The usual entry, with nothing to escape: its length is known, so it
     // is written in place in one step.
-    const std::size_t at = out.size();
-    out.resize(at + kBefore.size() + url.size() + kBetween.size() + name.size() + kAfter.size());
-    char16_t* p = out.data() + at;
-    for (const std::u16string_view piece : {kBefore, url, kBetween, name, kAfter}) {
-      p = std::copy(piece.begin(), piece.end(), p);
-    }
+    AppendPieces(out, {kBefore, url, kBetween, name, kAfter});
     return;
   }
   out += kIndent;
@@ -122,7 +119,6 @@ void NetscapeFormat::AppendTrailer(std::u16string& out) const { out += u"</DL><p
 // next byte into another character (0x81 before "A" reads as U+3001, and the
 // "A" is gone), so it is written as a reference too.
 std::string NetscapeFormat::Encode(const std::u16string& text) const {
-  const auto is_raw_byte = [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; };
   const auto find_raw_byte = [&](std::size_t from) {
     // Four units at a time: a lane is a raw byte when its top nine bits are
     // those of U+DC80 (a zero lane of the xor, found by the borrow trick).
@@ -134,7 +130,7 @@ std::string NetscapeFormat::Encode(const std::u16string& text) const {
       const std::uint64_t x = (w & 0xFF80FF80FF80FF80ULL) ^ 0xDC80DC80DC80DC80ULL;
       if (((x - kLow) & ~x & kHigh) != 0) break;
     }
-    while (from < text.size() && !is_raw_byte(text[from])) ++from;
+    while (from < text.size() && !IsKeptRawByte(text[from])) ++from;
     return from;
   };
   std::string out;
@@ -148,8 +144,8 @@ std::string NetscapeFormat::Encode(const std::u16string& text) const {
     if (pos == all.size()) break;
     std::uint32_t cp = all[pos];
     std::size_t units = 1;
-    if (cp >= 0xD800 && cp <= 0xDBFF && pos + 1 < all.size() && all[pos + 1] >= 0xDC00 && all[pos + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(all[pos + 1]) - 0xDC00);
+    if (StartsSurrogatePair(all, pos)) {
+      cp = CodePointOfPair(all[pos], all[pos + 1]);
       units = 2;
     }
     out += "&#";

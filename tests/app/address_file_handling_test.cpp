@@ -38,9 +38,9 @@ class UnreadableFileTest : public AddressFileHandlingTest {
  protected:
   void SetUp() override {
     WriteBytes(file(), kOldFile);
-    app_.files.Fail(FileOp::ReadAll, u"Permission denied");
+    app_.files.Fail(FileOp::ReadPieces, {.cause = u"Permission denied"});
     app_.form.Form_Load();
-    app_.files.Heal(FileOp::ReadAll);
+    app_.files.Heal(FileOp::ReadPieces);
   }
   MainWindowHarness app_{file()};
 };
@@ -106,7 +106,7 @@ class WriteFailureTest : public AddressFileHandlingTest,
     WriteBytes(file(), kOldFile);
     app_.form.Form_Load();
     app_.AddRow(u"added");
-    app_.files.Fail(GetParam().step, u"ディスクに空き領域がありません。");
+    app_.files.Fail(GetParam().step, {.cause = u"ディスクに空き領域がありません。"});
   }
   MainWindowHarness app_{file()};
 };

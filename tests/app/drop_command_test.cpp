@@ -21,6 +21,7 @@ namespace {
 using testing::DialogButton;
 using testing::Entries;
 using testing::FakeWindowServices;
+using testing::Fault;
 using testing::FaultyFileOps;
 using testing::FileOp;
 using testing::Sandbox;
@@ -211,12 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DropTest, AFileThatCannotBeReadGetsTheSystemsCause) {
   const auto path = File("locked.html", kThreeLinks);
-  files_.Fail(FileOp::ReadAll, u"アクセスが拒否されました。");
-  DropFile(path);
-  ASSERT_EQ(services_.messages.size(), 1u);
-  EXPECT_EQ(services_.messages[0].text, u"ブックマークファイルとして読み込めませんでした。\r\n" +
-                                            Shown(path) + u"\r\nアクセスが拒否されました。");
-  EXPECT_EQ(list_.Count(), 0);
+  // Also when the read fails half way, after some of the file arrived.
+  files_.CutReadsInto(64);
+  for (const int after_pieces : {0, 2}) {
+    services_.messages.clear();
+    files_.Fail(FileOp::ReadPieces,
+                Fault{.cause = u"アクセスが拒否されました。", .after_pieces = after_pieces});
+    DropFile(path);
+    ASSERT_EQ(services_.messages.size(), 1u);
+    EXPECT_EQ(services_.messages[0].text, u"ブックマークファイルとして読み込めませんでした。\r\n" +
+                                              Shown(path) + u"\r\nアクセスが拒否されました。");
+    EXPECT_EQ(list_.Count(), 0);
+  }
 }
 
 TEST_F(DropTest, AMissingFileGetsAMessage) {
@@ -229,6 +236,7 @@ TEST_F(DropTest, AMissingFileGetsAMessage) {
 
 TEST_F(DropTest, AFileLongerThanTheLimitIsNotRead) {
   const auto path = File("big.html", std::string(1000, 'x'));
+  files_.CutReadsInto(300);  // the limit is passed inside the last piece
   std::string bytes;
   std::u16string cause;
   EXPECT_FALSE(ReadDroppedFile(path, 999, files_, bytes, cause));

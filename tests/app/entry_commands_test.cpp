@@ -20,14 +20,7 @@ using testing::FakeWindowServices;
 using testing::ToUtf8;
 using testing::Typed;
 
-AddressRow& AddRow(AddressList& list, const AddressEntry& e) {
-  AddressRow& row = list.Add(e.Name);
-  row.SetSubItems(1, e.URL);
-  row.SetSubItems(2, e.Category);
-  row.SetSubItems(3, e.Comment);
-  return row;
-}
-
+using testing::AddEntry;
 using testing::Entries;
 
 const AddressEntry kAlpha{u"alpha", u"http://a.example/", u"仕事", u"first"};
@@ -37,9 +30,9 @@ const AddressEntry kCharlie{u"charlie", u"http://c.example/", u"仕事", u"third
 class EntryCommandsTest : public ::testing::Test {
  protected:
   void Fill() {
-    AddRow(list_, kAlpha);
-    bravo_ = &AddRow(list_, kBravo);
-    AddRow(list_, kCharlie);
+    AddEntry(list_, kAlpha);
+    bravo_ = &AddEntry(list_, kBravo);
+    AddEntry(list_, kCharlie);
   }
   // Every command leaves no dialog behind, on every path.
   void TearDown() override { EXPECT_EQ(services_.LiveDialogs(), 0); }
@@ -260,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeleteEntryTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EntryCommandsTest, DeleteOfOneOfTwoIdenticalRowsRemovesTheSelectedOne) {
-  AddressRow& first = AddRow(list_, kBravo);
-  AddressRow& second = AddRow(list_, kBravo);
-  AddRow(list_, kAlpha);
+  AddressRow& first = AddEntry(list_, kBravo);
+  AddressRow& second = AddEntry(list_, kBravo);
+  AddEntry(list_, kAlpha);
   ASSERT_LT(first.Index(), second.Index());
   list_.Select(&second);
   services_.message_answers.push_back(kIdYes);

@@ -12,12 +12,14 @@
 #include "support/call_log.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {
 
+using testing::AddEntry;
 using testing::CallLog;
 using testing::FakeWindowServices;
 using testing::FaultyFileOps;
@@ -50,16 +52,10 @@ class MarkerFormat final : public BookmarkFormat {
 
 class ExportDriverTest : public ::testing::Test {
  protected:
-  void Add(std::u16string name, std::u16string url, std::u16string category, std::u16string comment = u"") {
-    AddressRow& row = list_.Add(std::move(name));
-    row.SetSubItems(1, std::move(url));
-    row.SetSubItems(2, std::move(category));
-    row.SetSubItems(3, std::move(comment));
-  }
   void FillThree() {
-    Add(u"b", u"http://3/", u"B");
-    Add(u"a1", u"http://2/", u"A", u"a comment that no format carries");
-    Add(u"a2", u"http://1/", u"A");
+    AddEntry(list_, {u"b", u"http://3/", u"B", u""});
+    AddEntry(list_, {u"a1", u"http://2/", u"A", u"a comment that no format carries"});
+    AddEntry(list_, {u"a2", u"http://1/", u"A", u""});
   }
   std::u16string Path(std::string_view name) const { return (sandbox_ / name).u16string(); }
   void Run(const BookmarkFormat& format) { driver_.Run(list_, format, services_, files_); }
@@ -162,7 +158,7 @@ TEST_P(UnopenablePathTest, LeavesEveryFileAndTheSortColumnAlone) {
   const UnopenableCase& c = GetParam();
   std::filesystem::create_directory(sandbox_ / "folder");
   WriteBytes(sandbox_ / "kept.mk", "old content");
-  if (c.inject) files_.Fail(FileOp::OpenTruncate, u"Permission denied");
+  if (c.inject) files_.Fail(FileOp::OpenTruncate, {.cause = u"Permission denied"});
   FillThree();
   list_.SetSortKey(3);
   services_.save_answers.push_back(Path(c.path));
@@ -241,7 +237,7 @@ TEST_F(ExportDriverTest, TheDialogOffersThePathChosenLastWhicheverFormat) {
 // in-memory export, and the completion text is the format's.
 TEST_F(ExportDriverTest, BothFormatsWriteTheirBytes) {
   FillThree();
-  Add(u"日本語の名前", u"http://例え.jp/?a=1&b=2", u"カテゴリ");
+  AddEntry(list_, {u"日本語の名前", u"http://例え.jp/?a=1&b=2", u"カテゴリ", u""});
   const NetscapeFormat netscape(SystemCodec());
   const OperaFormat opera;
   for (const BookmarkFormat* format :

@@ -66,9 +66,9 @@ TEST_F(LifecycleTest, LoadReadsTheSettingsInOrderAndThenTheFile) {
       "view.SetMenuChecked(mnuAlwaysTopWindow,1)",
       "view.SetWindowPos(-2,3)",
       "view.SetMenuChecked(mnuAlwaysTopWindow,0)",
-      "files.ReadAll(Address.adr)",
+      "files.ReadPieces(Address.adr)",
   };
-  EXPECT_EQ(app_.log.Starting({"settings.", "view.Set", "files.ReadAll"}), expected);
+  EXPECT_EQ(app_.log.Starting({"settings.", "view.Set", "files.ReadPieces"}), expected);
   ASSERT_EQ(app_.list.Count(), 2);
   EXPECT_EQ(app_.list.Item(1).Entry(), (AddressEntry{u"a", u"http://a/", u"c", u"d"}));
 }

@@ -6,11 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/address_file.hpp"
-#include "support/failing_file_ops.hpp"
+#include "support/faulty_file_ops.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -18,38 +19,11 @@
 namespace ostrel {
 namespace {
 
+using testing::Entries;
+using testing::FaultyFileOps;
+using testing::FileOp;
 using testing::Sandbox;
 using testing::WriteBytes;
-
-// The system's file layer, handing files over in pieces of `size` bytes,
-// and failing after `fail_after` pieces if that is not negative.
-class PiecewiseFileOps : public testing::FailingFileOps {
- public:
-  PiecewiseFileOps(std::size_t size, int fail_after = -1) : size_(size), fail_after_(fail_after) {}
-
-  IoStatus ReadPieces(const std::filesystem::path& path,
-                      const std::function<void(std::string_view)>& piece) override {
-    std::string all;
-    if (auto s = ReadAll(path, all); !s) return s;
-    int handed = 0;
-    for (std::size_t at = 0; at < all.size(); at += size_) {
-      if (handed++ == fail_after_) {
-        IoError e;
-        e.path = path;
-        e.cause = u"I/O error";
-        return e;
-      }
-      piece(std::string_view(all).substr(at, size_));
-    }
-    return IoStatus::Ok();
-  }
-
- private:
-  std::size_t size_;
-  int fail_after_;
-};
-
-using testing::Entries;
 
 // CR LF, a lone CR, a lone LF, empty lines, two-byte characters, an escaped
 // line and a last line without a line end.
@@ -69,7 +43,8 @@ TEST(AddressFilePiecesTest, AnyCutGivesTheRowsAndStampOfTheWholeFile) {
   DecodeAddressFile(kFile, whole, SystemCodec());
   ASSERT_EQ(whole.Count(), 4);
   for (std::size_t size = 1; size <= kFile.size(); ++size) {
-    PiecewiseFileOps files(size);
+    FaultyFileOps files;
+    files.CutReadsInto(size);
     AddressList list;
     FileStamp stamp;
     ASSERT_TRUE(ReadAddressFile(path, list, SystemCodec(), files, &stamp).ok()) << size;
@@ -97,7 +72,9 @@ TEST(AddressFilePiecesTest, AReadFailingHalfWayLeavesTheListAsItWas) {
   AddressRow& kept = list.Add(u"kept");
   list.Select(&kept);
   for (int fail_after = 1; fail_after < 5; ++fail_after) {
-    PiecewiseFileOps files(7, fail_after);
+    FaultyFileOps files;
+    files.CutReadsInto(7);
+    files.Fail(FileOp::ReadPieces, {.after_pieces = fail_after});
     FileStamp stamp{42, 42};
     EXPECT_FALSE(ReadAddressFile(path, list, SystemCodec(), files, &stamp).ok());
     ASSERT_EQ(list.Count(), 1);
@@ -127,6 +104,22 @@ TEST(AddressFilePiecesTest, SystemPiecesMakeUpTheWholeFile) {
   EXPECT_GT(pieces, 1);
   EXPECT_EQ(SystemFileOps().ReadPieces(dir / "missing", [](std::string_view) {}).error().kind,
             IoError::Kind::NotFound);
+
+  // Cut again by the fault layer into pieces that straddle the system's.
+  FaultyFileOps files;
+  files.CutReadsInto(4099);
+  std::vector<std::size_t> sizes;
+  joined.clear();
+  ASSERT_TRUE(files
+                  .ReadPieces(path,
+                              [&](std::string_view piece) {
+                                joined.append(piece);
+                                sizes.push_back(piece.size());
+                              })
+                  .ok());
+  EXPECT_EQ(joined, bytes);
+  ASSERT_EQ(sizes.size(), (bytes.size() + 4098) / 4099);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end() - 1, 4099u), static_cast<std::ptrdiff_t>(sizes.size() - 1));
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/failing_file_ops.hpp"
+#include "support/call_log.hpp"
+#include "support/faulty_file_ops.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -15,10 +16,12 @@ namespace ostrel {
 namespace {
 
 using testing::Entries;
-using testing::FailingFileOps;
+using testing::FaultyFileOps;
+using testing::FileOp;
 using testing::Fill;
 using testing::ReadBytes;
 using testing::Sandbox;
+using testing::ToUtf8;
 using testing::WriteBytes;
 
 const TextCodec& Codec() { return SystemCodec(); }
@@ -109,6 +112,58 @@ TEST(AddressFileTest, OnlyEntriesThatNeedItUseTheEscapedForm) {
   EXPECT_EQ(EncodeAddressFile(list, Codec()), "a,plain,,\r\n\x81%b,with%2Ccomma,,\r\nc,%2C,,\r\n");
 }
 
+// A single-byte code page in which 0x81 is a character of its own (U+0403,
+// as in code page 1251): ASCII as itself, 0x81 for U+0403, every other high
+// byte kept raw.
+class SingleByteCodec final : public TextCodec {
+ public:
+  void Decode(std::string_view bytes, std::u16string& out) const override {
+    for (const char b : bytes) {
+      const auto byte = static_cast<unsigned char>(b);
+      out += byte < 0x80 ? char16_t(byte) : byte == 0x81 ? u'\u0403' : KeptRawUnit(byte);
+    }
+  }
+  std::size_t Encode(std::u16string_view text, std::string& out) const override {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (c < 0x80)
+        out += static_cast<char>(c);
+      else if (c == u'\u0403')
+        out += '\x81';
+      else if (IsKeptRawByte(c) && c != KeptRawUnit(0x81))
+        out += RawByteOf(c);
+      else
+        return i;
+    }
+    return text.size();
+  }
+  std::string_view CharsetName() const override { return "test-1251"; }
+};
+
+TEST(AddressFileTest, AClassicLineThatWouldStartWithTheMarkerIsEscapedInAnyCodePage) {
+  struct Case {
+    AddressEntry entry;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{u"\u0403%41", u"x", u"", u""}, "\x81%\x81%2541,x,,\r\n"},   // would begin 0x81 '%'
+      {{u"\u0403%", u"", u"", u""}, "\x81%\x81%25,,,\r\n"},         // the marker alone
+      {{Units({0xDC82, u'%'}), u"", u"", u""}, "\x82%,,,\r\n"},     // another byte: classic
+      {{u"a\u0403%", u"\u0403%", u"", u""}, "a\x81%,\x81%,,\r\n"},  // not at the start: classic
+      {{u"\u0403", u"%", u"", u""}, "\x81,%,,\r\n"},                // a comma between: classic
+  };
+  const SingleByteCodec codec;
+  for (const auto& c : cases) {
+    AddressList list;
+    Fill(list, {c.entry});
+    const std::string bytes = EncodeAddressFile(list, codec);
+    EXPECT_EQ(bytes, c.line) << ToUtf8(c.entry.Name);
+    AddressList back;
+    DecodeAddressFile(bytes, back, codec);
+    EXPECT_EQ(Entries(back), std::vector<AddressEntry>{c.entry}) << ToUtf8(c.entry.Name);
+  }
+}
+
 TEST(AddressFileTest, InvalidBytesSurviveAReadAndASave) {
   const std::string bytes =
       "\x80"
@@ -187,14 +242,13 @@ TEST(AddressFileTest, StaleTemporariesAreRemovedAtReading) {
 }
 
 TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
-  using Step = FailingFileOps::Step;
   struct Case {
-    Step step;
+    FileOp step;
     std::size_t write_limit;
   };
   const std::vector<Case> cases = {
-      {Step::CreateTemp, 0}, {Step::Write, 0}, {Step::Write, 5},   {Step::Write, 200},
-      {Step::Flush, 0},      {Step::Close, 0}, {Step::Replace, 0},
+      {FileOp::CreateTemp, 0}, {FileOp::Write, 0}, {FileOp::Write, 5},   {FileOp::Write, 200},
+      {FileOp::Flush, 0},      {FileOp::Close, 0}, {FileOp::Replace, 0},
   };
   for (const auto& c : cases) {
     Sandbox dir;
@@ -204,9 +258,10 @@ TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {
     AddressList list;
     for (int i = 0; i < 50; ++i)
       list.Add(u"new entry " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
-    FailingFileOps files(c.step, c.write_limit);
+    FaultyFileOps files;
+    files.Fail(c.step, {.write_limit = c.write_limit});
     const IoStatus s = WriteAddressFile(path, list, Codec(), files);
-    EXPECT_FALSE(s.ok()) << static_cast<int>(c.step) << "/" << c.write_limit;
+    EXPECT_FALSE(s.ok()) << NameOf(c.step) << "/" << c.write_limit;
     EXPECT_FALSE(s.error().cause.empty());
     EXPECT_EQ(ReadBytes(path), old_bytes);
     // No temporary file is left behind.

@@ -12,24 +12,12 @@
 #include <vector>
 
 #include "core/address_list.hpp"
+#include "support/random.hpp"
 
 namespace ostrel {
 namespace {
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
+using testing::Random;
 
 // Texts from units that fold onto each other (a A, ａ Ａ, é É), U+0000
 // and units above the folded ranges, so that equal texts, texts equal but

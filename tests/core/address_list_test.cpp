@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/list_fixtures.hpp"
+
 namespace ostrel {
 namespace {
 
+using testing::AddEntry;
 using ::testing::ElementsAre;
 
 std::vector<std::u16string> Column_(const AddressList& list, Column column) {
@@ -18,15 +21,6 @@ std::vector<std::u16string> Column_(const AddressList& list, Column column) {
   return out;
 }
 std::vector<std::u16string> Names(const AddressList& list) { return Column_(list, Column::Name); }
-
-AddressRow& AddEntry(AddressList& list, std::u16string name, std::u16string url, std::u16string category,
-                     std::u16string comment = u"") {
-  AddressRow& row = list.Add(std::move(name));
-  row.SetSubItems(1, std::move(url));
-  row.SetSubItems(2, std::move(category));
-  row.SetSubItems(3, std::move(comment));
-  return row;
-}
 
 TEST(AddressListTest, EmptyListHasNoRowsAndNoSelection) {
   AddressList list;
@@ -57,10 +51,10 @@ TEST(AddressListTest, NewRowHasEmptySubItems) {
 
 TEST(AddressListTest, SortingByCategoryAndBackRestoresNameOrder) {
   AddressList list;
-  AddEntry(list, u"d", u"u1", u"B");
-  AddEntry(list, u"a", u"u2", u"A");
-  AddEntry(list, u"c", u"u3", u"B");
-  AddEntry(list, u"b", u"u4", u"A");
+  AddEntry(list, {u"d", u"u1", u"B", u""});
+  AddEntry(list, {u"a", u"u2", u"A", u""});
+  AddEntry(list, {u"c", u"u3", u"B", u""});
+  AddEntry(list, {u"b", u"u4", u"A", u""});
   list.SetSortKey(2);
   EXPECT_THAT(Column_(list, Column::Category), ElementsAre(u"A", u"A", u"B", u"B"));
   // Stable: within a category the previous (name) order is kept.
@@ -72,10 +66,10 @@ TEST(AddressListTest, SortingByCategoryAndBackRestoresNameOrder) {
 TEST(AddressListTest, RowsAddedOrChangedUnderCategoryKeyJoinTheirCategory) {
   AddressList list;
   list.SetSortKey(2);
-  AddEntry(list, u"n1", u"", u"X");
-  AddEntry(list, u"n2", u"", u"Y");
-  AddressRow& moved = AddEntry(list, u"n3", u"", u"Y");
-  AddEntry(list, u"n4", u"", u"X");
+  AddEntry(list, {u"n1", u"", u"X", u""});
+  AddEntry(list, {u"n2", u"", u"Y", u""});
+  AddressRow& moved = AddEntry(list, {u"n3", u"", u"Y", u""});
+  AddEntry(list, {u"n4", u"", u"X", u""});
   moved.SetSubItems(2, u"X");
   list.SetSortKey(2);
   EXPECT_THAT(Column_(list, Column::Category), ElementsAre(u"X", u"X", u"X", u"Y"));
@@ -87,10 +81,9 @@ TEST(AddressListTest, ComparisonIgnoresCaseFirstButOnlyIdenticalTextsAreEqual) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {u"abc", u"ABD", -1},  {u"ABD", u"abc", 1},  {u"a", u"A", 1},    {u"A", u"a", -1},
-      {u"Ab", u"aB", -1},    {u"abc", u"abc", 0},  {u"ab", u"abc", -1}, {u"", u"a", -1},
-      {u"Ａ", u"ａ", -1},    {u"ａb", u"Ａa", 1},   {u"x ", u"x", 1},  {u"あ", u"い", -1},
-      {u"É", u"é", -1},      {u"é", u"f", 1},
+      {u"abc", u"ABD", -1}, {u"ABD", u"abc", 1}, {u"a", u"A", 1},  {u"A", u"a", -1},   {u"Ab", u"aB", -1},
+      {u"abc", u"abc", 0},  {u"ab", u"abc", -1}, {u"", u"a", -1},  {u"Ａ", u"ａ", -1}, {u"ａb", u"Ａa", 1},
+      {u"x ", u"x", 1},     {u"あ", u"い", -1},  {u"É", u"é", -1}, {u"é", u"f", 1},
   };
   for (const auto& c : cases) {
     const int got = CompareTexts(c.a, c.b);
@@ -101,15 +94,15 @@ TEST(AddressListTest, ComparisonIgnoresCaseFirstButOnlyIdenticalTextsAreEqual) {
 TEST(AddressListTest, CategoriesDifferingInCaseAreNeverInterleaved) {
   AddressList list;
   list.SetSortKey(2);
-  for (const char16_t* cat : {u"a", u"A", u"a", u"B", u"A", u"b"}) AddEntry(list, u"n", u"", cat);
+  for (const char16_t* cat : {u"a", u"A", u"a", u"B", u"A", u"b"}) AddEntry(list, {u"n", u"", cat, u""});
   EXPECT_THAT(Column_(list, Column::Category), ElementsAre(u"A", u"A", u"a", u"a", u"B", u"b"));
 }
 
 TEST(AddressListTest, RowReferenceFollowsItsRowAndIndexTracksIt) {
   AddressList list;
-  AddressRow& b = AddEntry(list, u"b", u"3", u"");
-  AddressRow& a = AddEntry(list, u"a", u"2", u"");
-  AddressRow& c = AddEntry(list, u"c", u"1", u"");
+  AddressRow& b = AddEntry(list, {u"b", u"3", u"", u""});
+  AddressRow& a = AddEntry(list, {u"a", u"2", u"", u""});
+  AddressRow& c = AddEntry(list, {u"c", u"1", u"", u""});
   EXPECT_EQ(a.Index(), 1);
   EXPECT_EQ(b.Index(), 2);
   EXPECT_EQ(c.Index(), 3);
@@ -140,8 +133,8 @@ TEST(AddressListTest, RemoveKeepsTheOrderOfTheRest) {
 
 TEST(AddressListTest, IdenticalRowsAreTwoRows) {
   AddressList list;
-  AddressRow& first = AddEntry(list, u"same", u"u", u"c", u"m");
-  AddressRow& second = AddEntry(list, u"same", u"u", u"c", u"m");
+  AddressRow& first = AddEntry(list, {u"same", u"u", u"c", u"m"});
+  AddressRow& second = AddEntry(list, {u"same", u"u", u"c", u"m"});
   EXPECT_NE(&first, &second);
   EXPECT_EQ(first.Index(), 1);  // the later one stands after the earlier
   EXPECT_EQ(second.Index(), 2);
@@ -191,7 +184,10 @@ TEST(AddressListTest, BulkFillSortsOnceAtTheEnd) {
 struct RecordingObserver : AddressListObserver {
   explicit RecordingObserver(AddressList& l) : list(l) { list.AddObserver(this); }
   ~RecordingObserver() override { list.RemoveObserver(this); }
-  void RowAboutToBeInserted(std::int32_t p) override { log.push_back("+?" + std::to_string(p)); count_before = list.Count(); }
+  void RowAboutToBeInserted(std::int32_t p) override {
+    log.push_back("+?" + std::to_string(p));
+    count_before = list.Count();
+  }
   void RowInserted(std::int32_t p) override {
     log.push_back("+" + std::to_string(p));
     EXPECT_EQ(list.Count(), count_before + 1);
@@ -211,17 +207,17 @@ struct RecordingObserver : AddressListObserver {
 TEST(AddressListTest, ObserversSeeEveryChange) {
   AddressList list;
   RecordingObserver obs(list);
-  list.Add(u"b");            // +1
+  list.Add(u"b");                  // +1
   AddressRow& a = list.Add(u"a");  // inserted before b: +1
-  a.SetSubItems(3, u"note");  // not the sort column: changed in place
-  a.SetText(u"c");            // moves behind b
+  a.SetSubItems(3, u"note");       // not the sort column: changed in place
+  a.SetText(u"c");                 // moves behind b
   list.SetSortKey(1);
   list.Remove(2);
   list.BeginBulk();
   list.Add(u"z");
   list.EndBulk();
-  EXPECT_THAT(obs.log, ElementsAre("+?1", "+1", "+?1", "+1", "~1", "order?", "order", "order?", "order", "-?2",
-                                   "-2", "reset?", "reset"));
+  EXPECT_THAT(obs.log, ElementsAre("+?1", "+1", "+?1", "+1", "~1", "order?", "order", "order?", "order",
+                                   "-?2", "-2", "reset?", "reset"));
 }
 
 TEST(AddressListTest, FillingManyRowsStaysCorrect) {

@@ -7,25 +7,15 @@
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
+#include "support/list_fixtures.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {
 
-struct Row {
-  std::u16string name, url, category, comment;
-};
+using testing::Fill;
 
-void Fill(AddressList& list, const std::vector<Row>& rows) {
-  for (const auto& r : rows) {
-    AddressRow& row = list.Add(r.name);
-    row.SetSubItems(1, r.url);
-    row.SetSubItems(2, r.category);
-    row.SetSubItems(3, r.comment);
-  }
-}
-
-std::string Export(const std::vector<Row>& rows, const BookmarkFormat& format) {
+std::string Export(const std::vector<AddressEntry>& rows, const BookmarkFormat& format) {
   AddressList list;
   Fill(list, rows);
   return ExportBytes(list, format);
@@ -61,7 +51,7 @@ TEST(NetscapeExportTest, GoldenFiles) {
   const NetscapeFormat format(SystemCodec());
   struct Case {
     const char* what;
-    std::vector<Row> rows;
+    std::vector<AddressEntry> rows;
     std::string expected;
   };
   const std::vector<Case> cases = {
@@ -125,7 +115,7 @@ TEST(OperaExportTest, GoldenFiles) {
   const OperaFormat format;
   struct Case {
     const char* what;
-    std::vector<Row> rows;
+    std::vector<AddressEntry> rows;
     std::string expected;
   };
   const std::vector<Case> cases = {

@@ -18,7 +18,7 @@
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
 #include "reliability_support.hpp"
-#include "support/failing_file_ops.hpp"
+#include "support/faulty_file_ops.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -29,17 +29,17 @@ namespace {
 using testing::AwkwardEntries;
 using testing::DirectoryNames;
 using testing::Entries;
-using testing::FailingFileOps;
+using testing::FaultyFileOps;
+using testing::FileOp;
 using testing::InNameOrder;
 using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::RunInChild;
 using testing::Sandbox;
 using testing::WriteBytes;
-using Step = FailingFileOps::Step;
 
 struct Fault {
-  Step step;
+  FileOp step;
   // For a failing write: how much of the new content reaches the disk, as
   // a share of it (0 to 1).
   double written_share;
@@ -49,9 +49,7 @@ struct Fault {
 };
 
 std::string Describe(const Fault& f) {
-  static const char* kSteps[] = {"None",  "ReadAll", "CreateIfMissing", "CreateTemp", "OpenTruncate", "Write",
-                                 "Flush", "Close",   "Replace",         "Remove",     "List"};
-  return std::string(kSteps[static_cast<int>(f.step)]) + " at " + std::to_string(f.written_share) + " with " +
+  return std::string(testing::NameOf(f.step)) + " at " + std::to_string(f.written_share) + " with " +
          std::strerror(f.error) + (f.removal_fails ? ", removal failing" : "");
 }
 
@@ -59,18 +57,18 @@ std::string Describe(const Fault& f) {
 const std::vector<Fault>& Faults() {
   static const std::vector<Fault> faults = [] {
     std::vector<Fault> v;
-    for (int e : {EACCES, ENOSPC, EROFS, EMFILE, EDQUOT}) v.push_back({Step::CreateTemp, 0, e, false});
+    for (int e : {EACCES, ENOSPC, EROFS, EMFILE, EDQUOT}) v.push_back({FileOp::CreateTemp, 0, e, false});
     for (double share : {0.0, 1e-9, 0.25, 0.5, 0.75, 0.999999}) {
-      for (int e : {ENOSPC, EIO, EFBIG, EDQUOT}) v.push_back({Step::Write, share, e, false});
+      for (int e : {ENOSPC, EIO, EFBIG, EDQUOT}) v.push_back({FileOp::Write, share, e, false});
     }
-    for (int e : {EIO, ENOSPC, EDQUOT}) v.push_back({Step::Flush, 0, e, false});
-    for (int e : {EIO, ENOSPC}) v.push_back({Step::Close, 0, e, false});
+    for (int e : {EIO, ENOSPC, EDQUOT}) v.push_back({FileOp::Flush, 0, e, false});
+    for (int e : {EIO, ENOSPC}) v.push_back({FileOp::Close, 0, e, false});
     for (int e : {EACCES, EPERM, EBUSY, EXDEV, EROFS, ENOSPC, EISDIR})
-      v.push_back({Step::Replace, 0, e, false});
+      v.push_back({FileOp::Replace, 0, e, false});
     // The failed step's clean-up failing as well leaves a temporary behind.
-    v.push_back({Step::Write, 0.5, ENOSPC, true});
-    v.push_back({Step::Flush, 0, EIO, true});
-    v.push_back({Step::Replace, 0, EACCES, true});
+    v.push_back({FileOp::Write, 0.5, ENOSPC, true});
+    v.push_back({FileOp::Flush, 0, EIO, true});
+    v.push_back({FileOp::Replace, 0, EACCES, true});
     return v;
   }();
   return faults;
@@ -101,19 +99,21 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
     const auto path = dir / "Address.adr";
     WriteBytes(path, old_bytes_);
 
-    FailingFileOps files(fault.step, static_cast<std::size_t>(fault.written_share * new_bytes_.size()),
-                         fault.error);
-    if (fault.removal_fails) files.AlsoFail(Step::Remove);
+    FaultyFileOps files;
+    files.Fail(fault.step,
+               {.error = fault.error,
+                .write_limit = static_cast<std::size_t>(fault.written_share * new_bytes_.size())});
+    if (fault.removal_fails) files.Fail(FileOp::Remove);
     const IoStatus s = WriteAddressFile(path, new_list_, SystemCodec(), files);
     ++faults_injected;
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().cause, FailingFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
+    EXPECT_EQ(s.error().cause, FaultyFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
     EXPECT_FALSE(s.error().path.empty());
     EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
-    EXPECT_EQ(files.calls(Step::Replace), fault.step == Step::Replace ? 1 : 0)
+    EXPECT_EQ(files.Calls(FileOp::Replace), fault.step == FileOp::Replace ? 1 : 0)
         << "nothing replaced after a failure";
-    if (fault.step == Step::Write) {
-      EXPECT_LT(files.bytes_written(), new_bytes_.size());
+    if (fault.step == FileOp::Write) {
+      EXPECT_LT(files.BytesWritten(), new_bytes_.size());
     }
 
     EXPECT_EQ(ReadBytes(path), old_bytes_) << "the old file, byte for byte";
@@ -134,10 +134,12 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
 }
 
 TEST_F(SaveFaultTest, AFailedFirstSaveCreatesNoFile) {
-  for (const Step step : {Step::CreateTemp, Step::Write, Step::Flush, Step::Close, Step::Replace}) {
-    SCOPED_TRACE(static_cast<int>(step));
+  for (const FileOp step :
+       {FileOp::CreateTemp, FileOp::Write, FileOp::Flush, FileOp::Close, FileOp::Replace}) {
+    SCOPED_TRACE(testing::NameOf(step));
     Sandbox dir;
-    FailingFileOps files(step, 10);
+    FaultyFileOps files;
+    files.Fail(step, {.write_limit = 10});
     EXPECT_FALSE(WriteAddressFile(dir / "Address.adr", new_list_, SystemCodec(), files).ok());
     EXPECT_TRUE(DirectoryNames(dir.path()).empty());
   }
@@ -182,12 +184,14 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       Sandbox dir;
       const auto path = dir / "Address.adr";
       WriteBytes(path, old_bytes_);
-      FailingFileOps files(fault.step, static_cast<std::size_t>(fault.written_share * 1000), fault.error);
-      if (fault.removal_fails) files.AlsoFail(Step::Remove);
+      FaultyFileOps files;
+      files.Fail(fault.step,
+                 {.error = fault.error, .write_limit = static_cast<std::size_t>(fault.written_share * 1000)});
+      if (fault.removal_fails) files.Fail(FileOp::Remove);
       MainWindowRig app(path, files);
       app.form.Form_Load();
       ASSERT_EQ(app.list.Count(), static_cast<std::int32_t>(old_entries_.size()));
-      app.list.Add(u"added in this run").SetSubItems(1, u"http://new/");
+      testing::AddEntry(app.list, {u"added in this run", u"http://new/", u"", u""});
       const auto entries = Entries(app.list);
 
       app.services.message_answers.push_back(close_anyway ? kIdYes : kIdNo);
@@ -195,7 +199,7 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       EXPECT_EQ(app.form.Form_Unload(), close_anyway);
       ASSERT_EQ(app.services.messages.size(), 1u);
       EXPECT_EQ(app.services.messages[0].text,
-                AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error)));
+                AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error)));
       EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
@@ -218,31 +222,29 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
 // stays empty, and the close replaces the file only after a Yes.
 TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
   struct ReadFault {
-    Step step;
+    FileOp step;
     int error;
     bool file_exists;
   };
   const ReadFault faults[] = {
-      {Step::ReadAll, EIO, true},
-      {Step::ReadAll, EACCES, true},
-      {Step::ReadAll, ENOMEM, true},
-      {Step::CreateIfMissing, EACCES, false},
-      {Step::CreateIfMissing, EROFS, false},
-      {Step::CreateIfMissing, ENOSPC, false},
+      {FileOp::ReadPieces, EIO, true},         {FileOp::ReadPieces, EACCES, true},
+      {FileOp::ReadPieces, ENOMEM, true},      {FileOp::CreateIfMissing, EACCES, false},
+      {FileOp::CreateIfMissing, EROFS, false}, {FileOp::CreateIfMissing, ENOSPC, false},
   };
   for (const ReadFault& fault : faults) {
     for (const bool replace : {false, true}) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(fault.step)) + " " + std::strerror(fault.error) +
+      SCOPED_TRACE(std::string(testing::NameOf(fault.step)) + " " + std::strerror(fault.error) +
                    (replace ? ", replaced" : ", kept"));
       Sandbox dir;
       const auto path = dir / "Address.adr";
       if (fault.file_exists) WriteBytes(path, old_bytes_);
-      FailingFileOps files(fault.step, 0, fault.error);
+      FaultyFileOps files;
+      files.Fail(fault.step, {.error = fault.error});
       MainWindowRig app(path, files);
       app.form.Form_Load();
       ASSERT_EQ(app.services.messages.size(), 1u);
       EXPECT_EQ(app.services.messages[0].text,
-                AddressReadFailedText(path.u16string(), FailingFileOps::CauseOf(fault.error)));
+                AddressReadFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error)));
       EXPECT_EQ(app.list.Count(), 0);
 
       files.Heal();
@@ -265,7 +267,7 @@ TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
 // A second copy that starts while the first is saving removes the first's
 // temporary file as a leftover. The first save then fails at the rename and
 // says so; the old file is intact, and a second close saves everything.
-class SecondCopyStartsDuringFlush final : public FailingFileOps {
+class SecondCopyStartsDuringFlush final : public FaultyFileOps {
  public:
   explicit SecondCopyStartsDuringFlush(std::filesystem::path path) : path_(std::move(path)) {}
   IoStatus Flush(Handle h) override {
@@ -274,7 +276,7 @@ class SecondCopyStartsDuringFlush final : public FailingFileOps {
       AddressList second;
       if (!ReadAddressFile(path_, second, SystemCodec(), SystemFileOps()).ok()) return Error(path_, EIO);
     }
-    return FailingFileOps::Flush(h);
+    return FaultyFileOps::Flush(h);
   }
 
  private:
@@ -299,7 +301,7 @@ TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
   EXPECT_FALSE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_EQ(app.services.messages[0].text,
-            AddressWriteFailedText(path.u16string(), FailingFileOps::CauseOf(ENOENT)));
+            AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(ENOENT)));
   EXPECT_EQ(ReadBytes(path), old_bytes_);
 
   EXPECT_TRUE(app.form.Form_Unload());

@@ -1,15 +1,17 @@
 #include "support/call_log.hpp"
 
+#include "core/ports/text_codec.hpp"
+
 namespace ostrel::testing {
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    if (StartsSurrogatePair(text, i)) {
+      c = CodePointOfPair(text[i], text[i + 1]);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (IsSurrogate(text[i])) {
       c = 0xFFFD;
     }
     if (c < 0x80) {

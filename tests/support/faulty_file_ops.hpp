@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace ostrel::testing {
 enum class FileOp {
   IsRegularFile,
   ReadAll,
+  ReadPieces,
   CreateIfMissing,
   CreateTemp,
   OpenTruncate,
@@ -23,25 +25,64 @@ enum class FileOp {
   Remove,
   List
 };
+const char* NameOf(FileOp op);
+
+// How a chosen operation fails.
+struct Fault {
+  // The errno the failure reports; 0 takes the operation's usual one
+  // (UsualError). ENOENT reports the file as missing.
+  int error = 0;
+  // The cause reported; empty takes the system's text for the errno.
+  std::u16string cause = {};
+  // The first call that fails, counted from when the fault is set (1: the
+  // next call); every later call fails too.
+  int at_call = 1;
+  // Write: the failing writes first let this many bytes through in all, as
+  // a disk that fills up does, and fail only once they reach it.
+  std::size_t write_limit = 0;
+  // ReadPieces: the failing read first hands over this many pieces.
+  int after_pieces = 0;
+};
 
 // A file layer over another one (the system's, usually) that logs each call
-// as "files.Op(file name)" and fails the operations a test chooses. A failed
-// operation does not reach the inner layer, except Close, which still
-// releases the handle (as a failed close does on POSIX).
-class FaultyFileOps final : public FileOps {
+// as "files.Op(file name)" and fails the operations a test chooses, to prove
+// that no failure loses data. Every operation, ReadPieces included, goes to
+// the inner layer, so a read runs the inner layer's own streaming read.
+//
+// A failure reports what the system's layer would: the path it was working
+// on (a temporary file's for CreateTemp, the open file's for Write, Flush
+// and Close) and the cause. A failed operation does not reach the inner
+// layer, except Close, which still releases the handle (as a failed close
+// does on POSIX), a Write with bytes let through, and a ReadPieces that
+// hands over pieces first. IsRegularFile fails by answering false, List by
+// answering nothing.
+class FaultyFileOps : public FileOps {
  public:
   explicit FaultyFileOps(FileOps& inner = SystemFileOps(), CallLog* log = nullptr)
       : inner_(inner), log_(log) {}
 
-  // After `skip` more calls of `op` pass, every later call of it fails with
-  // this cause. IsRegularFile then answers false and List nothing.
-  void Fail(FileOp op, std::u16string cause = u"ディスクに空き領域がありません。",
-            IoError::Kind kind = IoError::Kind::Other, int skip = 0);
+  FaultyFileOps& Fail(FileOp op, Fault fault = {});
   void Heal(FileOp op) { faults_.erase(op); }
+  // From now on nothing fails.
+  void Heal() { faults_.clear(); }
+
+  // ReadPieces hands the file over in pieces of exactly `size` bytes (the
+  // last one shorter), wherever the inner layer cuts it; 0 hands over the
+  // inner layer's pieces as they come.
+  void CutReadsInto(std::size_t size) { piece_size_ = size; }
+
   int Calls(FileOp op) const;
+  // The bytes that reached the inner layer through Write.
+  std::size_t BytesWritten() const { return written_; }
+
+  static int UsualError(FileOp op);
+  // The cause the system's layer gives for `error`.
+  static std::u16string CauseOf(int error);
 
   bool IsRegularFile(const std::filesystem::path& path) override;
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override;
+  IoStatus ReadPieces(const std::filesystem::path& path,
+                      const std::function<void(std::string_view)>& piece) override;
   IoStatus CreateIfMissing(const std::filesystem::path& path) override;
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
@@ -54,19 +95,23 @@ class FaultyFileOps final : public FileOps {
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override;
 
  private:
-  struct Fault {
-    std::u16string cause;
-    IoError::Kind kind;
-    int skip;
+  struct Armed {
+    Fault fault;
+    int calls_before = 0;         // calls that still pass
+    std::size_t let_through = 0;  // Write: bytes the failing writes let through so far
   };
-  // Counts the call and logs it; returns the failure when this call fails.
-  std::optional<IoError> Enter(FileOp op, const char* name, const std::filesystem::path& path);
+  // Counts the call and logs it as made on `logged`; the armed fault when
+  // this call fails.
+  Armed* Enter(FileOp op, const std::filesystem::path& logged);
+  static IoError ErrorOf(const Fault& fault, FileOp op, const std::filesystem::path& path);
 
   FileOps& inner_;
   CallLog* log_;
-  std::map<FileOp, Fault> faults_;
+  std::map<FileOp, Armed> faults_;
   std::map<FileOp, int> calls_;
-  std::map<Handle, std::filesystem::path> open_;  // handle -> path, for the log
+  std::map<Handle, std::filesystem::path> open_;  // handle -> path, for the log and the errors
+  std::size_t piece_size_ = 0;
+  std::size_t written_ = 0;
 };
 
 }  // namespace ostrel::testing

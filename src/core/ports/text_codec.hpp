@@ -6,15 +6,37 @@
 
 namespace ostrel {
 
+// A byte 0x80..0xFF that is no character in the code page is kept in a text
+// as the lone low surrogate U+DC00 + byte (U+DC80..U+DCFF), so that it can
+// be written back as the same byte.
+constexpr char16_t KeptRawUnit(unsigned char byte) { return static_cast<char16_t>(0xDC00 + byte); }
+constexpr bool IsKeptRawByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+// The byte a kept unit stands for; only for units that IsKeptRawByte.
+constexpr char RawByteOf(char16_t c) { return static_cast<char>(static_cast<unsigned char>(c - 0xDC00)); }
+
+// UTF-16: a high surrogate followed by a low one is one character above
+// U+FFFF; any other surrogate stands alone and is no character.
+constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// True when text[i] starts a surrogate pair.
+constexpr bool StartsSurrogatePair(std::u16string_view text, std::size_t i) {
+  return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+}
+// The character of the pair high, low.
+constexpr char32_t CodePointOfPair(char16_t high, char16_t low) {
+  return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+}
+
 // Conversion between the program's texts (16-bit code units) and the
 // system's ANSI code page: code page 932 on Linux (so files move between a
 // Windows and a Linux installation unchanged), the system's own on Windows.
 //
 // Rules both adapters keep, so that the data file round-trips exactly:
 // - Decode never fails. A byte (0x80 to 0xFF) that does not start a valid
-//   character in the code page becomes the lone code unit U+DC00 + byte
-//   (U+DC80 to U+DCFF), and decoding goes on with the next byte.
-// - Encode turns such a lone code unit U+DC80..U+DCFF back into its byte.
+//   character in the code page becomes KeptRawUnit(byte), and decoding goes
+//   on with the next byte.
+// - Encode turns such a unit (IsKeptRawByte) back into its byte.
 // - Encode stops before the first character the code page cannot hold and
 //   reports how far it got; the caller decides what to write instead.
 class TextCodec {

@@ -4,8 +4,9 @@
 
 namespace ostrel {
 
-// Ostrel's own icon: an address book with a globe on its cover, painted at
-// the sizes window managers and taskbars ask for.
+// Ostrel's own icon, a blue card holding a short list: the images rendered
+// at build time from packaging/ostrel.svg, at the sizes window managers and
+// taskbars ask for.
 QIcon OstrelIcon();
 
 }  // namespace ostrel

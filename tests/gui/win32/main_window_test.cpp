@@ -2,6 +2,10 @@
 // with a scratch address file and registry root, input posted as the user
 // would give it, and the results read back from the controls, the file
 // and the registry.
+// windows.h first, then the system headers that need its types.
+#include "system/win32/windows_api.hpp"
+// (end of the windows.h group)
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +22,6 @@
 #include "gui/win32/ostrel_app.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
-#include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
 #include "win32_test_support.hpp"
 

@@ -1,10 +1,14 @@
 // Ostrel: the address book's main program on Qt.
 
 #include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "app/data_location.hpp"
 #include "app/frm_main.hpp"
 #include "app/ports/settings_keys.hpp"
-#include "core/address_file.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -17,10 +21,43 @@
 #include "gui/qt/window_services_qt.hpp"
 #include "system/system_services.hpp"
 
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Where Address.adr lives, decided once: beside the program, or for a system
+// installation in the user's data folder, which is created (each missing
+// folder for the user alone, as the XDG rules ask) when it is not there.
+// A folder that cannot be made is left to the read, which reports the file.
+std::filesystem::path AddressFile() {
+  const ostrel::DataLocation where = ostrel::FindDataLocation(
+      {ostrel::ExecutableDirectory(), OSTREL_SYSTEM_INSTALL != 0, Environment("XDG_DATA_HOME"),
+       Environment("HOME")},
+      [](const std::filesystem::path& p) { return ostrel::SystemFileOps().IsRegularFile(p); });
+  if (where.create_folder) {
+    std::filesystem::path folder;
+    for (const auto& part : where.file.parent_path()) {
+      folder /= part;
+      std::error_code ec;
+      if (std::filesystem::create_directory(folder, ec)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+      }
+    }
+  }
+  return where.file;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QString title = ostrel::ToQString(ostrel::kSettingsApp);  // the application title, "Tamsarin"
   QApplication::setApplicationName(title);
+  // Ties the windows to the installed desktop entry (Wayland's app id).
+  QGuiApplication::setDesktopFileName(QStringLiteral(OSTREL_DESKTOP_ID));
   QApplication::setWindowIcon(ostrel::OstrelIcon());
   ostrel::InstallQtTranslations(app);
 
@@ -29,8 +66,8 @@ int main(int argc, char* argv[]) {
   ostrel::QtWindowServices services(title);
   ostrel::QtMainWindow window(list);
   services.SetOwner(&window);
-  ostrel::FrmMain form({list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(),
-                        ostrel::AddressFilePath(ostrel::ExecutableDirectory())});
+  ostrel::FrmMain form(
+      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
   window.SetHandlers(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
