@@ -62,8 +62,9 @@ const AddressEntry kC{u"c", u"http://c/", u"", u""};
 
 class DropTest : public ::testing::Test {
  protected:
-  std::filesystem::path File(std::string_view name, std::string_view bytes) {
-    const std::filesystem::path path = sandbox_ / name;
+  // `name` as a path, so that a name outside ASCII is the same on every system.
+  std::filesystem::path File(const std::filesystem::path& name, std::string_view bytes) {
+    const std::filesystem::path path = sandbox_.path() / name;
     WriteBytes(path, bytes);
     return path;
   }
@@ -172,7 +173,7 @@ TEST_F(DropTest, AnOperaHotlistImportsToo) {
 
 struct RefusedFileCase {
   const char* what;
-  std::string name;
+  std::u16string name;
   std::string bytes;
   std::u16string first_line;
   std::u16string cause;
@@ -196,15 +197,15 @@ TEST_P(RefusedDropTest, GetsAMessageNamingItAndAddsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedDropTest,
     ::testing::Values(
-        RefusedFileCase{"APicture", "photo.png", "\x89PNG\r\n\x1A\n",
+        RefusedFileCase{"APicture", u"写真.png", "\x89PNG\r\n\x1A\n",
                         u"ブックマークファイルとして読み込めませんでした。",
                         u"Netscape形式のブックマークファイルでも、Operaのホットリストでもありません。"},
-        RefusedFileCase{"AnHtmlPage", "page.html", "<!DOCTYPE html><a href=\"http://x/\">x</a>",
+        RefusedFileCase{"AnHtmlPage", u"page.html", "<!DOCTYPE html><a href=\"http://x/\">x</a>",
                         u"ブックマークファイルとして読み込めませんでした。",
                         u"Netscape形式のブックマークファイルでも、Operaのホットリストでもありません。"},
-        RefusedFileCase{"AnEmptyFile", "empty.htm", "", u"ブックマークファイルとして読み込めませんでした。",
+        RefusedFileCase{"AnEmptyFile", u"empty.htm", "", u"ブックマークファイルとして読み込めませんでした。",
                         u"Netscape形式のブックマークファイルでも、Operaのホットリストでもありません。"},
-        RefusedFileCase{"AnUnknownCharset", "euc.html",
+        RefusedFileCase{"AnUnknownCharset", u"euc.html",
                         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META CONTENT=\"text/html; charset=EUC-JP\">\n",
                         u"ブックマークファイルとして読み込めませんでした。",
                         u"文字コード「euc-jp」には対応していません。"}),
@@ -258,7 +259,7 @@ TEST_F(DropTest, OnlyTheFirstOfSeveralFilesCounts) {
 struct LinkDropCase {
   const char* what;
   DropPayload drop;  // file names relative to the sandbox are written first
-  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::pair<std::u16string, std::string>> files;
   std::u16string name, url;  // what the dialog starts with
   friend void PrintTo(const LinkDropCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -305,18 +306,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    u"https://www.example.jp/path?q"},
                       LinkDropCase{"AWindowsShortcutFile",
                                    {},
-                                   {{"ニュース.url", "[InternetShortcut]\r\nURL=https://news.example/\r\n"}},
+                                   {{u"ニュース.url", "[InternetShortcut]\r\nURL=https://news.example/\r\n"}},
                                    u"ニュース",
                                    u"https://news.example/"},
                       LinkDropCase{"ADesktopLinkFile",
                                    {},
-                                   {{"link.desktop",
+                                   {{u"link.desktop",
                                      "[Desktop Entry]\nType=Link\nName=リンク\nURL=http://d.example/\n"}},
                                    u"リンク",
                                    u"http://d.example/"},
                       LinkDropCase{"AFileWinsOverTheFormats",
                                    {{}, {{"text/uri-list", "http://not-this/\r\n"}}},
-                                   {{"this.url", "[InternetShortcut]\r\nURL=http://this/\r\n"}},
+                                   {{u"this.url", "[InternetShortcut]\r\nURL=http://this/\r\n"}},
                                    u"this",
                                    u"http://this/"}),
     [](const auto& info) { return std::string(info.param.what); });

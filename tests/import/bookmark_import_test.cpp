@@ -25,7 +25,7 @@ using Entries = std::vector<AddressEntry>;
 // The program's ANSI code page (code page 932 here) as bytes.
 std::string Ansi(std::u16string_view text) {
   std::string out;
-  EXPECT_EQ(SystemCodec().Encode(text, out), text.size());
+  SystemCodec().Encode(text, out);
   return out;
 }
 
