@@ -25,7 +25,12 @@ std::int32_t EncodeUTF8(const std::u16string& text, std::vector<std::uint8_t>& b
   constexpr std::size_t kBlock = 4096;
   for (std::size_t begin = 0; begin < n;) {
     std::size_t end = std::min(n, begin + kBlock);
-    if (end < n && units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF) ++end;  // keep a pair together
+    // A block never ends between the two units of a pair (a high surrogate
+    // that no low one follows is no pair, and ends its block as any unit).
+    if (end < n && units[end - 1] >= 0xD800 && units[end - 1] <= 0xDBFF && units[end] >= 0xDC00 &&
+        units[end] <= 0xDFFF) {
+      ++end;
+    }
     const std::size_t used = out.size();
     out.resize(used + 3 * (end - begin));  // within the reserved room
     std::uint8_t* const first = out.data() + used;
