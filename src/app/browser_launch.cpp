@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "app/main_window_texts.hpp"
+
 namespace ostrel {
 
 namespace {
@@ -108,18 +110,28 @@ bool LooksLikeOption(std::u16string_view url) {
 }
 
 std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
-                                                FileOps& files) {
+                                                FileOps& files, std::u16string& reason,
+                                                LaunchPlatform platform) {
   LaunchCommand command;
+  if (platform == LaunchPlatform::Windows) {
+    if (browser_path.find_first_not_of(u" \t\r\n") == std::u16string_view::npos) {
+      reason = kBrowserPathBlank;
+      return std::nullopt;
+    }
+    command.command_line.assign(browser_path).append(u" ").append(QuoteWindowsArgument(url));
+    return command;
+  }
   if (NamesRegularFile(browser_path, files)) {
     command.argv.emplace_back(browser_path);
   } else {
     std::optional<std::vector<std::u16string>> words = SplitShellWords(browser_path);
-    if (!words || words->empty()) return std::nullopt;
+    if (!words || words->empty()) {
+      reason = words ? kBrowserPathBlank : kBrowserPathUnterminated;
+      return std::nullopt;
+    }
     command.argv = std::move(*words);
   }
   if (!url.empty()) command.argv.emplace_back(url);
-
-  command.command_line.assign(browser_path).append(u" ").append(QuoteWindowsArgument(url));
   return command;
 }
 

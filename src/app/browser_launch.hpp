@@ -33,13 +33,26 @@ std::optional<std::vector<std::u16string>> SplitShellWords(std::u16string_view t
 // would read it as one of its options.
 bool LooksLikeOption(std::u16string_view url);
 
-// Both forms of the launch: the Windows command line is the path, one blank
-// and the URL (quoted as above); the POSIX argument vector is the path as
-// one program when the whole path names an existing regular file, otherwise
-// the path's shell words, and then the URL as one more argument unless it is
-// empty. nullopt when the path gives no program to start (only blanks, or an
-// unterminated quote), so that both platforms refuse the same paths.
+// Which form of the launch to build: the one the program starts on this
+// platform, or either, for tests of both on any platform.
+enum class LaunchPlatform { Posix, Windows };
+#ifdef _WIN32
+inline constexpr LaunchPlatform kThisPlatform = LaunchPlatform::Windows;
+#else
+inline constexpr LaunchPlatform kThisPlatform = LaunchPlatform::Posix;
+#endif
+
+// The launch in the form of `platform`.
+// Windows: the command line is the path as it stands, one blank and the URL
+// (quoted as above); the process launch splits it, so quotes and apostrophes
+// in the path mean what Windows makes of them. `argv` stays empty.
+// POSIX: the argument vector is the path as one program when the whole path
+// names an existing regular file, otherwise the path's shell words, and then
+// the URL as one more argument unless it is empty. `command_line` stays empty.
+// nullopt, with `reason` set to the text that says why, when the path gives
+// no program to start: only blanks, or (POSIX) an unterminated quote.
 std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
-                                                FileOps& files);
+                                                FileOps& files, std::u16string& reason,
+                                                LaunchPlatform platform = kThisPlatform);
 
 }  // namespace ostrel

@@ -11,14 +11,10 @@ namespace ostrel {
 
 namespace {
 
-struct DialogTexts {
-  std::u16string name, url, category, comment;
-};
-
 // Shows the dialog with its handlers bound and returns what it holds once it
 // is hidden or closed. The handlers are unbound before this returns; the
 // caller's unique_ptr then destroys the dialog.
-DialogTexts RunDialog(EntryDialogView& view) {
+AddressEntry RunDialog(EntryDialogView& view) {
   FrmEdit form(view);
   view.ShowModal();
   return {view.Text(EditField::Name), view.Text(EditField::URL), view.Text(EditField::Category),
@@ -38,12 +34,9 @@ void AddEntry(AddressList& list, WindowServices& services, const AddressEntry& i
   if (!initial.URL.empty()) dialog->SetText(EditField::URL, initial.URL);
   if (!initial.Category.empty()) dialog->SetText(EditField::Category, initial.Category);
   if (!initial.Comment.empty()) dialog->SetText(EditField::Comment, initial.Comment);
-  DialogTexts typed = RunDialog(*dialog);
-  if (typed.name.empty()) return;
-  AddressRow& row = list.Add(std::move(typed.name));
-  row.SetSubItems(1, std::move(typed.url));
-  row.SetSubItems(2, std::move(typed.category));
-  row.SetSubItems(3, std::move(typed.comment));
+  AddressEntry typed = RunDialog(*dialog);
+  if (typed.Name.empty()) return;
+  list.Add(std::move(typed));
 }
 
 void EditEntry(AddressList& list, WindowServices& services) {
@@ -56,13 +49,13 @@ void EditEntry(AddressList& list, WindowServices& services) {
   dialog->SetText(EditField::URL, row->SubItems(1));
   dialog->SetText(EditField::Category, row->SubItems(2));
   dialog->SetText(EditField::Comment, row->SubItems(3));
-  DialogTexts typed = RunDialog(*dialog);
-  if (typed.name.empty()) return;
+  AddressEntry typed = RunDialog(*dialog);
+  if (typed.Name.empty()) return;
   // The row may move as its texts change; the reference keeps naming it.
-  row->SetText(std::move(typed.name));
-  row->SetSubItems(1, std::move(typed.url));
-  row->SetSubItems(2, std::move(typed.category));
-  row->SetSubItems(3, std::move(typed.comment));
+  row->SetText(std::move(typed.Name));
+  row->SetSubItems(1, std::move(typed.URL));
+  row->SetSubItems(2, std::move(typed.Category));
+  row->SetSubItems(3, std::move(typed.Comment));
 }
 
 void DeleteEntry(AddressList& list, MessageBoxService& messages) {
@@ -70,7 +63,7 @@ void DeleteEntry(AddressList& list, MessageBoxService& messages) {
   if (row == nullptr) return;
   std::u16string question;
   question.append(kDeleteQuestionHead).append(row->Text()).append(kDeleteQuestionTail);
-  if (messages.MessageBox(question, kMbInfoYesNo, std::nullopt) != kIdYes) return;
+  if (messages.MessageBox(Question(question, Answer::Yes)) != Answer::Yes) return;
   list.Remove(row->Index());
 }
 

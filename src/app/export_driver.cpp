@@ -52,7 +52,7 @@ void RunSteps(AddressList& list, const BookmarkFormat& format, WindowServices& s
   if (!file.Close()) return;
   list.SetSortKey(remembered_key);
 
-  services.MessageBox(format.CompletionText(), kMbInfoOk, kExportCompletionTitle);
+  services.MessageBox(Notice(format.CompletionText(), kExportCompletionTitle));
 }
 
 }  // namespace

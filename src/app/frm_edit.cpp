@@ -6,13 +6,13 @@ FrmEdit::FrmEdit(EntryDialogView& view) : view_(view) { view_.Bind(this); }
 
 FrmEdit::~FrmEdit() { view_.Bind(nullptr); }
 
-void FrmEdit::Command1_Click() { view_.Hide(); }
+void FrmEdit::OkButton_Click() { view_.Hide(); }
 
-void FrmEdit::Command2_Click() {
+void FrmEdit::CancelButton_Click() {
   view_.SetText(EditField::Name, u"");
   view_.Hide();
 }
 
-void FrmEdit::Form_Close() { Command2_Click(); }
+void FrmEdit::Form_Close() { CancelButton_Click(); }
 
 }  // namespace ostrel

@@ -15,9 +15,9 @@ class FrmEdit final : public EntryDialogEvents {
   FrmEdit& operator=(const FrmEdit&) = delete;
 
   // OK: hides the dialog and leaves every field as typed.
-  void Command1_Click() override;
+  void OkButton_Click() override;
   // Cancel: empties txtName, then hides the dialog.
-  void Command2_Click() override;
+  void CancelButton_Click() override;
   // The close box discards what was typed, exactly as Cancel does.
   void Form_Close() override;
 

@@ -13,7 +13,6 @@
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "core/address_file.hpp"
-#include "core/safe_file.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 
@@ -61,6 +60,8 @@ struct FrmMain::State {
   bool file_unread = false;
   // What the file held when it was read, to notice a change by someone else.
   std::optional<FileStamp> stamp;
+  bool unloading = false;  // Form_Unload runs (and may be asking a question)
+  bool unloaded = false;   // Form_Unload has let the window go
 };
 
 FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {}
@@ -86,14 +87,29 @@ void FrmMain::Form_Load() {
     state_->stamp = stamp;
   } else {
     state_->file_unread = true;
-    ctx_.services.MessageBox(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause),
-                             kMbInfoOk, std::nullopt);
+    ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
   }
 }
 
 void FrmMain::Form_Resize() { ctx_.view.MoveList(0, 0, ctx_.view.ClientWidth(), ctx_.view.ClientHeight()); }
 
 bool FrmMain::Form_Unload() {
+  if (state_->unloaded) return true;
+  if (state_->unloading) return false;
+  state_->unloading = true;
+  // Cleared on every way out, an exception too, so that a later close can
+  // still save.
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{state_->unloading};
+  state_->unloaded = SaveAtClose();
+  return state_->unloaded;
+}
+
+bool FrmMain::Unloaded() const { return state_->unloaded; }
+
+bool FrmMain::SaveAtClose() {
   // Every value is saved, whether or not it changed; a failure is told once.
   std::optional<SettingsStatus> failed;
   auto save = [&](std::u16string_view key, std::u16string_view text) {
@@ -103,14 +119,13 @@ bool FrmMain::Form_Unload() {
   for (const PlacementKey& k : kPlacementKeys) save(k.key, FormatTwips((ctx_.view.*k.get)()));
   save(kKeyAlwaysTop, FormatTruth(ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow)));
   if (failed) {
-    ctx_.services.MessageBox(SettingsSaveFailedText(kWindowSettingsSaveFailed, failed->cause), kMbInfoOk,
-                             std::nullopt);
+    ctx_.services.MessageBox(Notice(SettingsSaveFailedText(kWindowSettingsSaveFailed, failed->cause)));
   }
 
   const std::u16string file = PathText(ctx_.address_file);
   if (state_->file_unread) {
     // No means: leave the file as it is, and close.
-    if (ctx_.services.MessageBox(AddressUnreadOverwriteText(file), kMbInfoYesNo, std::nullopt) != kIdYes) {
+    if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::Yes)) != Answer::Yes) {
       return true;
     }
   } else if (state_->stamp) {
@@ -118,23 +133,20 @@ bool FrmMain::Form_Unload() {
     // A file that is gone, or cannot be read now, is no sign of another
     // writer; writing it reports its own failure.
     if (ctx_.files.ReadAll(ctx_.address_file, on_disk).ok() && StampOf(on_disk) != *state_->stamp) {
-      if (ctx_.services.MessageBox(AddressChangedText(file), kMbInfoYesNo, std::nullopt) != kIdYes) {
+      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::Yes)) != Answer::Yes) {
         return false;
       }
     }
   }
 
-  // Writing the address file, with the bytes kept for the stamp: should the
-  // window stay open after all, a later close compares against them.
-  const std::string bytes = EncodeAddressFile(ctx_.list, ctx_.codec);
-  const IoStatus written = SaveFileSafely(ctx_.address_file, bytes, ctx_.files);
-  if (!written.ok()) {
-    return ctx_.services.MessageBox(AddressWriteFailedText(file, written.error().cause), kMbInfoYesNo,
-                                    std::nullopt) == kIdYes;
-  }
-  state_->file_unread = false;
-  state_->stamp = StampOf(bytes);
-  return true;
+  // A written file ends the window: no later close compares against it.
+  const IoStatus written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  if (written.ok()) return true;
+  const IoError& error = written.error();
+  const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
+  return ctx_.services.MessageBox(
+             Question(AddressWriteFailedText(file, error.cause, folder ? PathText(error.path) : u""),
+                      Answer::Yes)) == Answer::Yes;
 }
 
 void FrmMain::mnuAdd_Click() { AddEntry(ctx_.list, ctx_.services); }
@@ -150,16 +162,16 @@ void FrmMain::mnuOption_Click() {
   if (!answer) return;
   const SettingsStatus saved = ctx_.settings.Save(kSettingsApp, kSectionBrowse, kKeyPath, *answer);
   if (!saved.ok()) {
-    ctx_.services.MessageBox(SettingsSaveFailedText(kBrowserPathSaveFailed, saved.cause), kMbInfoOk,
-                             std::nullopt);
+    ctx_.services.MessageBox(Notice(SettingsSaveFailedText(kBrowserPathSaveFailed, saved.cause)));
   }
 }
 
 void FrmMain::mnuAlwaysTopWindow_Click() {
-  // The check mark is the state; SetWindowPos's result changes nothing.
-  const bool on_top = ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow);
-  ctx_.view.SetWindowPos(on_top ? kHwndNoTopmost : kHwndTopmost, kSwpNoSize | kSwpNoMove);
-  ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, !on_top);
+  // The check mark is the state: the toggle flips it and stacks the window
+  // to match, whatever the stacking was before.
+  const bool on_top = !ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow);
+  ctx_.view.SetAlwaysOnTop(on_top);
+  ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, on_top);
 }
 
 void FrmMain::mnuOperaConv_Click() {
@@ -177,7 +189,7 @@ void FrmMain::mnuVersion_Click() {
   text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
   text += u"\r\n";
   text += kVersionCredit;
-  ctx_.services.MessageBox(text, kMbInfoOk, std::nullopt);
+  ctx_.services.MessageBox(Notice(text));
 }
 
 void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
@@ -212,10 +224,8 @@ void FrmMain::lsvAddress_MouseDown(int button) {
     MenuClick(ctx_.view.PopupMenu());
     return;
   }
-  // Any other button hands the window to the system's move loop, as a drag
-  // of a title bar would; the message's result means nothing here.
-  ctx_.view.ReleaseCapture();
-  static_cast<void>(ctx_.view.SendMessageA(kWmNcLButtonDown, kHtCaption, 0));
+  // Any other button moves the window, as a drag of a title bar would.
+  ctx_.view.BeginMoveDrag();
 }
 
 void FrmMain::lsvAddress_ColumnClick(int header_index) {
@@ -229,20 +239,20 @@ void FrmMain::lsvAddress_DblClick() {
   const AddressRow* row = ctx_.list.SelectedItem();
   if (row == nullptr) return;
   if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {
-    ctx_.services.MessageBox(kNoBrowser, kMbInfoOk, std::nullopt);
+    ctx_.services.MessageBox(Notice(kNoBrowser));
     return;
   }
   // Read afresh for the launch itself, as every use of a setting is.
   const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
   const std::u16string& url = row->SubItems(1);
   if (LooksLikeOption(url)) {
-    ctx_.services.MessageBox(kUrlLooksLikeOption, kMbInfoOk, std::nullopt);
+    ctx_.services.MessageBox(Notice(kUrlLooksLikeOption));
     return;
   }
-  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files);
   std::u16string error;
+  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files, error);
   if (!command || !ctx_.services.StartProcess(*command, error)) {
-    ctx_.services.MessageBox(BrowserStartFailedText(path, error), kMbInfoOk, std::nullopt);
+    ctx_.services.MessageBox(Notice(BrowserStartFailedText(path, error)));
   }
 }
 

@@ -38,9 +38,18 @@ class FrmMain {
 
   void Form_Load();
   void Form_Resize();
-  // Runs whenever the window closes. Returns false when the window must stay
+  // Runs whenever the window is asked to close: by Exit, by the window
+  // system, or because the desktop session ends (its answer then decides
+  // whether the session may end). Returns false when the window must stay
   // open (the user chose to keep it so that nothing is lost).
+  //
+  // The first close that agrees is the only one that saves: a close asked
+  // for while this one still asks its questions keeps the window (the
+  // running one decides), and a close after the window was let go agrees
+  // at once and does nothing.
   [[nodiscard]] bool Form_Unload();
+  // True once Form_Unload has let the window go.
+  bool Unloaded() const;
 
   void mnuAdd_Click();
   void mnuEdit_Click();
@@ -68,6 +77,8 @@ class FrmMain {
   void lsvAddress_OLEDragDrop(const DropPayload& drop);
 
  private:
+  bool SaveAtClose();
+
   struct State;
   FrmMainContext ctx_;
   std::unique_ptr<State> state_;

@@ -27,11 +27,11 @@ struct EntryHash {
 }  // namespace
 
 void ShowImportMessage(MessageBoxService& messages, const std::u16string& text) {
-  messages.MessageBox(text, kMbInfoOk, std::nullopt);
+  messages.MessageBox(Notice(text));
 }
 
 bool AskImportQuestion(MessageBoxService& messages, const std::u16string& text) {
-  return messages.MessageBox(text, kMbInfoYesNo, std::nullopt) == kIdYes;
+  return messages.MessageBox(Question(text, Answer::Yes)) == Answer::Yes;
 }
 
 bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileOps& files, std::string& bytes,
@@ -106,12 +106,7 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
   }
   if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return;
   list.BeginBulk();
-  for (AddressEntry& e : adding) {
-    AddressRow& row = list.Add(std::move(e.Name));
-    row.SetSubItems(1, std::move(e.URL));
-    row.SetSubItems(2, std::move(e.Category));
-    row.SetSubItems(3, std::move(e.Comment));
-  }
+  for (AddressEntry& e : adding) list.Add(std::move(e));
   list.EndBulk();
 }
 

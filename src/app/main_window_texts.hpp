@@ -20,6 +20,9 @@ inline constexpr std::u16string_view kNoBrowser = u"ブラウザが指定され�
 inline constexpr std::u16string_view kUrlLooksLikeOption =
     u"URLが「-」で始まっているため、ブラウザを起動しません。";
 inline constexpr std::u16string_view kBrowserStartFailed = u"ブラウザを起動できませんでした。";
+// Why a browser path gives no program to start.
+inline constexpr std::u16string_view kBrowserPathBlank = u"ブラウザのパスが空白だけです。";
+inline constexpr std::u16string_view kBrowserPathUnterminated = u"ブラウザのパスの引用符が閉じていません。";
 
 // Settings that could not be saved.
 inline constexpr std::u16string_view kBrowserPathSaveFailed = u"ブラウザのパスを保存できませんでした。";
@@ -34,6 +37,8 @@ inline constexpr std::u16string_view kAddressChangedOnDisk =
 inline constexpr std::u16string_view kAddressOverwriteQuestion = u"現在のデータで上書きしますか？";
 inline constexpr std::u16string_view kAddressWriteFailed = u"アドレスファイルを保存できませんでした。";
 inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終了しますか？";
+inline constexpr std::u16string_view kNoTemporaryFileInFolder =
+    u"次のフォルダーに一時ファイルを作成できませんでした。";
 
 // Lines joined by CR LF, empty pieces left out.
 inline std::u16string JoinLines(std::initializer_list<std::u16string_view> lines) {
@@ -61,8 +66,12 @@ inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
 inline std::u16string AddressChangedText(std::u16string_view file) {
   return JoinLines({kAddressChangedOnDisk, file, kAddressOverwriteQuestion});
 }
-inline std::u16string AddressWriteFailedText(std::u16string_view file, std::u16string_view cause) {
-  return JoinLines({kAddressWriteFailed, file, cause, kCloseWithoutSaving});
+// `folder`, when not empty, is the folder in which the save could not make
+// its temporary file: the folder is named as what failed.
+inline std::u16string AddressWriteFailedText(std::u16string_view file, std::u16string_view cause,
+                                             std::u16string_view folder = {}) {
+  const std::u16string_view blame = folder.empty() ? std::u16string_view() : kNoTemporaryFileInFolder;
+  return JoinLines({kAddressWriteFailed, file, blame, folder, cause, kCloseWithoutSaving});
 }
 
 }  // namespace ostrel

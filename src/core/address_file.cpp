@@ -11,11 +11,17 @@ namespace {
 
 // The data file holds one entry per line: Name,URL,Category,Comment in the
 // code page, each line ended by CR LF. Fields are written as they are (the
-// classic line), which is the form every existing file has. An entry that
-// this form cannot carry is written in an escaped line instead: the marker
-// bytes 0x81 '%', then the fields with '%', ',', CR, LF and every code unit
-// the code page cannot hold as itself escaped. docs/file-format.md gives the
-// grammar and the rules.
+// classic line), which is the form every existing file has. The Comment is
+// everything after the third comma, commas included: files of earlier
+// versions hold comments with commas in them, and this keeps those lines,
+// byte for byte.
+//
+// An entry that this form cannot carry (a comma in the Name, URL or
+// Category, a CR or LF in any field, a character the code page cannot hold,
+// or bytes that would read back as something else) is written in an escaped
+// line instead: the marker bytes 0x81 '%', then the fields with '%', ',',
+// CR, LF and every code unit the code page cannot hold as itself escaped.
+// docs/file-format.md gives the grammar and the rules.
 //
 // In code page 932 (and the other double-byte ANSI code pages) no character
 // encodes to 0x81 '%': 0x81 is a lead byte and '%' cannot end it. A kept raw
@@ -114,8 +120,10 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
   bool raw_bytes = false;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
     const std::u16string& field = entry.Field(kFileColumns[f]);
+    // A comma in the last field reads back as part of it.
+    const bool last = f + 1 == kFileColumns.size();
     for (const char16_t c : field) {
-      if (c == u',' || c == u'\r' || c == u'\n') {
+      if ((c == u',' && !last) || c == u'\r' || c == u'\n') {
         out.resize(start);
         return false;
       }
@@ -156,8 +164,8 @@ void AppendEscapedLine(const AddressEntry& entry, const TextCodec& codec, std::s
   (void)codec.Encode(text, out);  // every code unit left is one the code page holds
 }
 
-// Splits `line` at commas into at most four fields; fields after the fourth
-// are ignored and missing ones stay empty.
+// Splits `line` at its first three commas into four fields; the last one
+// keeps any further commas, and missing fields stay empty.
 template <typename Char, typename Emit>
 void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   std::size_t begin = 0;
@@ -166,7 +174,7 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
       emit(f, std::basic_string_view<Char>());
       continue;
     }
-    std::size_t end = line.find(comma, begin);
+    std::size_t end = f == 3 ? std::basic_string_view<Char>::npos : line.find(comma, begin);
     if (end == std::basic_string_view<Char>::npos) end = line.size();
     emit(f, line.substr(begin, end - begin));
     begin = end + 1;

@@ -31,46 +31,51 @@ constexpr std::size_t kAhead = 8;
 // agree, different numbers order the texts as CompareTexts does: 0 is below
 // every folded unit but U+0000 itself, and a text that ends first sorts
 // first.
-std::uint64_t FoldedDigit(std::u16string_view s, std::size_t depth) {
+std::uint64_t PackFoldedUnits(std::u16string_view s, std::size_t depth) {
   std::uint64_t key = 0;
   for (std::size_t i = depth; i < depth + 4; ++i) key = (key << 16) | (i < s.size() ? Fold(s[i]) : 0u);
   return key;
 }
 
-struct SortKey {
-  std::uint64_t digit;
+// A distinct text of the sort column on its way to its rank: its four
+// folded units at the depth being sorted, and its number among the texts.
+struct TextToRank {
+  std::uint64_t packed;
   std::u16string_view text;
   std::uint32_t id;
 };
 
-// Sorts keys whose texts agree in their folded units before `depth`, four
+// Sorts texts that agree in their folded units before `depth`, four
 // units at a time: by the next four as a number, then each run of equal
 // numbers one level deeper. URLs, which share "https://www." and more,
 // are thus compared as numbers instead of unit by unit from the start. A
-// run whose texts all end within the digit holds texts equal but for case
-// (or for trailing U+0000); CompareTexts orders those.
-void SortByFoldedDigits(SortKey* first, SortKey* last, std::size_t depth) {
+// run whose texts all end within those four units holds texts equal but
+// for case (or for trailing U+0000); CompareTexts orders those.
+void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   while (last - first > 1) {
-    for (SortKey* k = first; k != last; ++k) k->digit = FoldedDigit(k->text, depth);
-    std::sort(first, last, [](const SortKey& a, const SortKey& b) { return a.digit < b.digit; });
-    SortKey* run = first;
-    SortKey* longest_run_first = nullptr;
-    SortKey* longest_run_last = nullptr;
+    for (TextToRank* k = first; k != last; ++k) k->packed = PackFoldedUnits(k->text, depth);
+    std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
+    TextToRank* run = first;
+    TextToRank* longest_run_first = nullptr;
+    TextToRank* longest_run_last = nullptr;
     while (run != last) {
-      SortKey* end = run + 1;
-      while (end != last && end->digit == run->digit) ++end;
+      TextToRank* end = run + 1;
+      while (end != last && end->packed == run->packed) ++end;
       if (end - run > 1) {
-        const bool all_end = std::all_of(run, end, [depth](const SortKey& k) { return k.text.size() <= depth + 4; });
+        const bool all_end =
+            std::all_of(run, end, [depth](const TextToRank& k) { return k.text.size() <= depth + 4; });
         if (all_end) {
-          std::sort(run, end, [](const SortKey& a, const SortKey& b) { return CompareTexts(a.text, b.text) < 0; });
+          std::sort(run, end, [](const TextToRank& a, const TextToRank& b) {
+            return CompareTexts(a.text, b.text) < 0;
+          });
         } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
           // The longest run goes round the loop instead of deeper into the
           // stack, so the depth of recursion stays small.
-          if (longest_run_first != nullptr) SortByFoldedDigits(longest_run_first, longest_run_last, depth + 4);
+          if (longest_run_first != nullptr) SortByPackedUnits(longest_run_first, longest_run_last, depth + 4);
           longest_run_first = run;
           longest_run_last = end;
         } else {
-          SortByFoldedDigits(run, end, depth + 4);
+          SortByPackedUnits(run, end, depth + 4);
         }
       }
       run = end;
@@ -141,12 +146,13 @@ std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& tex
   table = {};
   hashes = {};
 
-  std::vector<SortKey> keys;
+  std::vector<TextToRank> keys;
   keys.reserve(distinct.size());
-  for (std::size_t d = 0; d < distinct.size(); ++d) keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
+  for (std::size_t d = 0; d < distinct.size(); ++d)
+    keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
   distinct = {};
   // Distinct texts never compare equal, so an unstable sort is exact.
-  SortByFoldedDigits(keys.data(), keys.data() + keys.size(), 0);
+  SortByPackedUnits(keys.data(), keys.data() + keys.size(), 0);
   std::vector<std::uint32_t> rank_of(keys.size());
   for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
   for (auto& id : ids) id = rank_of[id];
@@ -247,7 +253,13 @@ std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
 }
 
 AddressRow& AddressList::Add(std::u16string name) {
-  std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(name)));
+  AddressEntry entry;
+  entry.Name = std::move(name);
+  return Add(std::move(entry));
+}
+
+AddressRow& AddressList::Add(AddressEntry entry) {
+  std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(entry)));
   AddressRow& ref = *row;
   DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
@@ -413,17 +425,15 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
   std::size_t target = slot;
   if (slot > 0 && less(row, *order_[slot - 1])) {
     // Belongs further up: after the last row before it that is not greater.
-    const auto it = std::upper_bound(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), &row,
-                                     [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) {
-                                       return less(*r, *o);
-                                     });
+    const auto it = std::upper_bound(
+        order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), &row,
+        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
     target = static_cast<std::size_t>(it - order_.begin());
   } else if (slot + 1 < order_.size() && less(*order_[slot + 1], row)) {
     // Belongs further down: after the rows behind it that are not greater.
-    const auto it = std::upper_bound(order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), &row,
-                                     [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) {
-                                       return less(*r, *o);
-                                     });
+    const auto it = std::upper_bound(
+        order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), &row,
+        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
     target = static_cast<std::size_t>(it - order_.begin()) - 1;
   }
   if (target == slot) {

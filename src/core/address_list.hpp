@@ -34,7 +34,7 @@ class AddressRow {
 
  private:
   friend class AddressList;
-  AddressRow(AddressList* list, std::u16string name) : list_(list) { entry_.Name = std::move(name); }
+  AddressRow(AddressList* list, AddressEntry entry) : list_(list), entry_(std::move(entry)) {}
   void SetField(Column column, std::u16string text);
 
   AddressList* list_;
@@ -83,6 +83,8 @@ class AddressList {
 
   // A new row with the name, empty SubItems, in its sorted place.
   AddressRow& Add(std::u16string name);
+  // A new row with the entry's four texts, in its sorted place.
+  AddressRow& Add(AddressEntry entry);
   // Removes the row at a 1-based position; outside 1 to Count throws
   // std::out_of_range and changes nothing. References to it become invalid.
   void Remove(std::int32_t position);

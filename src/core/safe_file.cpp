@@ -1,12 +1,23 @@
 #include "core/safe_file.hpp"
 
-
 namespace ostrel {
 
-IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view bytes, FileOps& files) {
+IoStatus SaveFileSafely(const std::filesystem::path& link, std::string_view bytes, FileOps& files) {
+  // Through a link to the file it ends at: replacing the link itself would
+  // turn it into a file of its own and leave the real one stale.
+  std::filesystem::path target;
+  if (auto s = files.FinalPath(link, target); !s) return s;
+  // A file the user made read-only is not replaced behind their back.
+  if (auto s = files.CheckWritable(target); !s) return s;
+
   std::filesystem::path temp;
   FileOps::Handle handle{};
-  if (auto s = files.CreateTemp(target, temp, handle); !s) return s;
+  if (auto s = files.CreateTemp(target, temp, handle); !s) {
+    IoError error = s.error();
+    error.kind = IoError::Kind::NoTemporaryFile;
+    error.path = target.parent_path();
+    return error;
+  }
 
   const auto abandon = [&](IoStatus failure) {
     (void)files.Close(handle);
@@ -26,19 +37,15 @@ IoStatus SaveFileSafely(const std::filesystem::path& target, std::string_view by
   return IoStatus::Ok();
 }
 
-void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files) {
-  // Compared in the system's own form of file names, which needs no
-  // conversion and so cannot fail for any name.
-  using String = std::filesystem::path::string_type;
-  const String prefix = target.filename().native() + std::filesystem::path(".").native();
-  const String suffix = std::filesystem::path(".tmp").native();
+void RemoveStaleTemporaries(const std::filesystem::path& link, FileOps& files) {
+  // Only names that a save of this target gives its temporary file: any
+  // other file in the folder is the user's, whatever it is called. The
+  // temporary files of a save through a link lie beside the link's target.
+  std::filesystem::path target;
+  if (!files.FinalPath(link, target)) return;
   const auto dir = target.parent_path();
   for (const auto& name : files.List(dir)) {
-    const String& n = name.native();
-    if (n.size() > prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
-        n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      (void)files.Remove(dir / name);
-    }
+    if (IsTemporaryFileName(target, name)) (void)files.Remove(dir / name);
   }
 }
 

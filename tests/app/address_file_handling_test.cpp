@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::FileOp;
-using testing::MainWindowHarness;
+using testing::KindOf;
+using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -42,7 +45,7 @@ class UnreadableFileTest : public AddressFileHandlingTest {
     app_.form.Form_Load();
     app_.files.Heal(FileOp::ReadPieces);
   }
-  MainWindowHarness app_{file()};
+  MainWindowRig app_{file()};
 };
 
 TEST_F(UnreadableFileTest, IsToldWithTheFileAndTheCause) {
@@ -50,24 +53,24 @@ TEST_F(UnreadableFileTest, IsToldWithTheFileAndTheCause) {
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text,
             u"アドレスファイルを読み込めませんでした。\r\n" + FileText() + u"\r\nPermission denied");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 }
 
 TEST_F(UnreadableFileTest, IsNotReplacedAtTheCloseWithoutConsent) {
   app_.AddRow(u"new");
-  app_.services.message_answers.push_back(kIdNo);
+  app_.services.message_answers.push_back(Answer::No);
   EXPECT_TRUE(app_.form.Form_Unload()) << "No leaves the file alone and closes";
   ASSERT_EQ(app_.services.messages.size(), 2u);
   EXPECT_EQ(app_.services.messages[1].text,
             u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？\r\n" + FileText());
-  EXPECT_EQ(app_.services.messages[1].flags, 0x44);
+  EXPECT_EQ(KindOf(app_.services.messages[1]), "Info+YesNo(Yes)");
   EXPECT_EQ(ReadBytes(file()), kOldFile);
   EXPECT_EQ(app_.log.Starting("settings.Save").size(), 5u) << "the settings are saved all the same";
 }
 
 TEST_F(UnreadableFileTest, IsReplacedWhenTheUserAgrees) {
   app_.AddRow(u"new");
-  app_.services.message_answers.push_back(kIdYes);
+  app_.services.message_answers.push_back(Answer::Yes);
   EXPECT_TRUE(app_.form.Form_Unload());
   EXPECT_EQ(ReadBytes(file()), "new,,,\r\n");
 }
@@ -75,7 +78,7 @@ TEST_F(UnreadableFileTest, IsReplacedWhenTheUserAgrees) {
 TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
   std::filesystem::create_directory(file());
   WriteBytes(file() / "inside", "x");
-  MainWindowHarness app(file());
+  MainWindowRig app(file());
   app.form.Form_Load();
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_EQ(app.services.messages[0].text.rfind(
@@ -84,10 +87,10 @@ TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
       << ToUtf8(app.services.messages[0].text);
   // Yes to replacing it, and the save fails (a folder stands there): the
   // user is asked whether to close anyway.
-  app.services.message_answers = {kIdYes, kIdYes};
+  app.services.message_answers = {Answer::Yes, Answer::Yes};
   EXPECT_TRUE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 3u);
-  EXPECT_EQ(app.services.messages[2].flags, 0x44);
+  EXPECT_EQ(KindOf(app.services.messages[2]), "Info+YesNo(Yes)");
   EXPECT_EQ(ReadBytes(file() / "inside"), "x");
 }
 
@@ -96,6 +99,7 @@ TEST_F(AddressFileHandlingTest, ADirectoryInThePlaceOfTheFileIsToldAndKept) {
 struct WriteFailureCase {
   const char* what;
   FileOp step;
+  bool blames_folder;  // the temporary file could not be made in the folder
   friend void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -108,17 +112,21 @@ class WriteFailureTest : public AddressFileHandlingTest,
     app_.AddRow(u"added");
     app_.files.Fail(GetParam().step, {.cause = u"ディスクに空き領域がありません。"});
   }
-  MainWindowHarness app_{file()};
+  MainWindowRig app_{file()};
 };
 
 TEST_P(WriteFailureTest, NoKeepsTheWindowOpenAndTheOldFileWhole) {
-  app_.services.message_answers.push_back(kIdNo);
+  app_.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(app_.form.Form_Unload());
   ASSERT_EQ(app_.services.messages.size(), 1u);
+  const std::u16string folder =
+      GetParam().blames_folder
+          ? u"\r\n次のフォルダーに一時ファイルを作成できませんでした。\r\n" + sandbox_.path().u16string()
+          : u"";
   EXPECT_EQ(app_.services.messages[0].text,
-            u"アドレスファイルを保存できませんでした。\r\n" + FileText() +
+            u"アドレスファイルを保存できませんでした。\r\n" + FileText() + folder +
                 u"\r\nディスクに空き領域がありません。\r\n保存せずに終了しますか？");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x44);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(ReadBytes(file()), kOldFile);
   EXPECT_EQ(Entries(), std::vector<std::string>{"Address.adr"});
 
@@ -129,26 +137,26 @@ TEST_P(WriteFailureTest, NoKeepsTheWindowOpenAndTheOldFileWhole) {
 }
 
 TEST_P(WriteFailureTest, YesClosesAnywayAndTheOldFileStays) {
-  app_.services.message_answers.push_back(kIdYes);
+  app_.services.message_answers.push_back(Answer::Yes);
   EXPECT_TRUE(app_.form.Form_Unload());
   EXPECT_EQ(ReadBytes(file()), kOldFile);
   EXPECT_EQ(Entries(), std::vector<std::string>{"Address.adr"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, WriteFailureTest,
-                         ::testing::Values(WriteFailureCase{"CreateTemp", FileOp::CreateTemp},
-                                           WriteFailureCase{"Write", FileOp::Write},
-                                           WriteFailureCase{"Flush", FileOp::Flush},
-                                           WriteFailureCase{"Close", FileOp::Close},
-                                           WriteFailureCase{"Replace", FileOp::Replace}),
+                         ::testing::Values(WriteFailureCase{"CreateTemp", FileOp::CreateTemp, true},
+                                           WriteFailureCase{"Write", FileOp::Write, false},
+                                           WriteFailureCase{"Flush", FileOp::Flush, false},
+                                           WriteFailureCase{"Close", FileOp::Close, false},
+                                           WriteFailureCase{"Replace", FileOp::Replace, false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // --- The file changed on disk since it was read --------------------------
 
 TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplacesTheFirst) {
   WriteBytes(file(), kOldFile);
-  MainWindowHarness first(file());
-  MainWindowHarness second(file());
+  MainWindowRig first(file());
+  MainWindowRig second(file());
   first.form.Form_Load();
   second.form.Form_Load();
 
@@ -159,16 +167,16 @@ TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplaces
   EXPECT_NE(second_file.find("from second"), std::string::npos);
 
   first.AddRow(u"from first");
-  first.services.message_answers.push_back(kIdNo);
+  first.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(first.form.Form_Unload()) << "No keeps the window open";
   ASSERT_EQ(first.services.messages.size(), 1u);
   EXPECT_EQ(first.services.messages[0].text, u"アドレスファイルが読み込み後に変更されています。\r\n" +
                                                  FileText() + u"\r\n現在のデータで上書きしますか？");
-  EXPECT_EQ(first.services.messages[0].flags, 0x44);
+  EXPECT_EQ(KindOf(first.services.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(ReadBytes(file()), second_file) << "the other copy's entries are not thrown away";
 
   // Asked again at the next close; Yes replaces.
-  first.services.message_answers.push_back(kIdYes);
+  first.services.message_answers.push_back(Answer::Yes);
   EXPECT_TRUE(first.form.Form_Unload());
   EXPECT_EQ(first.services.messages.size(), 2u);
   EXPECT_EQ(ReadBytes(file()), "from first,,,\r\nold,http://old/,cat,kept\r\n");
@@ -176,20 +184,17 @@ TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplaces
 
 TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
   WriteBytes(file(), kOldFile);
-  MainWindowHarness app(file());
+  MainWindowRig app(file());
   app.form.Form_Load();
   app.AddRow(u"x");
   EXPECT_TRUE(app.form.Form_Unload());
-  // A second close of the same window compares against what it wrote.
-  app.AddRow(u"y");
-  EXPECT_TRUE(app.form.Form_Unload());
   EXPECT_TRUE(app.services.messages.empty());
-  EXPECT_EQ(ReadBytes(file()), "old,http://old/,cat,kept\r\nx,,,\r\ny,,,\r\n");
+  EXPECT_EQ(ReadBytes(file()), "old,http://old/,cat,kept\r\nx,,,\r\n");
 }
 
 TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
   WriteBytes(file(), kOldFile);
-  MainWindowHarness app(file());
+  MainWindowRig app(file());
   app.form.Form_Load();
   std::filesystem::remove(file());
   EXPECT_TRUE(app.form.Form_Unload());
@@ -198,10 +203,10 @@ TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
 }
 
 TEST_F(AddressFileHandlingTest, AFileCreatedAtTheFirstStartAndWrittenByAnotherCopyIsNoticed) {
-  MainWindowHarness first(file());
+  MainWindowRig first(file());
   first.form.Form_Load();  // creates the empty file
   WriteBytes(file(), "someone else,,,\r\n");
-  first.services.message_answers.push_back(kIdNo);
+  first.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(first.form.Form_Unload());
   EXPECT_EQ(ReadBytes(file()), "someone else,,,\r\n");
 }

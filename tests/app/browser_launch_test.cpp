@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::FaultyFileOps;
+using testing::KindOf;
 using testing::LaunchAnswer;
-using testing::MainWindowHarness;
+using testing::MainWindowRig;
 using testing::Sandbox;
 using testing::ToUtf8;
 using testing::WriteBytes;
@@ -156,8 +159,15 @@ TEST(LooksLikeOptionTest, ADashAfterAnyLeadingBlanks) {
 
 class BuildLaunchCommandTest : public ::testing::Test {
  protected:
+  std::optional<LaunchCommand> Build(std::u16string_view path, std::u16string_view url,
+                                     LaunchPlatform platform) {
+    reason_.clear();
+    return BuildLaunchCommand(path, url, files_, reason_, platform);
+  }
+
   Sandbox sandbox_;
   FaultyFileOps files_;
+  std::u16string reason_;
 };
 
 TEST_F(BuildLaunchCommandTest, AnExistingFileWithBlanksRunsAsItIs) {
@@ -165,13 +175,15 @@ TEST_F(BuildLaunchCommandTest, AnExistingFileWithBlanksRunsAsItIs) {
   const std::filesystem::path program = sandbox_ / "My Browser" / "run 'it'";
   WriteBytes(program, "#!/bin/sh\n");
   const std::u16string path = program.u16string();
-  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, u"http://x/", files_);
-  ASSERT_TRUE(command);
-  EXPECT_EQ(command->argv, (Words{path, u"http://x/"}));
-  EXPECT_EQ(command->command_line, path + u" http://x/");
+  const std::optional<LaunchCommand> posix = Build(path, u"http://x/", LaunchPlatform::Posix);
+  ASSERT_TRUE(posix);
+  EXPECT_EQ(posix->argv, (Words{path, u"http://x/"}));
+  const std::optional<LaunchCommand> windows = Build(path, u"http://x/", LaunchPlatform::Windows);
+  ASSERT_TRUE(windows);
+  EXPECT_EQ(windows->command_line, path + u" http://x/");
 }
 
-TEST_F(BuildLaunchCommandTest, OtherwiseThePathIsSplitIntoWords) {
+TEST_F(BuildLaunchCommandTest, OnPosixOtherwiseThePathIsSplitIntoWords) {
   std::filesystem::create_directory(sandbox_ / "a folder");
   const struct {
     std::u16string path;
@@ -183,21 +195,68 @@ TEST_F(BuildLaunchCommandTest, OtherwiseThePathIsSplitIntoWords) {
       {u"\"/opt/b b/b\" -new-tab", {u"/opt/b b/b", u"-new-tab", u"http://x/ y"}},
   };
   for (const auto& c : cases) {
-    const std::optional<LaunchCommand> command = BuildLaunchCommand(c.path, u"http://x/ y", files_);
-    ASSERT_TRUE(command) << ToUtf8(c.path);
-#ifndef _WIN32
-    // The argument vector is what POSIX starts; its splitting reads a
-    // backslash as an escape, which a Windows path is full of.
-    EXPECT_EQ(command->argv, c.argv) << ToUtf8(c.path);
+#ifdef _WIN32
+    // The sandbox's Windows path is full of backslashes, which the POSIX
+    // splitting reads as escapes.
+    if (c.path.find(u'\\') != std::u16string::npos) continue;
 #endif
-    // Windows gets the path untouched, a blank and the URL quoted.
-    EXPECT_EQ(command->command_line, c.path + u" \"http://x/ y\"");
+    const std::optional<LaunchCommand> command = Build(c.path, u"http://x/ y", LaunchPlatform::Posix);
+    ASSERT_TRUE(command) << ToUtf8(c.path);
+    EXPECT_EQ(command->argv, c.argv) << ToUtf8(c.path);
+    EXPECT_EQ(command->command_line, u"") << "no Windows form on POSIX";
   }
 }
 
-TEST_F(BuildLaunchCommandTest, PathsThatGiveNoProgramAreRefused) {
-  for (std::u16string_view path : {u"   ", u"'unterminated", u"\"/opt/b"}) {
-    EXPECT_EQ(BuildLaunchCommand(path, u"http://x/", files_), std::nullopt) << ToUtf8(path);
+// Windows splits the command line itself: the path goes into it as it
+// stands, apostrophes and unbalanced quotes included, and only the URL is
+// quoted, so that it reads back as the last argument.
+TEST_F(BuildLaunchCommandTest, OnWindowsThePathGoesIntoTheCommandLineAsItStands) {
+  const struct {
+    std::u16string_view path;
+    std::u16string_view url;
+    Words read_back;  // the command line as Windows splits it
+  } cases[] = {
+      {u"C:\\Users\\O'Brien\\chrome.exe --incognito",
+       u"http://x/ y",
+       {u"C:\\Users\\O'Brien\\chrome.exe", u"--incognito", u"http://x/ y"}},
+      {u"\"C:\\Program Files\\Opera\\opera.exe\" -newpage",
+       u"http://a/",
+       {u"C:\\Program Files\\Opera\\opera.exe", u"-newpage", u"http://a/"}},
+      {u"C:\\it's\\b.exe", u"http://a/\" x", {u"C:\\it's\\b.exe", u"http://a/\" x"}},
+      {u"C:\\a\\b.exe", u"", {u"C:\\a\\b.exe"}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<LaunchCommand> command = Build(c.path, c.url, LaunchPlatform::Windows);
+    ASSERT_TRUE(command) << ToUtf8(c.path);
+    EXPECT_EQ(command->command_line, std::u16string(c.path) + u" " + QuoteWindowsArgument(c.url));
+    EXPECT_EQ(WindowsArgv(command->command_line), c.read_back) << ToUtf8(c.path);
+    EXPECT_TRUE(command->argv.empty()) << "no POSIX form on Windows";
+  }
+  // An unterminated double quote is Windows' to read too.
+  const std::optional<LaunchCommand> open_quote =
+      Build(u"\"C:\\b.exe", u"http://a/", LaunchPlatform::Windows);
+  ASSERT_TRUE(open_quote);
+  EXPECT_EQ(open_quote->command_line, u"\"C:\\b.exe http://a/");
+}
+
+TEST_F(BuildLaunchCommandTest, PathsThatGiveNoProgramAreRefusedWithTheReason) {
+  const struct {
+    std::u16string_view path;
+    LaunchPlatform platform;
+    std::u16string_view reason;
+  } cases[] = {
+      {u"   ", LaunchPlatform::Posix, u"ブラウザのパスが空白だけです。"},
+      {u" \t\n ", LaunchPlatform::Posix, u"ブラウザのパスが空白だけです。"},
+      {u"   ", LaunchPlatform::Windows, u"ブラウザのパスが空白だけです。"},
+      {u"\t\r\n ", LaunchPlatform::Windows, u"ブラウザのパスが空白だけです。"},
+      {u"'unterminated", LaunchPlatform::Posix, u"ブラウザのパスの引用符が閉じていません。"},
+      {u"\"/opt/b", LaunchPlatform::Posix, u"ブラウザのパスの引用符が閉じていません。"},
+      {u"C:\\Users\\O'Brien\\chrome.exe --incognito", LaunchPlatform::Posix,
+       u"ブラウザのパスの引用符が閉じていません。"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Build(c.path, u"http://x/", c.platform), std::nullopt) << ToUtf8(c.path);
+    EXPECT_EQ(reason_, c.reason) << ToUtf8(c.path);
   }
 }
 
@@ -209,7 +268,7 @@ class BrowserHandlersTest : public ::testing::Test {
   void SelectRowWithUrl(std::u16string url) { app_.list.Select(&app_.AddRow(u"row", std::move(url))); }
 
   Sandbox sandbox_;
-  MainWindowHarness app_{sandbox_ / "Address.adr"};
+  MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
 TEST_F(BrowserHandlersTest, NoSelectedRowDoesNothing) {
@@ -226,7 +285,7 @@ TEST_F(BrowserHandlersTest, NoBrowserPathIsTold) {
   app_.form.lsvAddress_DblClick();
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text, u"ブラウザが指定されていません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
   EXPECT_EQ(app_.services.messages[0].title, std::nullopt);
   EXPECT_TRUE(app_.services.launches.empty());
 }
@@ -247,8 +306,12 @@ TEST_P(DoubleClickLaunchTest, StartsTheBrowserWithTheUrlAsOneArgument) {
   app_.form.lsvAddress_DblClick();
   EXPECT_TRUE(app_.services.messages.empty());
   ASSERT_EQ(app_.services.launches.size(), 1u);
-  EXPECT_EQ(app_.services.launches[0].command_line, c.command_line);
-  EXPECT_EQ(app_.services.launches[0].argv, c.argv);
+  // The form this platform starts.
+  if (kThisPlatform == LaunchPlatform::Windows) {
+    EXPECT_EQ(app_.services.launches[0].command_line, c.command_line);
+  } else {
+    EXPECT_EQ(app_.services.launches[0].argv, c.argv);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -305,7 +368,7 @@ TEST_F(BrowserHandlersTest, AUrlThatLooksLikeAnOptionIsNotStarted) {
   EXPECT_TRUE(app_.services.launches.empty());
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text, u"URLが「-」で始まっているため、ブラウザを起動しません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 }
 
 TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
@@ -316,7 +379,7 @@ TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text,
             u"ブラウザを起動できませんでした。\r\n/no/such/browser\r\nNo such file or directory");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
 
   // The next double-click works as ever.
   app_.form.lsvAddress_DblClick();
@@ -324,13 +387,27 @@ TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {
   EXPECT_EQ(app_.services.messages.size(), 1u);
 }
 
-TEST_F(BrowserHandlersTest, APathThatGivesNoProgramIsToldLikeAFailedLaunch) {
-  SetPath(u"'/opt/browser");
+TEST_F(BrowserHandlersTest, APathThatGivesNoProgramIsToldWithTheReason) {
   SelectRowWithUrl(u"http://a/");
+  SetPath(u"  ");
   app_.form.lsvAddress_DblClick();
-  EXPECT_TRUE(app_.services.launches.empty());
-  ASSERT_EQ(app_.services.messages.size(), 1u);
-  EXPECT_EQ(app_.services.messages[0].text, u"ブラウザを起動できませんでした。\r\n'/opt/browser");
+  SetPath(u"'/opt/browser");
+  app_.form.lsvAddress_DblClick();
+  ASSERT_GE(app_.services.messages.size(), 1u);
+  EXPECT_EQ(app_.services.messages[0].text,
+            u"ブラウザを起動できませんでした。\r\n  \r\nブラウザのパスが空白だけです。");
+  if (kThisPlatform == LaunchPlatform::Windows) {
+    // Windows reads the apostrophe as part of the name and tries to start it.
+    EXPECT_EQ(app_.services.messages.size(), 1u);
+    ASSERT_EQ(app_.services.launches.size(), 1u);
+    EXPECT_EQ(app_.services.launches[0].command_line, u"'/opt/browser http://a/");
+  } else {
+    EXPECT_TRUE(app_.services.launches.empty());
+    ASSERT_EQ(app_.services.messages.size(), 2u);
+    EXPECT_EQ(
+        app_.services.messages[1].text,
+        u"ブラウザを起動できませんでした。\r\n'/opt/browser\r\nブラウザのパスの引用符が閉じていません。");
+  }
 }
 
 struct OptionCase {
@@ -378,8 +455,13 @@ TEST_F(BrowserHandlersTest, ThePathFromTheOptionIsUsedByTheNextDoubleClick) {
   app_.form.mnuOption_Click();
   app_.form.lsvAddress_DblClick();
   ASSERT_EQ(app_.services.launches.size(), 2u);
-  EXPECT_EQ(app_.services.launches[0].argv[0], u"/usr/bin/first");
-  EXPECT_EQ(app_.services.launches[1].argv[0], u"/usr/bin/second");
+  // The program, in the form this platform starts.
+  const auto program = [](const LaunchCommand& c) {
+    if (kThisPlatform == LaunchPlatform::Windows) return c.command_line.substr(0, c.command_line.find(u' '));
+    return c.argv.empty() ? std::u16string() : c.argv[0];
+  };
+  EXPECT_EQ(program(app_.services.launches[0]), u"/usr/bin/first");
+  EXPECT_EQ(program(app_.services.launches[1]), u"/usr/bin/second");
 }
 
 TEST_F(BrowserHandlersTest, CancelOnAFirstStartLeavesNoBrowser) {

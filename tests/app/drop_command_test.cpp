@@ -7,10 +7,10 @@
 
 #include "app/import_command.hpp"
 #include "core/address_list.hpp"
-#include "main_window_harness.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
 #include "support/list_fixtures.hpp"
+#include "support/main_window_rig.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -87,7 +87,7 @@ class DropTest : public ::testing::Test {
 struct ImportCase {
   const char* what;
   std::vector<AddressEntry> held;  // the list before the drop
-  int answer;                      // to the question, when one is asked
+  Answer answer;                   // to the question, when one is asked
   std::u16string question;         // "" when no question is asked
   std::vector<AddressEntry> added;
   friend void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.what; }
@@ -111,10 +111,11 @@ TEST_P(ImportTest, AsksOnceAndAddsOnlyWhatTheListDoesNotHold) {
   if (c.question.empty()) {
     EXPECT_EQ(box.text,
               u"追加できるブックマークがありません。\r\n" + Shown(path) + u"\r\n(5件はスキップしました)");
-    EXPECT_EQ(box.flags, kMbInfoOk);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
   } else {
     EXPECT_EQ(box.text, c.question);
-    EXPECT_EQ(box.flags, kMbInfoYesNo);
+    EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(box.default_answer, Answer::Yes);
   }
   list_.RemoveObserver(&events);
 
@@ -133,36 +134,38 @@ TEST_P(ImportTest, AsksOnceAndAddsOnlyWhatTheListDoesNotHold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportTest,
-    ::testing::Values(
-        ImportCase{"YesAddsEveryLink",
-                   {},
-                   kIdYes,
-                   u"3件のブックマークを追加しますか？\r\n(2件はスキップします)",
-                   {kA, kB, kC}},
-        ImportCase{
-            "NoAddsNothing", {}, kIdNo, u"3件のブックマークを追加しますか？\r\n(2件はスキップします)", {}},
-        ImportCase{"EntriesAlreadyHeldAreSkipped",
-                   {kB, {u"zz", u"http://z/", u"", u""}},
-                   kIdYes,
-                   u"2件のブックマークを追加しますか？\r\n(3件はスキップします)",
-                   {kA, kC}},
-        ImportCase{"AnEntryDifferingInOneTextIsNotHeld",
-                   {{u"a", u"http://a/", u"仕事", u"another note"}},
-                   kIdYes,
-                   u"3件のブックマークを追加しますか？\r\n(2件はスキップします)",
-                   {kA, kB, kC}},
-        ImportCase{"NothingNewGetsAMessageInstead", {kA, kB, kC}, 0, u"", {}}),
+    ::testing::Values(ImportCase{"YesAddsEveryLink",
+                                 {},
+                                 Answer::Yes,
+                                 u"3件のブックマークを追加しますか？\r\n(2件はスキップします)",
+                                 {kA, kB, kC}},
+                      ImportCase{"NoAddsNothing",
+                                 {},
+                                 Answer::No,
+                                 u"3件のブックマークを追加しますか？\r\n(2件はスキップします)",
+                                 {}},
+                      ImportCase{"EntriesAlreadyHeldAreSkipped",
+                                 {kB, {u"zz", u"http://z/", u"", u""}},
+                                 Answer::Yes,
+                                 u"2件のブックマークを追加しますか？\r\n(3件はスキップします)",
+                                 {kA, kC}},
+                      ImportCase{"AnEntryDifferingInOneTextIsNotHeld",
+                                 {{u"a", u"http://a/", u"仕事", u"another note"}},
+                                 Answer::Yes,
+                                 u"3件のブックマークを追加しますか？\r\n(2件はスキップします)",
+                                 {kA, kB, kC}},
+                      ImportCase{"NothingNewGetsAMessageInstead", {kA, kB, kC}, Answer::Ok, u"", {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DropTest, TheQuestionHasNoSecondLineWhenNothingIsSkipped) {
-  services_.message_answers.push_back(kIdNo);
+  services_.message_answers.push_back(Answer::No);
   DropFile(File("one.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DT><A HREF=\"http://x/\">x</A>\n"));
   ASSERT_EQ(services_.messages.size(), 1u);
   EXPECT_EQ(services_.messages[0].text, u"1件のブックマークを追加しますか？");
 }
 
 TEST_F(DropTest, AnOperaHotlistImportsToo) {
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   DropFile(File("opera6.adr",
                 "Opera Hotlist version 2.0\r\nOptions:encoding=utf8,version=3\r\n\r\n"
                 "#FOLDER\r\n\tNAME=趣味\r\n\r\n#URL\r\n\tNAME=o\r\n\tURL=http://o/\r\n\r\n-\r\n"));
@@ -189,7 +192,7 @@ TEST_P(RefusedDropTest, GetsAMessageNamingItAndAddsNothing) {
   DropFile(path);
   ASSERT_EQ(services_.messages.size(), 1u);
   EXPECT_EQ(services_.messages[0].text, c.first_line + u"\r\n" + Shown(path) + u"\r\n" + c.cause);
-  EXPECT_EQ(services_.messages[0].flags, kMbInfoOk);
+  EXPECT_EQ(services_.messages[0].buttons, MessageButtons::Ok);
   EXPECT_TRUE(services_.dialogs.empty());
   EXPECT_EQ(Entries(list_), std::vector<AddressEntry>{kA});
 }
@@ -248,7 +251,7 @@ TEST_F(DropTest, AFileLongerThanTheLimitIsNotRead) {
 }
 
 TEST_F(DropTest, OnlyTheFirstOfSeveralFilesCounts) {
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   Drop(DropPayload{{File("first.html", kThreeLinks), File("second.png", "x")}, {}});
   EXPECT_EQ(services_.messages.size(), 1u);
   EXPECT_EQ(list_.Count(), 3);
@@ -367,7 +370,7 @@ TEST(MayAcceptDropTest, AFileOrALink) {
 
 TEST(FrmMainDropTest, TheMainWindowsDropRunsTheDropCommand) {
   Sandbox sandbox;
-  testing::MainWindowHarness app(sandbox / "Address.adr");
+  testing::MainWindowRig app(sandbox / "Address.adr");
   app.services.dialog_scripts.push_back(Typed(u"x", u"http://x.example/", u"", u""));
   app.form.lsvAddress_OLEDragDrop(DropPayload{{}, {{"text/plain", "http://x.example/"}}});
   EXPECT_EQ(Entries(app.list), (std::vector<AddressEntry>{{u"x", u"http://x.example/", u"", u""}}));

@@ -17,10 +17,10 @@ using testing::CallLog;
 using testing::DialogButton;
 using testing::DialogScript;
 using testing::FakeWindowServices;
+using testing::KindOf;
 using testing::ToUtf8;
 using testing::Typed;
 
-using testing::AddEntry;
 using testing::Entries;
 
 const AddressEntry kAlpha{u"alpha", u"http://a.example/", u"仕事", u"first"};
@@ -30,9 +30,9 @@ const AddressEntry kCharlie{u"charlie", u"http://c.example/", u"仕事", u"third
 class EntryCommandsTest : public ::testing::Test {
  protected:
   void Fill() {
-    AddEntry(list_, kAlpha);
-    bravo_ = &AddEntry(list_, kBravo);
-    AddEntry(list_, kCharlie);
+    list_.Add(kAlpha);
+    bravo_ = &list_.Add(kBravo);
+    list_.Add(kCharlie);
   }
   // Every command leaves no dialog behind, on every path.
   void TearDown() override { EXPECT_EQ(services_.LiveDialogs(), 0); }
@@ -126,7 +126,7 @@ TEST_F(EntryCommandsTest, AddFollowsTheDialogProtocol) {
                                           "dialog.SetCaption(アドレス追加)",
                                           "dialog.Bind",
                                           "dialog.ShowModal",
-                                          "dialog.Press(Command1)",
+                                          "dialog.Press(OK)",
                                           "dialog.Hide",
                                           "dialog.Text(txtName)",
                                           "dialog.Text(txtURL)",
@@ -217,19 +217,19 @@ TEST_F(EntryCommandsTest, EditAndDeleteWithoutASelectionDoNothing) {
 TEST_F(EntryCommandsTest, DeleteAsksWithTheNameBetweenFullWidthPieces) {
   Fill();
   list_.Select(bravo_);
-  services_.message_answers.push_back(kIdNo);
+  services_.message_answers.push_back(Answer::No);
   DeleteEntry(list_, services_);
   ASSERT_EQ(services_.messages.size(), 1u);
   // U+FF1A full-width colon, U+3000 ideographic space.
   EXPECT_EQ(services_.messages[0].text, u"データ\uFF1Abravo\u3000を削除してよろしいですか？");
-  EXPECT_EQ(services_.messages[0].flags, 0x44);
+  EXPECT_EQ(KindOf(services_.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(services_.messages[0].title, std::nullopt);
 }
 
 struct DeleteCase {
   const char* what;
   friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
-  int answer;
+  Answer answer;
   bool removes;
 };
 
@@ -248,17 +248,18 @@ TEST_P(DeleteEntryTest, OnlyYesRemovesTheSelectedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteEntryTest,
-                         ::testing::Values(DeleteCase{"Yes", kIdYes, true}, DeleteCase{"No", kIdNo, false},
-                                           DeleteCase{"Cancel", 2, false}, DeleteCase{"Ok", kIdOk, false}),
+                         ::testing::Values(DeleteCase{"Yes", Answer::Yes, true},
+                                           DeleteCase{"No", Answer::No, false},
+                                           DeleteCase{"Ok", Answer::Ok, false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EntryCommandsTest, DeleteOfOneOfTwoIdenticalRowsRemovesTheSelectedOne) {
-  AddressRow& first = AddEntry(list_, kBravo);
-  AddressRow& second = AddEntry(list_, kBravo);
-  AddEntry(list_, kAlpha);
+  AddressRow& first = list_.Add(kBravo);
+  AddressRow& second = list_.Add(kBravo);
+  list_.Add(kAlpha);
   ASSERT_LT(first.Index(), second.Index());
   list_.Select(&second);
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   DeleteEntry(list_, services_);
   ASSERT_EQ(list_.Count(), 2);
   EXPECT_EQ(Entries(list_), (std::vector<AddressEntry>{kAlpha, kBravo}));

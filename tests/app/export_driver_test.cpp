@@ -19,11 +19,11 @@
 namespace ostrel {
 namespace {
 
-using testing::AddEntry;
 using testing::CallLog;
 using testing::FakeWindowServices;
 using testing::FaultyFileOps;
 using testing::FileOp;
+using testing::KindOf;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -53,9 +53,9 @@ class MarkerFormat final : public BookmarkFormat {
 class ExportDriverTest : public ::testing::Test {
  protected:
   void FillThree() {
-    AddEntry(list_, {u"b", u"http://3/", u"B", u""});
-    AddEntry(list_, {u"a1", u"http://2/", u"A", u"a comment that no format carries"});
-    AddEntry(list_, {u"a2", u"http://1/", u"A", u""});
+    list_.Add({u"b", u"http://3/", u"B", u""});
+    list_.Add({u"a1", u"http://2/", u"A", u"a comment that no format carries"});
+    list_.Add({u"a2", u"http://1/", u"A", u""});
   }
   std::u16string Path(std::string_view name) const { return (sandbox_ / name).u16string(); }
   void Run(const BookmarkFormat& format) { driver_.Run(list_, format, services_, files_); }
@@ -94,13 +94,13 @@ TEST_F(ExportDriverTest, WritesTheWalkAndReportsCompletion) {
   EXPECT_EQ(services_.saves[0].file_name, u"") << "the first export of a run offers no path";
   ASSERT_EQ(services_.messages.size(), 1u);
   EXPECT_EQ(services_.messages[0].text, u"マーカー形式へ変換終了");
-  EXPECT_EQ(services_.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
   EXPECT_EQ(services_.messages[0].title, u"Ostrel");
   // Opened, written and closed before the message.
   EXPECT_EQ(log_.Starting({"files.", "services."}),
             (std::vector<std::string>{"services.ShowSave(Marker(*.mk)|*.mk,)", "files.OpenTruncate(out.mk)",
                                       "files.Write(out.mk)", "files.Close(out.mk)",
-                                      "services.MessageBox(マーカー形式へ変換終了,0x40,Ostrel)"}));
+                                      "services.MessageBox(マーカー形式へ変換終了,Info+Ok,Ostrel)"}));
 }
 
 class SortKeyRestoredTest : public ExportDriverTest, public ::testing::WithParamInterface<int> {};
@@ -237,7 +237,7 @@ TEST_F(ExportDriverTest, TheDialogOffersThePathChosenLastWhicheverFormat) {
 // in-memory export, and the completion text is the format's.
 TEST_F(ExportDriverTest, BothFormatsWriteTheirBytes) {
   FillThree();
-  AddEntry(list_, {u"日本語の名前", u"http://例え.jp/?a=1&b=2", u"カテゴリ", u""});
+  list_.Add({u"日本語の名前", u"http://例え.jp/?a=1&b=2", u"カテゴリ", u""});
   const NetscapeFormat netscape(SystemCodec());
   const OperaFormat opera;
   for (const BookmarkFormat* format :

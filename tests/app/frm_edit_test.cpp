@@ -37,7 +37,7 @@ class FrmEditTest : public ::testing::Test {
 
 TEST_F(FrmEditTest, OkHidesAndKeepsEveryField) {
   FrmEdit form(view_);
-  form.Command1_Click();
+  form.OkButton_Click();
   EXPECT_TRUE(record_->hidden);
   ExpectFields(u"名前");
 }
@@ -45,7 +45,7 @@ TEST_F(FrmEditTest, OkHidesAndKeepsEveryField) {
 TEST_F(FrmEditTest, CancelEmptiesTheNameBeforeHiding) {
   FrmEdit form(view_);
   log_.Clear();
-  form.Command2_Click();
+  form.CancelButton_Click();
   EXPECT_TRUE(record_->hidden);
   ExpectFields(u"");
   // The caller reads the name once the dialog is hidden, so it must be empty by then.

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/settings_values.hpp"
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
-using testing::MainWindowHarness;
+using testing::KindOf;
+using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::Sandbox;
 using testing::ToUtf8;
@@ -24,7 +28,7 @@ class LifecycleTest : public ::testing::Test {
   }
 
   Sandbox sandbox_;
-  MainWindowHarness app_{file()};
+  MainWindowRig app_{file()};
 };
 
 TEST_F(LifecycleTest, FirstStartWithoutSettingsUsesTheDefaults) {
@@ -64,7 +68,7 @@ TEST_F(LifecycleTest, LoadReadsTheSettingsInOrderAndThenTheFile) {
       "view.SetHeight(4000)",
       "settings.Get(Tamsarin,Window,AlwaysTop,False)",
       "view.SetMenuChecked(mnuAlwaysTopWindow,1)",
-      "view.SetWindowPos(-2,3)",
+      "view.SetAlwaysOnTop(0)",
       "view.SetMenuChecked(mnuAlwaysTopWindow,0)",
       "files.ReadPieces(Address.adr)",
   };
@@ -86,7 +90,7 @@ TEST_F(LifecycleTest, SavedPlacementAndAlwaysTopAreRestored) {
   EXPECT_EQ(app_.view.height, 7200.0f);
   EXPECT_EQ(app_.view.topmost, true);
   EXPECT_TRUE(app_.view.checked[MenuItem::mnuAlwaysTopWindow]);
-  EXPECT_EQ(app_.log.Starting("view.SetWindowPos"), Strings{"view.SetWindowPos(-1,3)"});
+  EXPECT_EQ(app_.log.Starting("view.SetAlwaysOnTop"), Strings{"view.SetAlwaysOnTop(1)"});
 
   // One click: not on top, check clear; the close then saves "False".
   app_.form.mnuAlwaysTopWindow_Click();
@@ -99,7 +103,7 @@ TEST_F(LifecycleTest, SavedPlacementAndAlwaysTopAreRestored) {
 TEST_F(LifecycleTest, TwoTogglesLeaveStackingAndCheckAsTheyWere) {
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved ? "saved True" : "saved False");
-    MainWindowHarness app(file());
+    MainWindowRig app(file());
     app.store->Put(u"Tamsarin", u"Window", u"AlwaysTop", saved ? u"True" : u"False");
     app.form.Form_Load();
     app.form.mnuAlwaysTopWindow_Click();
@@ -107,10 +111,10 @@ TEST_F(LifecycleTest, TwoTogglesLeaveStackingAndCheckAsTheyWere) {
     app.form.mnuAlwaysTopWindow_Click();
     EXPECT_EQ(app.view.topmost, saved);
     EXPECT_EQ(app.view.checked[MenuItem::mnuAlwaysTopWindow], saved);
-    EXPECT_EQ(
-        app.log.Starting("view.SetWindowPos"),
-        saved ? (Strings{"view.SetWindowPos(-1,3)", "view.SetWindowPos(-2,3)", "view.SetWindowPos(-1,3)"})
-              : (Strings{"view.SetWindowPos(-2,3)", "view.SetWindowPos(-1,3)", "view.SetWindowPos(-2,3)"}));
+    EXPECT_EQ(app.log.Starting("view.SetAlwaysOnTop"),
+              saved
+                  ? (Strings{"view.SetAlwaysOnTop(1)", "view.SetAlwaysOnTop(0)", "view.SetAlwaysOnTop(1)"})
+                  : (Strings{"view.SetAlwaysOnTop(0)", "view.SetAlwaysOnTop(1)", "view.SetAlwaysOnTop(0)"}));
   }
 }
 
@@ -188,7 +192,7 @@ TEST_F(LifecycleTest, PlacementComesBackInTheNextRun) {
   app_.AddRow(u"kept", u"http://k/");
   ASSERT_TRUE(app_.form.Form_Unload());
 
-  MainWindowHarness next(file(), app_.store);
+  MainWindowRig next(file(), app_.store);
   next.form.Form_Load();
   EXPECT_EQ(next.view.top, 2345.25f);
   EXPECT_EQ(next.view.left, -7000.0f);
@@ -202,7 +206,7 @@ TEST_F(LifecycleTest, PlacementComesBackInTheNextRun) {
 TEST_F(LifecycleTest, ExitAndACloseByThePlatformSaveTheSameThings) {
   auto run = [&](bool through_exit) {
     Sandbox box;
-    MainWindowHarness app(box / "Address.adr");
+    MainWindowRig app(box / "Address.adr");
     app.form.Form_Load();
     app.AddRow(u"x", u"http://x/");
     app.view.top = 300;
@@ -248,8 +252,98 @@ TEST_F(LifecycleTest, ASettingsStoreThatCannotBeWrittenIsToldOnceAndTheFileIsSti
   ASSERT_EQ(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text,
             u"ウィンドウの設定を保存できませんでした。\r\nレジストリに書き込めません。");
-  EXPECT_EQ(app_.services.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
   EXPECT_EQ(app_.log.Starting("settings.Save").size(), 5u) << "every key is still tried";
+  EXPECT_EQ(ReadBytes(file()), "x,,,\r\n");
+}
+
+// --- Closing once ------------------------------------------------------------
+
+// The window may be asked to close again and again: by Exit, by the window
+// system, by the end of the desktop session, also while the first close is
+// still asking. The first close that agrees is the only one that saves.
+struct CloseCase {
+  const char* what;
+  // The file changes on disk before the first close, so that it asks.
+  bool changed_on_disk;
+  std::vector<Answer> answers;
+  bool second_close_inside_the_question;
+  bool first_closes, second_closes;
+  std::size_t settings_saves;  // by both closes together
+  std::size_t questions;
+  const char* file_after;
+  friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class CloseOnceTest : public LifecycleTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseOnceTest, OnlyTheFirstCloseThatAgreesSaves) {
+  const CloseCase& c = GetParam();
+  app_.form.Form_Load();
+  app_.AddRow(u"x");
+  if (c.changed_on_disk) WriteBytes(file(), "other,,,\r\n");
+  app_.services.message_answers.assign(c.answers.begin(), c.answers.end());
+  bool inner = false;
+  bool inner_ran = false;
+  if (c.second_close_inside_the_question) {
+    app_.services.while_message_open = [&] {
+      inner_ran = true;
+      inner = app_.form.Form_Unload();
+    };
+  }
+  const bool first = app_.form.Form_Unload();
+  const bool second = c.second_close_inside_the_question ? inner : app_.form.Form_Unload();
+  EXPECT_EQ(inner_ran, c.second_close_inside_the_question);
+  EXPECT_EQ(first, c.first_closes);
+  EXPECT_EQ(second, c.second_closes);
+  EXPECT_EQ(app_.form.Unloaded(), c.first_closes || c.second_closes);
+  EXPECT_EQ(app_.log.Starting("settings.Save").size(), c.settings_saves);
+  EXPECT_EQ(app_.services.messages.size(), c.questions);
+  EXPECT_EQ(ReadBytes(file()), c.file_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, CloseOnceTest,
+    ::testing::Values(
+        CloseCase{"AfterTheWindowWentNothingMoreIsSaved", false, {}, false, true, true, 5, 0, "x,,,\r\n"},
+        CloseCase{"ACloseWhileTheFirstAsksKeepsTheWindowAndTheFirstDecides",
+                  true,
+                  {Answer::Yes},
+                  true,
+                  true,
+                  false,
+                  5,
+                  1,
+                  "x,,,\r\n"},
+        CloseCase{"ACloseThatKeptTheWindowLeavesTheNextOneToSave",
+                  true,
+                  {Answer::No, Answer::Yes},
+                  false,
+                  false,
+                  true,
+                  10,
+                  2,
+                  "x,,,\r\n"},
+        CloseCase{"KeptTwiceTheOtherWritersFileStays",
+                  true,
+                  {Answer::No, Answer::No},
+                  false,
+                  false,
+                  false,
+                  10,
+                  2,
+                  "other,,,\r\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(LifecycleTest, ACloseThatFailedWithAnExceptionLeavesTheNextOneToSave) {
+  app_.form.Form_Load();
+  app_.AddRow(u"x");
+  WriteBytes(file(), "other,,,\r\n");
+  app_.services.message_answers = {Answer::Yes};
+  app_.services.while_message_open = [] { throw std::runtime_error("the window system failed"); };
+  EXPECT_THROW(static_cast<void>(app_.form.Form_Unload()), std::runtime_error);
+  EXPECT_FALSE(app_.form.Unloaded());
+  EXPECT_TRUE(app_.form.Form_Unload());
   EXPECT_EQ(ReadBytes(file()), "x,,,\r\n");
 }
 

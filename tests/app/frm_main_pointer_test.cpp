@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::DialogButton;
 using testing::DialogScript;
-using testing::MainWindowHarness;
+using testing::KindOf;
+using testing::MainWindowRig;
 using testing::Sandbox;
 using testing::ToUtf8;
 using Strings = std::vector<std::string>;
@@ -20,7 +23,7 @@ using Strings = std::vector<std::string>;
 class PointerTest : public ::testing::Test {
  protected:
   Sandbox sandbox_;
-  MainWindowHarness app_{sandbox_ / "Address.adr"};
+  MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
 struct ButtonCase {
@@ -37,12 +40,11 @@ TEST_P(MouseDownTest, RightOpensTheMenuAnyOtherButtonMovesTheWindow) {
   EXPECT_EQ(app_.log.entries(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, MouseDownTest,
-    ::testing::Values(ButtonCase{"Right", 2, {"view.PopupMenu"}},
-                      ButtonCase{"Left", 1, {"view.ReleaseCapture", "view.SendMessageA(161,2,0)"}},
-                      ButtonCase{"Middle", 4, {"view.ReleaseCapture", "view.SendMessageA(161,2,0)"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseDownTest,
+                         ::testing::Values(ButtonCase{"Right", 2, {"view.PopupMenu"}},
+                                           ButtonCase{"Left", 1, {"view.BeginMoveDrag"}},
+                                           ButtonCase{"Middle", 4, {"view.BeginMoveDrag"}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PointerTest, TheChosenItemRunsBeforeMouseDownReturns) {
   app_.view.popup_answers.push_back(MenuItem::mnuVersion);
@@ -60,7 +62,7 @@ TEST_F(PointerTest, AMenuClosedWithoutAChoiceDoesNothing) {
 // of the ports tells which one ran.
 struct MenuCase {
   MenuItem item;
-  std::function<void(MainWindowHarness&)> script;
+  std::function<void(MainWindowRig&)> script;
   std::string first_call;
   std::string later_call = {};  // tells apart commands that start alike
   friend void PrintTo(const MenuCase& c, std::ostream* os) { *os << testing::MenuItemName(c.item); }
@@ -82,37 +84,36 @@ TEST_P(MenuClickTest, RunsTheItemsCommand) {
   }
 }
 
-const auto kNoScript = [](MainWindowHarness&) {};
+const auto kNoScript = [](MainWindowRig&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MenuClickTest,
     ::testing::Values(
         MenuCase{MenuItem::mnuAdd,
-                 [](MainWindowHarness& a) {
+                 [](MainWindowRig& a) {
                    a.services.dialog_scripts.push_back({{}, DialogButton::Cancel});
                  },
                  "services.CreateEntryDialog", "dialog.SetCaption(アドレス追加)"},
         MenuCase{MenuItem::mnuEdit,
-                 [](MainWindowHarness& a) {
+                 [](MainWindowRig& a) {
                    a.services.dialog_scripts.push_back({{}, DialogButton::Cancel});
                  },
                  "services.CreateEntryDialog", "dialog.SetCaption(アドレス編集)"},
         MenuCase{MenuItem::mnuDelete,
-                 [](MainWindowHarness& a) { a.services.message_answers.push_back(kIdNo); },
-                 "services.MessageBox(データ：row　を削除してよろしいですか？,0x44,-)"},
-        MenuCase{MenuItem::mnuOption,
-                 [](MainWindowHarness& a) { a.services.input_answers.push_back(std::nullopt); },
-                 "settings.Get(Tamsarin,Browse,Path,)",
-                 "services.InputBox(ブラウザのパスを入力してください。,)"},
+                 [](MainWindowRig& a) { a.services.message_answers.push_back(Answer::No); },
+                 "services.MessageBox(データ：row　を削除してよろしいですか？,Info+YesNo(Yes),-)"},
+        MenuCase{
+            MenuItem::mnuOption, [](MainWindowRig& a) { a.services.input_answers.push_back(std::nullopt); },
+            "settings.Get(Tamsarin,Browse,Path,)", "services.InputBox(ブラウザのパスを入力してください。,)"},
         MenuCase{MenuItem::mnuAlwaysTopWindow, kNoScript, "view.MenuChecked(mnuAlwaysTopWindow)"},
         MenuCase{MenuItem::mnuOperaConv,
-                 [](MainWindowHarness& a) { a.services.save_answers.push_back(std::nullopt); },
+                 [](MainWindowRig& a) { a.services.save_answers.push_back(std::nullopt); },
                  "services.ShowSave(Opera Address(*.adr)|*.adr,)"},
         MenuCase{MenuItem::mnuNetscapeConv,
-                 [](MainWindowHarness& a) { a.services.save_answers.push_back(std::nullopt); },
+                 [](MainWindowRig& a) { a.services.save_answers.push_back(std::nullopt); },
                  "services.ShowSave(Netscape Bookmark(*.htm)|*.htm,)"},
         MenuCase{MenuItem::mnuVersion, kNoScript,
-                 "services.MessageBox(Ostrel Ver.1.1.0\r\nCopyright (C) 2003 Ostrel 作者,0x40,-)"},
+                 "services.MessageBox(Ostrel Ver.1.1.0\r\nCopyright (C) 2003 Ostrel 作者,Info+Ok,-)"},
         MenuCase{MenuItem::mnuExit, kNoScript, "view.Unload"}),
     [](const auto& info) { return testing::MenuItemName(info.param.item); });
 
@@ -126,7 +127,7 @@ TEST_F(PointerTest, VersionBoxShowsTheBuildsVersionAndTheCredit) {
   const std::u16string credit = box.text.substr(line_end + 2);
   EXPECT_NE(credit.find(u"2003"), std::u16string::npos);
   EXPECT_EQ(credit.find(u"\r\n"), std::u16string::npos) << "two lines only";
-  EXPECT_EQ(box.flags, 0x40);
+  EXPECT_EQ(KindOf(box), "Info+Ok");
   EXPECT_EQ(box.title, std::nullopt) << "the application title shows";
 }
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "main_window_harness.hpp"
+#include "support/main_window_rig.hpp"
+#include "support/sandbox.hpp"
 
 namespace ostrel {
 namespace {
 
 using testing::DialogButton;
 using testing::DialogScript;
-using testing::MainWindowHarness;
+using testing::MainWindowRig;
 using testing::Sandbox;
 
 TEST(ListKeyBindingsTest, EveryKeyIsBoundOnce) {
@@ -32,15 +33,15 @@ struct KeyCase {
   const char* what;
   ListKey key;
   bool selected;  // the row "second" is selected
-  std::function<void(MainWindowHarness&)> script;
-  std::function<void(MainWindowHarness&)> check;
+  std::function<void(MainWindowRig&)> script;
+  std::function<void(MainWindowRig&)> check;
   friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ListKeyTest : public ::testing::TestWithParam<KeyCase> {
  protected:
   Sandbox sandbox_;
-  MainWindowHarness app_{sandbox_ / "Address.adr"};
+  MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
 // The popup that the keyboard opens: records where, answers from the view's
@@ -72,23 +73,23 @@ TEST_P(ListKeyTest, RunsTheSameCommandAsThePointerAndTheMenu) {
   EXPECT_EQ(app_.services.LiveDialogs(), 0);
 }
 
-void ExpectOneMessage(MainWindowHarness& app, std::u16string_view text) {
+void ExpectOneMessage(MainWindowRig& app, std::u16string_view text) {
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_EQ(app.services.messages[0].text, text);
 }
 
-void ExpectNothingShown(MainWindowHarness& app) {
+void ExpectNothingShown(MainWindowRig& app) {
   EXPECT_TRUE(app.services.messages.empty());
   EXPECT_TRUE(app.services.dialogs.empty());
   EXPECT_TRUE(app.services.launches.empty());
   EXPECT_EQ(app.list.Count(), 3);
 }
 
-void SetBrowser(MainWindowHarness& app) {
+void SetBrowser(MainWindowRig& app) {
   static_cast<void>(app.store->Save(u"Tamsarin", u"Browse", u"Path", u"/usr/bin/browser"));
 }
 
-const auto kVersionBox = [](MainWindowHarness& app) {
+const auto kVersionBox = [](MainWindowRig& app) {
   ASSERT_EQ(app.services.messages.size(), 1u);
   EXPECT_TRUE(app.services.messages[0].text.starts_with(u"Ostrel Ver."));
 };
@@ -99,34 +100,34 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"MenuKeyAtTheSelectedRow", ListKey::MenuKey, true, nullptr, kVersionBox},
         KeyCase{"ShiftF10AtTheTopLeftWithoutASelection", ListKey::ShiftF10, false, nullptr, kVersionBox},
         KeyCase{"EnterOpensTheSelectedRow", ListKey::Enter, true, SetBrowser,
-                [](MainWindowHarness& app) {
+                [](MainWindowRig& app) {
                   ASSERT_EQ(app.services.launches.size(), 1u);
                   EXPECT_EQ(app.services.launches[0].argv.back(), u"http://2/");
                 }},
         KeyCase{"EnterWithoutABrowserSaysSo", ListKey::Enter, true, nullptr,
-                [](MainWindowHarness& app) { ExpectOneMessage(app, u"ブラウザが指定されていません。"); }},
+                [](MainWindowRig& app) { ExpectOneMessage(app, u"ブラウザが指定されていません。"); }},
         KeyCase{"EnterWithoutASelectionDoesNothing", ListKey::Enter, false, SetBrowser, ExpectNothingShown},
         KeyCase{"DeleteAsksFirst", ListKey::Delete, true,
-                [](MainWindowHarness& app) { app.services.message_answers.push_back(kIdYes); },
-                [](MainWindowHarness& app) {
+                [](MainWindowRig& app) { app.services.message_answers.push_back(Answer::Yes); },
+                [](MainWindowRig& app) {
                   ExpectOneMessage(app, u"データ：second　を削除してよろしいですか？");
                   EXPECT_EQ(app.list.Count(), 2);
                 }},
         KeyCase{"DeleteWithoutASelectionDoesNothing", ListKey::Delete, false, nullptr, ExpectNothingShown},
         KeyCase{"InsertAdds", ListKey::Insert, false,
-                [](MainWindowHarness& app) {
+                [](MainWindowRig& app) {
                   app.services.dialog_scripts.push_back(testing::Typed(u"new", u"http://n/", u"", u""));
                 },
-                [](MainWindowHarness& app) {
+                [](MainWindowRig& app) {
                   ASSERT_EQ(app.services.dialogs.size(), 1u);
                   EXPECT_EQ(app.services.dialogs[0]->caption, u"アドレス追加");
                   EXPECT_EQ(app.list.Count(), 4);
                 }},
         KeyCase{"F2EditsTheSelectedRow", ListKey::F2, true,
-                [](MainWindowHarness& app) {
+                [](MainWindowRig& app) {
                   app.services.dialog_scripts.push_back(DialogScript{{}, DialogButton::Cancel});
                 },
-                [](MainWindowHarness& app) {
+                [](MainWindowRig& app) {
                   ASSERT_EQ(app.services.dialogs.size(), 1u);
                   EXPECT_EQ(app.services.dialogs[0]->caption, u"アドレス編集");
                   EXPECT_EQ(app.services.dialogs[0]->set_by_caller.at(EditField::Name), u"second");
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListKeyPopupTest, AMenuClosedWithoutAChoiceDoesNothing) {
   Sandbox sandbox;
-  MainWindowHarness app(sandbox / "Address.adr");
+  MainWindowRig app(sandbox / "Address.adr");
   app.form.lsvAddress_KeyDown(ListKey::MenuKey, [](std::int32_t) { return MenuItem::None; });
   EXPECT_TRUE(app.log.entries().empty());
 }

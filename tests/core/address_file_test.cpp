@@ -68,7 +68,8 @@ TEST(AddressFileTest, ReadsClassicFilesExactly) {
       {"a,b,,d\r\n", {{u"a", u"b", u"", u"d"}}},
       {"a,b,c,d", {{u"a", u"b", u"c", u"d"}}},  // no line end at the end
       {"b,1,,\ra,2,,\nc,3,,\r\n", {{u"a", u"2", u"", u""}, {u"b", u"1", u"", u""}, {u"c", u"3", u"", u""}}},
-      {"a,b,c,d,e,f\r\n", {{u"a", u"b", u"c", u"d"}}},                    // fields after the fourth ignored
+      {"a,b,c,d,e,f\r\n", {{u"a", u"b", u"c", u"d,e,f"}}},  // the comment keeps its commas
+      {"a,b,c,,\r\n", {{u"a", u"b", u"c", u","}}},
       {"a\r\nb,u\r\n", {{u"a", u"", u"", u""}, {u"b", u"u", u"", u""}}},  // missing fields are empty
       {"\r\n\r\n\n\r,,,\r\n", {{u"", u"", u"", u""}}},                    // empty lines skipped
       {" \"a\" , %2C ,\\n,&lt;%u0041\r\n", {{u" \"a\" ", u" %2C ", u"\\n", u"&lt;%u0041"}}},
@@ -108,8 +109,37 @@ TEST(AddressFileTest, AwkwardEntriesReadBackAsTheSameFourTexts) {
 
 TEST(AddressFileTest, OnlyEntriesThatNeedItUseTheEscapedForm) {
   AddressList list;
-  Fill(list, {{u"a", u"plain", u"", u""}, {u"b", u"with,comma", u"", u""}, {u"c", u"%2C", u"", u""}});
-  EXPECT_EQ(EncodeAddressFile(list, Codec()), "a,plain,,\r\n\x81%b,with%2Ccomma,,\r\nc,%2C,,\r\n");
+  Fill(list, {{u"a", u"plain", u"", u""},
+              {u"b", u"with,comma", u"", u""},
+              {u"c", u"%2C", u"", u""},
+              {u"d", u"", u"", u"comment, with commas,"},
+              {u"e", u"", u"cat,egory", u"x,y"},
+              {u"f", u"", u"", u"comment,\r\nbreak"}});
+  EXPECT_EQ(EncodeAddressFile(list, Codec()),
+            "a,plain,,\r\n\x81%b,with%2Ccomma,,\r\nc,%2C,,\r\nd,,,comment, with commas,\r\n"
+            "\x81%e,,cat%2Cegory,x%2Cy\r\n\x81%f,,,comment%2C%0D%0Abreak\r\n");
+}
+
+// Files of earlier versions hold lines with more than four fields wherever
+// a comment had a comma: read and saved again, every line keeps its bytes.
+TEST(AddressFileTest, LinesWithMoreThanFourFieldsKeepTheirBytes) {
+  const std::string file =
+      "a,http://a/?q=1,2,,,,\r\n"
+      "b,u,c,d,e\r\n"
+      "c,,,,\r\n"
+      "d,u,c,plain\r\n"
+      "\x96\xBC\x91\x4F,http://x/,cat,\x83\x52\x83\x81\x83\x93\x83\x67, "
+      "\x82\xBB\x82\xCC,\x82\xB3\x82\xE7\r\n";
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  WriteBytes(path, file);
+  AddressList list;
+  ASSERT_TRUE(ReadAddressFile(path, list, Codec(), SystemFileOps()).ok());
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.Item(1).Entry().Comment, u",,,");
+  EXPECT_EQ(list.Item(5).Entry().Comment, u"コメント, その,さら");
+  ASSERT_TRUE(WriteAddressFile(path, list, Codec(), SystemFileOps()).ok());
+  EXPECT_EQ(ReadBytes(path), file);
 }
 
 // A single-byte code page in which 0x81 is a character of its own (U+0403,
@@ -228,17 +258,37 @@ TEST(AddressFileTest, AFileThatCannotBeReadIsReportedAndTheListStaysEmpty) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(AddressFileTest, StaleTemporariesAreRemovedAtReading) {
+// Only the names a save gives its temporary files are swept at the start;
+// any other file in the folder is the user's, however it is named.
+TEST(AddressFileTest, StaleTemporariesAreRemovedAtReadingAndNothingElse) {
   Sandbox dir;
   const auto path = dir / "Address.adr";
   WriteBytes(path, "a,,,\r\n");
-  WriteBytes(dir / "Address.adr.123.tmp", "half a sa");
-  WriteBytes(dir / "other.tmp", "not ours");
+  std::filesystem::path made;
+  FileOps::Handle handle{};
+  ASSERT_TRUE(SystemFileOps().CreateTemp(path, made, handle).ok());
+  ASSERT_TRUE(SystemFileOps().Close(handle).ok());
+  const std::vector<std::string> ours = {made.filename().string(), "Address.adr.0123456789abcdef.tmp",
+                                         "Address.adr.ffffffffffffffff.tmp"};
+  const std::vector<std::string> theirs = {"Address.adr.my-backup.tmp",
+                                           "Address.adr.123.tmp",
+                                           "Address.adr.ABCDEF0123456789.tmp",
+                                           "Address.adr.0123456789abcde.tmp",
+                                           "Address.adr.0123456789abcdef0.tmp",
+                                           "Address.adr.0123456789abcdeg.tmp",
+                                           "Address.adr..tmp",
+                                           "Address.adr.tmp",
+                                           "Address.adr.0123456789abcdef.tmp.bak",
+                                           "Address.adrx0123456789abcdef.tmp",
+                                           "Other.adr.0123456789abcdef.tmp",
+                                           "other.tmp"};
+  for (const auto& name : ours) WriteBytes(dir / name, "half a sa");
+  for (const auto& name : theirs) WriteBytes(dir / name, "the user's");
   AddressList list;
   ASSERT_TRUE(ReadAddressFile(path, list, Codec(), SystemFileOps()).ok());
-  EXPECT_FALSE(std::filesystem::exists(dir / "Address.adr.123.tmp"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "other.tmp"));
   EXPECT_EQ(list.Count(), 1);
+  for (const auto& name : ours) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const auto& name : theirs) EXPECT_EQ(ReadBytes(dir / name), "the user's") << name;
 }
 
 TEST(AddressFileTest, AFailedSaveLeavesTheOldFileIntact) {

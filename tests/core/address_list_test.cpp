@@ -12,7 +12,6 @@
 namespace ostrel {
 namespace {
 
-using testing::AddEntry;
 using ::testing::ElementsAre;
 
 std::vector<std::u16string> Column_(const AddressList& list, Column column) {
@@ -51,10 +50,10 @@ TEST(AddressListTest, NewRowHasEmptySubItems) {
 
 TEST(AddressListTest, SortingByCategoryAndBackRestoresNameOrder) {
   AddressList list;
-  AddEntry(list, {u"d", u"u1", u"B", u""});
-  AddEntry(list, {u"a", u"u2", u"A", u""});
-  AddEntry(list, {u"c", u"u3", u"B", u""});
-  AddEntry(list, {u"b", u"u4", u"A", u""});
+  list.Add({u"d", u"u1", u"B", u""});
+  list.Add({u"a", u"u2", u"A", u""});
+  list.Add({u"c", u"u3", u"B", u""});
+  list.Add({u"b", u"u4", u"A", u""});
   list.SetSortKey(2);
   EXPECT_THAT(Column_(list, Column::Category), ElementsAre(u"A", u"A", u"B", u"B"));
   // Stable: within a category the previous (name) order is kept.
@@ -66,10 +65,10 @@ TEST(AddressListTest, SortingByCategoryAndBackRestoresNameOrder) {
 TEST(AddressListTest, RowsAddedOrChangedUnderCategoryKeyJoinTheirCategory) {
   AddressList list;
   list.SetSortKey(2);
-  AddEntry(list, {u"n1", u"", u"X", u""});
-  AddEntry(list, {u"n2", u"", u"Y", u""});
-  AddressRow& moved = AddEntry(list, {u"n3", u"", u"Y", u""});
-  AddEntry(list, {u"n4", u"", u"X", u""});
+  list.Add({u"n1", u"", u"X", u""});
+  list.Add({u"n2", u"", u"Y", u""});
+  AddressRow& moved = list.Add({u"n3", u"", u"Y", u""});
+  list.Add({u"n4", u"", u"X", u""});
   moved.SetSubItems(2, u"X");
   list.SetSortKey(2);
   EXPECT_THAT(Column_(list, Column::Category), ElementsAre(u"X", u"X", u"X", u"Y"));
@@ -94,15 +93,15 @@ TEST(AddressListTest, ComparisonIgnoresCaseFirstButOnlyIdenticalTextsAreEqual) {
 TEST(AddressListTest, CategoriesDifferingInCaseAreNeverInterleaved) {
   AddressList list;
   list.SetSortKey(2);
-  for (const char16_t* cat : {u"a", u"A", u"a", u"B", u"A", u"b"}) AddEntry(list, {u"n", u"", cat, u""});
+  for (const char16_t* cat : {u"a", u"A", u"a", u"B", u"A", u"b"}) list.Add({u"n", u"", cat, u""});
   EXPECT_THAT(Column_(list, Column::Category), ElementsAre(u"A", u"A", u"a", u"a", u"B", u"b"));
 }
 
 TEST(AddressListTest, RowReferenceFollowsItsRowAndIndexTracksIt) {
   AddressList list;
-  AddressRow& b = AddEntry(list, {u"b", u"3", u"", u""});
-  AddressRow& a = AddEntry(list, {u"a", u"2", u"", u""});
-  AddressRow& c = AddEntry(list, {u"c", u"1", u"", u""});
+  AddressRow& b = list.Add({u"b", u"3", u"", u""});
+  AddressRow& a = list.Add({u"a", u"2", u"", u""});
+  AddressRow& c = list.Add({u"c", u"1", u"", u""});
   EXPECT_EQ(a.Index(), 1);
   EXPECT_EQ(b.Index(), 2);
   EXPECT_EQ(c.Index(), 3);
@@ -133,8 +132,8 @@ TEST(AddressListTest, RemoveKeepsTheOrderOfTheRest) {
 
 TEST(AddressListTest, IdenticalRowsAreTwoRows) {
   AddressList list;
-  AddressRow& first = AddEntry(list, {u"same", u"u", u"c", u"m"});
-  AddressRow& second = AddEntry(list, {u"same", u"u", u"c", u"m"});
+  AddressRow& first = list.Add({u"same", u"u", u"c", u"m"});
+  AddressRow& second = list.Add({u"same", u"u", u"c", u"m"});
   EXPECT_NE(&first, &second);
   EXPECT_EQ(first.Index(), 1);  // the later one stands after the earlier
   EXPECT_EQ(second.Index(), 2);
@@ -218,6 +217,32 @@ TEST(AddressListTest, ObserversSeeEveryChange) {
   list.EndBulk();
   EXPECT_THAT(obs.log, ElementsAre("+?1", "+1", "+?1", "+1", "~1", "order?", "order", "order?", "order",
                                    "-?2", "-2", "reset?", "reset"));
+}
+
+// A whole entry goes in at once: one insertion, at its place under
+// whichever column sorts the list, with all four texts.
+TEST(AddressListTest, AnAddedEntryStandsInItsSortedPlaceWithAllItsTexts) {
+  const AddressEntry added{u"m", u"http://2/", u"B", u"note"};
+  struct Case {
+    std::int16_t sort_key;
+    std::int32_t position;
+  };
+  // The rows before: a http://3/ C z, b http://1/ A y, c http://4/ D x.
+  for (const Case& c : {Case{0, 4}, Case{1, 2}, Case{2, 2}, Case{3, 1}}) {
+    SCOPED_TRACE(c.sort_key);
+    AddressList list;
+    list.Add({u"a", u"http://3/", u"C", u"z"});
+    list.Add({u"b", u"http://1/", u"A", u"y"});
+    list.Add({u"c", u"http://4/", u"D", u"x"});
+    list.SetSortKey(c.sort_key);
+    RecordingObserver obs(list);
+    AddressRow& row = list.Add(added);
+    EXPECT_EQ(row.Entry(), added);
+    EXPECT_EQ(row.Index(), c.position);
+    EXPECT_EQ(&list.Item(c.position), &row);
+    const std::string at = std::to_string(c.position);
+    EXPECT_THAT(obs.log, ElementsAre("+?" + at, "+" + at));
+  }
 }
 
 TEST(AddressListTest, FillingManyRowsStaysCorrect) {

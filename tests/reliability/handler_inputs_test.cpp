@@ -25,6 +25,7 @@ namespace {
 
 using testing::Entries;
 using testing::FakeMainWindowView;
+using testing::KindOf;
 using testing::MainWindowRig;
 using testing::MemorySettingsStore;
 using testing::ReadBytes;
@@ -78,8 +79,8 @@ TEST(GarbageSettingsTest, EveryKeyFallsBackAloneAndTheCloseSavesGoodValues) {
       SCOPED_TRACE(std::string(garbage.what) + " in " + testing::ToUtf8(key));
       Sandbox dir;
       MainWindowRig app(dir / "Address.adr", SystemFileOps());
-      PutGoodSettings(app.settings);
-      app.settings.Put(kSettingsApp, kSectionWindow, key, garbage.text);
+      PutGoodSettings(*app.store);
+      app.store->Put(kSettingsApp, kSectionWindow, key, garbage.text);
       ++inputs;
       app.form.Form_Load();
 
@@ -96,13 +97,13 @@ TEST(GarbageSettingsTest, EveryKeyFallsBackAloneAndTheCloseSavesGoodValues) {
       // The close writes a value that reads back as what the window has.
       ASSERT_TRUE(app.form.Form_Unload());
       for (const Placement& p : placements) {
-        const auto saved = app.settings.Value(kSettingsApp, kSectionWindow, p.key);
+        const auto saved = app.store->Value(kSettingsApp, kSectionWindow, p.key);
         ASSERT_TRUE(saved);
         const std::optional<float> back = ParseTwips(*saved);
         ASSERT_TRUE(back) << testing::ToUtf8(*saved);
         EXPECT_EQ(*back, app.view.*p.field);
       }
-      EXPECT_EQ(app.settings.Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop), on_top ? u"True" : u"False");
+      EXPECT_EQ(app.store->Value(kSettingsApp, kSectionWindow, kKeyAlwaysTop), on_top ? u"True" : u"False");
     }
   }
   std::cout << "[ figures  ] garbage settings tried: " << inputs + static_cast<int>(GarbageTexts().size())
@@ -117,8 +118,8 @@ TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
     Sandbox dir;
     WriteBytes(dir / "Address.adr", "entry,http://example.com/,,\r\n");
     MainWindowRig app(dir / "Address.adr", SystemFileOps());
-    PutGoodSettings(app.settings);
-    app.settings.Put(kSettingsApp, kSectionBrowse, kKeyPath, garbage.text);
+    PutGoodSettings(*app.store);
+    app.store->Put(kSettingsApp, kSectionBrowse, kKeyPath, garbage.text);
     app.form.Form_Load();
     ASSERT_EQ(app.list.Count(), 1);
     app.list.Select(&app.list.Item(1));
@@ -142,7 +143,7 @@ TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
     app.form.mnuOption_Click();
     ASSERT_EQ(app.services.inputs.size(), 1u);
     EXPECT_TRUE(app.services.inputs[0].initial == garbage.text);
-    EXPECT_TRUE(app.settings.Value(kSettingsApp, kSectionBrowse, kKeyPath) == garbage.text);
+    EXPECT_TRUE(app.store->Value(kSettingsApp, kSectionBrowse, kKeyPath) == garbage.text);
     ASSERT_TRUE(app.form.Form_Unload());
   }
 }
@@ -168,15 +169,15 @@ TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnAskBeforeReplacing) {
   const std::string first_bytes = ReadBytes(path);
   EXPECT_EQ(first_bytes, "from the first copy,,,\r\nshared,http://shared/,,\r\n");
 
-  second.services.message_answers.push_back(kIdNo);
+  second.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(second.form.Form_Unload()) << "No keeps the window open";
   ASSERT_EQ(second.services.messages.size(), 1u);
   EXPECT_EQ(second.services.messages[0].text, AddressChangedText(path.u16string()));
-  EXPECT_EQ(second.services.messages[0].flags, kMbInfoYesNo);
+  EXPECT_EQ(KindOf(second.services.messages[0]), "Info+YesNo(Yes)");
   EXPECT_EQ(ReadBytes(path), first_bytes) << "the first copy's entries are not thrown away";
   EXPECT_EQ(second.list.Count(), 2);
 
-  second.services.message_answers.push_back(kIdYes);
+  second.services.message_answers.push_back(Answer::Yes);
   EXPECT_TRUE(second.form.Form_Unload());
   EXPECT_EQ(second.services.messages.size(), 2u);
   EXPECT_EQ(ReadBytes(path), "from the second copy,,,\r\nshared,http://shared/,,\r\n");
@@ -207,7 +208,7 @@ TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
     app.form.Form_Load();
     app.list.Add(u"mine");
     c.meanwhile(path);
-    if (c.asks) app.services.message_answers.push_back(kIdYes);
+    if (c.asks) app.services.message_answers.push_back(Answer::Yes);
     EXPECT_TRUE(app.form.Form_Unload());
     EXPECT_EQ(app.services.messages.size(), c.asks ? 1u : 0u);
     EXPECT_EQ(ReadBytes(path), "a,u,,\r\nmine,,,\r\n");
@@ -231,7 +232,7 @@ TEST(ChangedOnDiskTest, AnExportOverTheDataFileIsCaughtAtClose) {
   ASSERT_EQ(ReadBytes(path).rfind("Opera Hotlist version 2.0\r\n", 0), 0u)
       << "the export went over the data file";
 
-  app.services.message_answers.push_back(kIdYes);
+  app.services.message_answers.push_back(Answer::Yes);
   ASSERT_TRUE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 2u);  // the export's completion, then the question
   EXPECT_EQ(app.services.messages[1].text, AddressChangedText(path.u16string()));

@@ -22,6 +22,7 @@ namespace {
 
 using testing::DirectoryNames;
 using testing::Entries;
+using testing::KindOf;
 using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -125,20 +126,22 @@ TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
     MainWindowRig app(path, SystemFileOps());
     app.form.Form_Load();
     ASSERT_EQ(app.services.messages.size(), 1u);
-    EXPECT_EQ(app.services.messages[0].text, AddressReadFailedText(path.u16string(), u"Is a directory"));
-    EXPECT_EQ(app.services.messages[0].flags, kMbInfoOk);
+    EXPECT_EQ(app.services.messages[0].text,
+              AddressReadFailedText(path.u16string(), u"ファイルではなくフォルダーです。"));
+    EXPECT_EQ(KindOf(app.services.messages[0]), "Info+Ok");
     EXPECT_EQ(app.list.Count(), 0);
     app.list.Add(u"typed after the start");
 
-    app.services.message_answers = {overwrite ? kIdYes : kIdNo, kIdNo};
+    app.services.message_answers = {overwrite ? Answer::Yes : Answer::No, Answer::No};
     const bool closed = app.form.Form_Unload();
     ASSERT_GE(app.services.messages.size(), 2u);
     EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
-    EXPECT_EQ(app.services.messages[1].flags, kMbInfoYesNo);
+    EXPECT_EQ(KindOf(app.services.messages[1]), "Info+YesNo(Yes)");
     if (overwrite) {
       // The save fails on the directory; No keeps the window open.
       ASSERT_EQ(app.services.messages.size(), 3u);
-      EXPECT_EQ(app.services.messages[2].text, AddressWriteFailedText(path.u16string(), u"Is a directory"));
+      EXPECT_EQ(app.services.messages[2].text,
+                AddressWriteFailedText(path.u16string(), u"ファイルではなくフォルダーです。"));
       EXPECT_FALSE(closed);
       EXPECT_EQ(app.list.Count(), 1);
     } else {
@@ -157,10 +160,10 @@ std::string RunInReadOnlyDirectory(const std::filesystem::path& path) {
   app.form.Form_Load();
   const std::int32_t read = app.list.Count();
   app.list.Add(u"new");
-  app.services.message_answers = {kIdYes, kIdYes, kIdYes};
+  app.services.message_answers = {Answer::Yes, Answer::Yes, Answer::Yes};
   const bool closed = app.form.Form_Unload();
   std::string out = "read " + std::to_string(read) + (closed ? ", closed" : ", kept open");
-  for (const auto& m : app.services.messages) out += "\n" + std::to_string(m.flags) + " " + ToUtf8(m.text);
+  for (const auto& m : app.services.messages) out += "\n" + KindOf(m) + " " + ToUtf8(m.text);
   return out;
 }
 
@@ -172,6 +175,10 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   const std::string old_bytes = "a,http://a/,,\r\nb,http://b/,,\r\n";
   WriteBytes(path, old_bytes);
   ::chmod(path.c_str(), 0644);
+  // The file is the user's own and writable: only the folder refuses.
+  if (testing::RunningAsRoot()) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
   ::chmod(dir.path().c_str(), 0555);
 
   const std::string with_file = RunInChild([&] { return RunInReadOnlyDirectory(path); }, true);
@@ -179,8 +186,13 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
     GTEST_SKIP() << "running as root without the right to become nobody";
   // The start reads the file; the close tells why it cannot save, and the
   // user's Yes closes without saving.
-  EXPECT_EQ(with_file, "read 2, closed\n" + std::to_string(kMbInfoYesNo) + " " +
-                           ToUtf8(AddressWriteFailedText(path.u16string(), u"Permission denied")));
+  // The folder is named as what refuses the save.
+  EXPECT_EQ(with_file, "read 2, closed\nInfo+YesNo(Yes) " +
+                           ToUtf8(AddressWriteFailedText(path.u16string(), u"アクセスが拒否されました。",
+                                                         dir.path().u16string())));
+  EXPECT_NE(with_file.find("次のフォルダーに一時ファイルを作成できませんでした。\r\n" + dir.path().string() +
+                           "\r\nアクセスが拒否されました。"),
+            std::string::npos);
   EXPECT_EQ(ReadBytes(path), old_bytes);
   EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
 
@@ -189,13 +201,43 @@ TEST(HostileFileTest, AReadOnlyDirectory) {
   ::chmod(empty.path().c_str(), 0555);
   const auto missing = empty / "Address.adr";
   const std::string without_file = RunInChild([&] { return RunInReadOnlyDirectory(missing); }, true);
-  EXPECT_EQ(without_file, "read 0, closed\n" + std::to_string(kMbInfoOk) + " " +
-                              ToUtf8(AddressReadFailedText(missing.u16string(), u"Permission denied")) +
-                              "\n" + std::to_string(kMbInfoYesNo) + " " +
-                              ToUtf8(AddressUnreadOverwriteText(missing.u16string())) + "\n" +
-                              std::to_string(kMbInfoYesNo) + " " +
-                              ToUtf8(AddressWriteFailedText(missing.u16string(), u"Permission denied")));
+  EXPECT_EQ(without_file,
+            "read 0, closed\nInfo+Ok " +
+                ToUtf8(AddressReadFailedText(missing.u16string(), u"アクセスが拒否されました。")) +
+                "\nInfo+YesNo(Yes) " + ToUtf8(AddressUnreadOverwriteText(missing.u16string())) +
+                "\nInfo+YesNo(Yes) " +
+                ToUtf8(AddressWriteFailedText(missing.u16string(), u"アクセスが拒否されました。",
+                                              empty.path().u16string())));
   EXPECT_TRUE(DirectoryNames(empty.path()).empty());
+}
+
+// A read-only Address.adr in a writable folder: the close tells that it
+// cannot be written and asks; No keeps the window and every entry, and the
+// file keeps its bytes and its mode. Run as root too, whom the permission
+// bits do not stop.
+TEST(HostileFileTest, AReadOnlyFileIsToldAtTheClose) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string old_bytes = "a,http://a/,,\r\n";
+  WriteBytes(path, old_bytes);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  MainWindowRig app(path, SystemFileOps());
+  app.form.Form_Load();
+  app.list.Add(u"typed");
+  app.services.message_answers = {Answer::No};
+  EXPECT_FALSE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text,
+            u"アドレスファイルを保存できませんでした。\r\n" + path.u16string() +
+                u"\r\nファイルが読み取り専用です。\r\n保存せずに終了しますか？");
+  EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
+  EXPECT_EQ(app.list.Count(), 2);
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+  // Once the user makes it writable, the next close saves everything.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_TRUE(app.form.Form_Unload());
+  EXPECT_EQ(ReadBytes(path), "a,http://a/,,\r\ntyped,,,\r\n");
 }
 
 }  // namespace

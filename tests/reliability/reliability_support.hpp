@@ -1,8 +1,8 @@
 #pragma once
 
 // What the reliability tests share: lists of awkward entries, the main
-// window on fakes over any file layer, and running a piece of a test in a
-// child process (for kills, resource limits and dropping root).
+// window rig, and running a piece of a test in a child process (for kills,
+// resource limits and dropping root).
 
 #include <cstdint>
 #include <filesystem>
@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_main.hpp"
 #include "core/address_entry.hpp"
 #include "core/address_list.hpp"
-#include "core/ports/file_ops.hpp"
-#include "support/fake_main_window_view.hpp"
-#include "support/fake_window_services.hpp"
 #include "support/list_fixtures.hpp"
-#include "support/memory_settings_store.hpp"
-#include "system/system_services.hpp"
+#include "support/main_window_rig.hpp"
 
 namespace ostrel::testing {
 
@@ -33,18 +28,6 @@ std::vector<AddressEntry> InNameOrder(const std::vector<AddressEntry>& entries);
 
 // The names of the entries of a directory.
 std::vector<std::string> DirectoryNames(const std::filesystem::path& dir);
-
-// The main program on fakes, over the file layer the test chooses.
-struct MainWindowRig {
-  MainWindowRig(const std::filesystem::path& address_file, FileOps& files)
-      : form(FrmMainContext{list, view, services, settings, files, SystemCodec(), address_file}) {}
-
-  AddressList list;
-  FakeMainWindowView view;
-  FakeWindowServices services;
-  MemorySettingsStore settings;
-  FrmMain form;
-};
 
 // Runs `body` in a forked child and returns what it returned. With
 // `without_root`, a child of root first becomes the user nobody, so that

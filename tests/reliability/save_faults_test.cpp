@@ -21,6 +21,7 @@
 #include "support/faulty_file_ops.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
+#include "system/posix/error_text.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
@@ -32,6 +33,7 @@ using testing::Entries;
 using testing::FaultyFileOps;
 using testing::FileOp;
 using testing::InNameOrder;
+using testing::KindOf;
 using testing::MainWindowRig;
 using testing::ReadBytes;
 using testing::RunInChild;
@@ -108,8 +110,12 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
     ++faults_injected;
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().cause, FaultyFileOps::CauseOf(fault.error)) << "the system's cause, unchanged";
-    EXPECT_FALSE(s.error().path.empty());
-    EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    if (fault.step == FileOp::CreateTemp) {
+      EXPECT_EQ(s.error().kind, IoError::Kind::NoTemporaryFile);
+      EXPECT_EQ(s.error().path, dir.path()) << "the folder is named";
+    } else {
+      EXPECT_EQ(s.error().path.parent_path(), dir.path()) << s.error().path;
+    }
     EXPECT_EQ(files.Calls(FileOp::Replace), fault.step == FileOp::Replace ? 1 : 0)
         << "nothing replaced after a failure";
     if (fault.step == FileOp::Write) {
@@ -167,7 +173,9 @@ TEST_F(SaveFaultTest, ARealWriteStoppingShortHarmsNothing) {
       if (s.ok()) return std::string("saved");
       return s.error().path.filename().string() + "|" + testing::ToUtf8(s.error().cause);
     });
-    EXPECT_THAT(outcome, ::testing::MatchesRegex("Address\\.adr\\.[0-9]+\\.tmp\\|File too large")) << outcome;
+    EXPECT_THAT(outcome,
+                ::testing::MatchesRegex("Address\\.adr\\.[0-9a-f]{16}\\.tmp\\|ファイルが大きすぎます。"))
+        << outcome;
     EXPECT_EQ(ReadBytes(path), old_bytes_);
     EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
   }
@@ -191,16 +199,18 @@ TEST_F(SaveFaultTest, AFailedSaveAtCloseIsToldAndNothingIsLost) {
       MainWindowRig app(path, files);
       app.form.Form_Load();
       ASSERT_EQ(app.list.Count(), static_cast<std::int32_t>(old_entries_.size()));
-      testing::AddEntry(app.list, {u"added in this run", u"http://new/", u"", u""});
+      app.list.Add({u"added in this run", u"http://new/", u"", u""});
       const auto entries = Entries(app.list);
 
-      app.services.message_answers.push_back(close_anyway ? kIdYes : kIdNo);
+      app.services.message_answers.push_back(close_anyway ? Answer::Yes : Answer::No);
       ++faults_injected;
       EXPECT_EQ(app.form.Form_Unload(), close_anyway);
       ASSERT_EQ(app.services.messages.size(), 1u);
+      // A temporary file that cannot be made blames the folder.
+      const std::u16string folder = fault.step == FileOp::CreateTemp ? dir.path().u16string() : u"";
       EXPECT_EQ(app.services.messages[0].text,
-                AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error)));
-      EXPECT_EQ(app.services.messages[0].flags, kMbInfoYesNo);
+                AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(fault.error), folder));
+      EXPECT_EQ(KindOf(app.services.messages[0]), "Info+YesNo(Yes)");
       EXPECT_EQ(ReadBytes(path), old_bytes_);
       EXPECT_EQ(Entries(app.list), entries) << "the window still holds every entry";
       if (close_anyway) continue;
@@ -249,7 +259,7 @@ TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
 
       files.Heal();
       app.list.Add(u"typed");
-      app.services.message_answers.push_back(replace ? kIdYes : kIdNo);
+      app.services.message_answers.push_back(replace ? Answer::Yes : Answer::No);
       EXPECT_TRUE(app.form.Form_Unload());
       ASSERT_EQ(app.services.messages.size(), 2u);
       EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
@@ -297,11 +307,10 @@ TEST_F(SaveFaultTest, ASecondCopyStartingDuringASaveMakesItFailLoudly) {
   app.list.Add(u"added");
   const auto entries = Entries(app.list);
 
-  app.services.message_answers.push_back(kIdNo);
+  app.services.message_answers.push_back(Answer::No);
   EXPECT_FALSE(app.form.Form_Unload());
   ASSERT_EQ(app.services.messages.size(), 1u);
-  EXPECT_EQ(app.services.messages[0].text,
-            AddressWriteFailedText(path.u16string(), FaultyFileOps::CauseOf(ENOENT)));
+  EXPECT_EQ(app.services.messages[0].text, AddressWriteFailedText(path.u16string(), ErrorCause(ENOENT)));
   EXPECT_EQ(ReadBytes(path), old_bytes_);
 
   EXPECT_TRUE(app.form.Form_Unload());

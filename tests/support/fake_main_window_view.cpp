@@ -74,10 +74,9 @@ void FakeMainWindowView::SetMenuChecked(MenuItem item, bool value) {
   Record(log_, "view.SetMenuChecked(" + MenuItemName(item) + "," + (value ? "1" : "0") + ")");
   checked[item] = value;
 }
-void FakeMainWindowView::SetWindowPos(int insert_after, unsigned flags) {
-  Record(log_, "view.SetWindowPos(" + std::to_string(insert_after) + "," + std::to_string(flags) + ")");
-  if (insert_after == kHwndTopmost) topmost = true;
-  if (insert_after == kHwndNoTopmost) topmost = false;
+void FakeMainWindowView::SetAlwaysOnTop(bool on_top) {
+  Record(log_, std::string("view.SetAlwaysOnTop(") + (on_top ? "1" : "0") + ")");
+  topmost = on_top;
 }
 MenuItem FakeMainWindowView::PopupMenu() {
   Record(log_, "view.PopupMenu");
@@ -87,12 +86,7 @@ MenuItem FakeMainWindowView::PopupMenu() {
   popup_answers.pop_front();
   return item;
 }
-void FakeMainWindowView::ReleaseCapture() { Record(log_, "view.ReleaseCapture"); }
-std::intptr_t FakeMainWindowView::SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
-  Record(log_, "view.SendMessageA(" + std::to_string(message) + "," + std::to_string(wparam) + "," +
-                   std::to_string(lparam) + ")");
-  return 0;
-}
+void FakeMainWindowView::BeginMoveDrag() { Record(log_, "view.BeginMoveDrag"); }
 void FakeMainWindowView::Unload() {
   Record(log_, "view.Unload");
   ++unloads;

@@ -30,17 +30,16 @@ class FakeMainWindowView final : public MainWindowView {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
-  void SetWindowPos(int insert_after, unsigned flags) override;
+  void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
-  void ReleaseCapture() override;
-  std::intptr_t SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void BeginMoveDrag() override;
   void Unload() override;
 
   // The window's state as a test sets and reads it.
   float top = 0, left = 0, width = 0, height = 0;
   float client_width = 2880, client_height = 3600;
   std::map<MenuItem, bool> checked;
-  // The stacking the last SetWindowPos asked for; nullopt before any call.
+  // The stacking the last SetAlwaysOnTop asked for; nullopt before any call.
   std::optional<bool> topmost;
   struct Rect {
     float left, top, width, height;

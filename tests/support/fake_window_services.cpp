@@ -2,34 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace ostrel::testing {
 
 namespace {
 
 const char* FieldName(EditField field) {
   switch (field) {
-    case EditField::Name: return "txtName";
-    case EditField::URL: return "txtURL";
-    case EditField::Category: return "txtCategory";
-    case EditField::Comment: break;
+    case EditField::Name:
+      return "txtName";
+    case EditField::URL:
+      return "txtURL";
+    case EditField::Category:
+      return "txtCategory";
+    case EditField::Comment:
+      break;
   }
   return "txtComment";
 }
 
-std::string Hex(int value) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), digits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + out;
-}
-
 }  // namespace
 
-FakeEntryDialogView::FakeEntryDialogView(std::shared_ptr<DialogRecord> record, std::optional<DialogScript> script,
-                                         CallLog* log)
+std::string KindOf(const MessageRequest& request) {
+  const auto answer_name = [](Answer answer) -> std::string {
+    switch (answer) {
+      case Answer::Ok:
+        return "Ok";
+      case Answer::Yes:
+        return "Yes";
+      case Answer::No:
+        break;
+    }
+    return "No";
+  };
+  const std::string icon = request.icon == MessageIcon::Information ? "Info" : "?";
+  if (request.buttons == MessageButtons::Ok) {
+    // An OK box whose default is anything but OK is a defect to show.
+    return icon + "+Ok" +
+           (request.default_answer == Answer::Ok ? "" : "(" + answer_name(request.default_answer) + ")");
+  }
+  return icon + "+YesNo(" + answer_name(request.default_answer) + ")";
+}
+
+FakeEntryDialogView::FakeEntryDialogView(std::shared_ptr<DialogRecord> record,
+                                         std::optional<DialogScript> script, CallLog* log)
     : record_(std::move(record)), script_(std::move(script)), log_(log) {
   for (EditField f : {EditField::Name, EditField::URL, EditField::Category, EditField::Comment}) {
     record_->fields[f] = u"";
@@ -80,12 +97,12 @@ void FakeEntryDialogView::ShowModal() {
   }
   switch (script_->button) {
     case DialogButton::Ok:
-      Record(log_, "dialog.Press(Command1)");
-      events_->Command1_Click();
+      Record(log_, "dialog.Press(OK)");
+      events_->OkButton_Click();
       break;
     case DialogButton::Cancel:
-      Record(log_, "dialog.Press(Command2)");
-      events_->Command2_Click();
+      Record(log_, "dialog.Press(Cancel)");
+      events_->CancelButton_Click();
       break;
     case DialogButton::CloseBox:
       Record(log_, "dialog.Press(CloseBox)");
@@ -100,24 +117,29 @@ void FakeEntryDialogView::Hide() {
   record_->hidden = true;
 }
 
-int FakeWindowServices::MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) {
-  Record(log_, "services.MessageBox(" + ToUtf8(text) + "," + Hex(flags) + "," +
-                   (title ? ToUtf8(*title) : std::string("-")) + ")");
-  messages.push_back({std::u16string(text), flags,
-                      title ? std::optional<std::u16string>(std::u16string(*title)) : std::nullopt});
-  if (!message_answers.empty()) {
-    const int answer = message_answers.front();
-    message_answers.pop_front();
-    return answer;
+Answer FakeWindowServices::MessageBox(const MessageRequest& request) {
+  Record(log_, "services.MessageBox(" + ToUtf8(request.text) + "," + KindOf(request) + "," +
+                   (request.title ? ToUtf8(*request.title) : std::string("-")) + ")");
+  messages.push_back(request);
+  if (while_message_open) {
+    // Taken out first: a box opened from inside it must not run it again.
+    const std::function<void()> meanwhile = std::exchange(while_message_open, nullptr);
+    meanwhile();
   }
-  if ((flags & 0x0F) == kMbYesNo) {
-    ADD_FAILURE() << "unscripted question: " << ToUtf8(text);
-    return kIdNo;
+  // An OK box takes no answer from the script: the script holds the
+  // answers to the questions alone, in order.
+  if (request.buttons == MessageButtons::Ok) return Answer::Ok;
+  if (message_answers.empty()) {
+    ADD_FAILURE() << "unscripted question: " << ToUtf8(request.text);
+    return Answer::No;
   }
-  return kIdOk;
+  const Answer answer = message_answers.front();
+  message_answers.pop_front();
+  return answer;
 }
 
-std::optional<std::u16string> FakeWindowServices::InputBox(std::u16string_view prompt, std::u16string_view initial) {
+std::optional<std::u16string> FakeWindowServices::InputBox(std::u16string_view prompt,
+                                                           std::u16string_view initial) {
   Record(log_, "services.InputBox(" + ToUtf8(prompt) + "," + ToUtf8(initial) + ")");
   inputs.push_back({std::u16string(prompt), std::u16string(initial)});
   if (input_answers.empty()) {
@@ -129,7 +151,8 @@ std::optional<std::u16string> FakeWindowServices::InputBox(std::u16string_view p
   return answer;
 }
 
-std::optional<std::u16string> FakeWindowServices::ShowSave(std::u16string_view filter, std::u16string_view file_name) {
+std::optional<std::u16string> FakeWindowServices::ShowSave(std::u16string_view filter,
+                                                           std::u16string_view file_name) {
   Record(log_, "services.ShowSave(" + ToUtf8(filter) + "," + ToUtf8(file_name) + ")");
   saves.push_back({std::u16string(filter), std::u16string(file_name)});
   if (save_answers.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,15 +55,13 @@ class FakeEntryDialogView final : public EntryDialogView {
   std::optional<DialogScript> script_;
   CallLog* log_;
   EntryDialogEvents* events_ = nullptr;
-  std::u16string caption_ = u"Form1";
+  std::u16string caption_;
   bool shown_ = false;
 };
 
-struct MessageCall {
-  std::u16string text;
-  int flags;
-  std::optional<std::u16string> title;
-};
+// What kind of box a request asks for, for logs and checks: "Info+Ok",
+// or "Info+YesNo(Yes)" / "Info+YesNo(No)" with the default button.
+std::string KindOf(const MessageRequest& request);
 struct InputCall {
   std::u16string prompt, initial;
 };
@@ -77,26 +76,30 @@ struct LaunchAnswer {
 // Dialogs and process launch answered from scripts, each call recorded in
 // order. An unscripted question (a Yes/No box, a prompt, a save dialog, an
 // entry dialog) fails the test: the test must say what the user answers.
-// An OK-only box needs no script and answers OK.
+// An OK-only box needs no script, takes none and answers OK; the script of
+// message answers holds the answers to the questions alone.
 class FakeWindowServices final : public WindowServices {
  public:
   explicit FakeWindowServices(CallLog* log = nullptr) : log_(log) {}
 
-  int MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) override;
+  Answer MessageBox(const MessageRequest& request) override;
   std::optional<std::u16string> InputBox(std::u16string_view prompt, std::u16string_view initial) override;
   std::optional<std::u16string> ShowSave(std::u16string_view filter, std::u16string_view file_name) override;
   std::unique_ptr<EntryDialogView> CreateEntryDialog() override;
   bool StartProcess(const LaunchCommand& command, std::u16string& error) override;
 
   // Scripts, consumed front first.
-  std::deque<int> message_answers;
+  std::deque<Answer> message_answers;
   std::deque<std::optional<std::u16string>> input_answers;
   std::deque<std::optional<std::u16string>> save_answers;
   std::deque<DialogScript> dialog_scripts;
   std::deque<LaunchAnswer> launch_answers;  // none left: the launch succeeds
+  // Runs while a message box is open, before it is answered: what the
+  // window system may deliver meanwhile (another close, a session end).
+  std::function<void()> while_message_open;
 
   // What was asked, in order.
-  std::vector<MessageCall> messages;
+  std::vector<MessageRequest> messages;
   std::vector<InputCall> inputs;
   std::vector<SaveCall> saves;
   std::vector<LaunchCommand> launches;

@@ -84,6 +84,12 @@ class FaultyFileOps : public FileOps {
   IoStatus ReadPieces(const std::filesystem::path& path,
                       const std::function<void(std::string_view)>& piece) override;
   IoStatus CreateIfMissing(const std::filesystem::path& path) override;
+  // Passed on untouched (and not logged), so that a save through this layer
+  // follows links and refuses read-only files as the inner layer does.
+  IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) override {
+    return inner_.FinalPath(path, final_path);
+  }
+  IoStatus CheckWritable(const std::filesystem::path& path) override { return inner_.CheckWritable(path); }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;

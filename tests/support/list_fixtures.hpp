@@ -6,20 +6,10 @@
 
 namespace ostrel::testing {
 
-// Adds one entry as the data file's reader and the entry dialog do: Add
-// with the name, then the three SubItems.
-inline AddressRow& AddEntry(AddressList& list, const AddressEntry& e) {
-  AddressRow& row = list.Add(e.Name);
-  row.SetSubItems(1, e.URL);
-  row.SetSubItems(2, e.Category);
-  row.SetSubItems(3, e.Comment);
-  return row;
-}
-
-// Adds the entries as the data file's reader does, in one bulk fill.
+// Adds the entries in one bulk fill, as the data file's reader does.
 inline void Fill(AddressList& list, const std::vector<AddressEntry>& entries) {
   list.BeginBulk();
-  for (const auto& e : entries) AddEntry(list, e);
+  for (const auto& e : entries) list.Add(e);
   list.EndBulk();
 }
 

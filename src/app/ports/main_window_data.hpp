@@ -57,22 +57,9 @@ inline constexpr std::array<ColumnSpec, 4> kListColumns{{
     {u"コメント", 1600},
 }};
 
-// Twips in one logical pixel at 96 dots per inch.
-inline constexpr int kTwipsPerPixel = 15;
-
 // Mouse buttons as MouseDown reports them.
 inline constexpr int kLeftButton = 1;
 inline constexpr int kRightButton = 2;
 inline constexpr int kMiddleButton = 4;
-
-// SetWindowPos arguments used by the always-on-top toggle.
-inline constexpr int kHwndTopmost = -1;
-inline constexpr int kHwndNoTopmost = -2;
-inline constexpr unsigned kSwpNoSize = 0x0001;
-inline constexpr unsigned kSwpNoMove = 0x0002;
-
-// The message that hands the window to the system's move loop.
-inline constexpr unsigned kWmNcLButtonDown = 0xA1;
-inline constexpr unsigned kHtCaption = 2;
 
 }  // namespace ostrel

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "app/ports/main_window_data.hpp"
 
 namespace ostrel {
@@ -33,16 +30,16 @@ class MainWindowView {
   virtual bool MenuChecked(MenuItem item) const = 0;
   virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
 
-  // SetWindowPos with the window's handle: only the z-order changes.
-  virtual void SetWindowPos(int insert_after, unsigned flags) = 0;
+  // Keeps the window above all others (true) or stacks it as usual (false).
+  // Only the stacking changes, never place or size.
+  virtual void SetAlwaysOnTop(bool on_top) = 0;
 
   // Opens mnuPopup at the pointer; returns the chosen item, or None.
   virtual MenuItem PopupMenu() = 0;
 
-  // The move by drag: ReleaseCapture, then SendMessageA(WM_NCLBUTTONDOWN,
-  // HTCAPTION, 0) hands the window to the system's move loop.
-  virtual void ReleaseCapture() = 0;
-  virtual std::intptr_t SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
+  // Hands the window to a move that follows the pointer while the button
+  // that went down is held, as a drag of a title bar would.
+  virtual void BeginMoveDrag() = 0;
 
   // Closes the window: the toolkit then calls FrmMain::Form_Unload.
   virtual void Unload() = 0;

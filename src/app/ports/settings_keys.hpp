@@ -2,12 +2,14 @@
 
 #include <string_view>
 
+#include "app/ports/program_titles.hpp"
+
 namespace ostrel {
 
 // Where both programs keep their settings. The main program writes these
 // sections and the settings remover deletes them, so the names live here,
 // once, beside the store itself.
-inline constexpr std::u16string_view kSettingsApp = u"Tamsarin";
+inline constexpr std::u16string_view kSettingsApp = kOstrelTitle;
 
 inline constexpr std::u16string_view kSectionWindow = u"Window";
 inline constexpr std::u16string_view kKeyTop = u"Top";

@@ -17,9 +17,9 @@ enum class EditField { Name, URL, Category, Comment };
 class EntryDialogEvents {
  public:
   virtual ~EntryDialogEvents() = default;
-  virtual void Command1_Click() = 0;  // "&OK"
-  virtual void Command2_Click() = 0;  // "キャンセル"
-  virtual void Form_Close() = 0;      // the close box or the system's close command
+  virtual void OkButton_Click() = 0;      // "&OK"
+  virtual void CancelButton_Click() = 0;  // "キャンセル"
+  virtual void Form_Close() = 0;          // the close box or the system's close command
 };
 
 // The toolkit's side of frmEdit: a modal dialog built from the shared

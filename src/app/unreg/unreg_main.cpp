@@ -22,10 +22,10 @@ int UnRegMain(SettingsStore& settings, MessageBoxService& messages) {
     if (!status.cause.empty()) failures.append(u"\r\n").append(status.cause);
   }
   if (!failures.empty()) {
-    messages.MessageBox(failures, kMbInfoOk, std::nullopt);
+    messages.MessageBox(Notice(failures));
     return 1;
   }
-  messages.MessageBox(kUnRegDone, kMbInfoOk, std::nullopt);
+  messages.MessageBox(Notice(kUnRegDone));
   return 0;
 }
 

@@ -14,6 +14,35 @@ namespace ostrel {
 
 // The file layer, as one seam: the system's implementation in production,
 // a failing one in tests that prove no step of a save can lose data.
+// The name of a temporary file for a save of `target`: the target's file
+// name, a dot, `unique` as sixteen lowercase hexadecimal digits and ".tmp"
+// (Address.adr.0123456789abcdef.tmp).
+inline std::filesystem::path TemporaryFileName(const std::filesystem::path& target, std::uint64_t unique) {
+  std::filesystem::path::string_type name = target.filename().native();
+  name += '.';
+  for (int shift = 60; shift >= 0; shift -= 4) name += "0123456789abcdef"[(unique >> shift) & 0xF];
+  name += std::filesystem::path(".tmp").native();
+  return name;
+}
+
+// True when `name` (a file name, no folder) is one that TemporaryFileName
+// gives for `target`, exactly: a user's own "Address.adr.backup.tmp" is not.
+inline bool IsTemporaryFileName(const std::filesystem::path& target, const std::filesystem::path& name) {
+  using String = std::filesystem::path::string_type;
+  const String& n = name.native();
+  const String stem = target.filename().native();
+  const String suffix = std::filesystem::path(".tmp").native();
+  constexpr std::size_t kDigits = 16;
+  if (n.size() != stem.size() + 1 + kDigits + suffix.size()) return false;
+  if (n.compare(0, stem.size(), stem) != 0 || n[stem.size()] != '.') return false;
+  if (n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  for (std::size_t i = stem.size() + 1; i < stem.size() + 1 + kDigits; ++i) {
+    const auto c = n[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 class FileOps {
  public:
   using Handle = std::intptr_t;
@@ -39,9 +68,24 @@ class FileOps {
   // existing file alone.
   virtual IoStatus CreateIfMissing(const std::filesystem::path& path) = 0;
 
+  // Where a save of `path` goes: `path` itself or, when `path` is a
+  // symbolic link, the file its links end at (which need not exist yet),
+  // so that the save leaves the link a link. Fails when the links cannot be
+  // followed. The default is `path`.
+  virtual IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) {
+    final_path = path;
+    return IoStatus::Ok();
+  }
+  // Fails, with an IoError of kind ReadOnly, when the file at `path` exists
+  // and may not be written; a missing file passes. The default passes all.
+  virtual IoStatus CheckWritable(const std::filesystem::path& path) {
+    static_cast<void>(path);
+    return IoStatus::Ok();
+  }
+
   // Creates a new, uniquely named file in the directory of `target` and
-  // opens it for writing. The name starts with the target's file name and
-  // ends in ".tmp", so leftovers are recognisable.
+  // opens it for writing. Its name is TemporaryFileName(target, n) for some
+  // n, so that leftovers are recognisable and nothing else is taken for one.
   virtual IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                               Handle& handle) = 0;
   // Opens `path` for writing, creating it or emptying it.

@@ -9,7 +9,10 @@ namespace ostrel {
 // Why a file operation failed: the path it was working on and the system's
 // own description of the cause, ready to be shown to the user.
 struct IoError {
-  enum class Kind { NotFound, Other };
+  // NoTemporaryFile: a save could not make its temporary file in the folder
+  // that `path` names, so the folder is what to blame. ReadOnly: the file
+  // exists and may not be written.
+  enum class Kind { NotFound, NoTemporaryFile, ReadOnly, Other };
   Kind kind = Kind::Other;
   std::filesystem::path path;
   std::u16string cause;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/ports/main_window_data.hpp"
-#include "gui/qt/twips.hpp"
+#include "app/ports/twips.hpp"
 
 namespace ostrel {
 
@@ -52,8 +52,7 @@ AddressListView::AddressListView(AddressList& list, QWidget* parent)
   head->setSortIndicatorShown(false);
   head->setContextMenuPolicy(Qt::NoContextMenu);
   for (std::size_t i = 0; i < kListColumns.size(); ++i) {
-    head->resizeSection(static_cast<int>(i),
-                        PixelsFromTwips(static_cast<float>(kListColumns[i].width_twips)));
+    head->resizeSection(static_cast<int>(i), PixelsFromTwips(kListColumns[i].width_twips));
   }
   connect(head, &QHeaderView::sectionClicked, this, [this](int logical) { emit ColumnClick(logical + 1); });
 

@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/ports/edit_form_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "gui/qt/window_hints.hpp"
 
 namespace ostrel {
@@ -17,10 +17,8 @@ namespace ostrel {
 namespace {
 
 QRect PixelRect(const EditControlSpec& layout_entry) {
-  return {PixelsFromTwips(static_cast<float>(layout_entry.left)),
-          PixelsFromTwips(static_cast<float>(layout_entry.top)),
-          PixelsFromTwips(static_cast<float>(layout_entry.width)),
-          PixelsFromTwips(static_cast<float>(layout_entry.height))};
+  return {PixelsFromTwips(layout_entry.left), PixelsFromTwips(layout_entry.top),
+          PixelsFromTwips(layout_entry.width), PixelsFromTwips(layout_entry.height)};
 }
 
 QString NameOf(const EditControlSpec& layout_entry) {
@@ -33,12 +31,10 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmEdit"));
-  setWindowTitle(ToQString(kEditDesignCaption));
-  setFixedSize(PixelsFromTwips(static_cast<float>(kEditClientWidth)),
-               PixelsFromTwips(static_cast<float>(kEditClientHeight)));
+  setFixedSize(PixelsFromTwips(kEditClientWidth), PixelsFromTwips(kEditClientHeight));
 
   std::vector<std::pair<QLabel*, EditField>> labels;
-  std::vector<std::pair<int, QWidget*>> focusable;  // tab index, control
+  QWidget* previous_stop = nullptr;  // the tab order follows the table
   for (const EditControlSpec& layout_entry : kEditControls) {
     QWidget* control = nullptr;
     switch (layout_entry.kind) {
@@ -56,39 +52,33 @@ QtEntryDialog::QtEntryDialog(QWidget* owner)
         auto* box = new QLineEdit(this);
         box->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
         if (layout_entry.field) boxes_[static_cast<std::size_t>(*layout_entry.field)] = box;
-        focusable.emplace_back(layout_entry.tab_index, box);
         control = box;
         break;
       }
       case ControlKind::Button: {
         auto* button = new QPushButton(ToQString(layout_entry.caption), this);
-        button->setDefault(layout_entry.is_default);
-        if (layout_entry.is_default) {
-          command1_ = button;
-        } else {
-          command2_ = button;
-        }
-        focusable.emplace_back(layout_entry.tab_index, button);
+        button->setDefault(layout_entry.role == ButtonRole::Ok);
+        if (layout_entry.role == ButtonRole::Ok) ok_button_ = button;
+        if (layout_entry.role == ButtonRole::Cancel) cancel_button_ = button;
         control = button;
         break;
       }
     }
     control->setObjectName(NameOf(layout_entry));
     control->setGeometry(PixelRect(layout_entry));
+    if (layout_entry.kind != ControlKind::Label) {
+      if (previous_stop != nullptr) setTabOrder(previous_stop, control);
+      previous_stop = control;
+    }
   }
   // A label's access key moves the focus to the box of its field.
   for (const auto& [label, field] : labels) label->setBuddy(Box(field));
 
-  std::sort(focusable.begin(), focusable.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < focusable.size(); ++i)
-    setTabOrder(focusable[i - 1].second, focusable[i].second);
-
-  connect(command1_, &QPushButton::clicked, this, [this] {
-    if (events_ != nullptr) events_->Command1_Click();
+  connect(ok_button_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->OkButton_Click();
   });
-  connect(command2_, &QPushButton::clicked, this, [this] {
-    if (events_ != nullptr) events_->Command2_Click();
+  connect(cancel_button_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->CancelButton_Click();
   });
 }
 

@@ -11,7 +11,7 @@ namespace ostrel {
 
 // frmEdit on Qt, laid out from the shared control table: a fixed-size dialog
 // with only a close box, four bordered labels whose access keys focus the
-// box beside them, four text boxes and two buttons, Command1 the default.
+// box beside them, four text boxes and two buttons, OK the default.
 // Its buttons and close box call the bound EntryDialogEvents; Escape does
 // nothing.
 class QtEntryDialog final : public QDialog, public EntryDialogView {
@@ -22,8 +22,8 @@ class QtEntryDialog final : public QDialog, public EntryDialogView {
   ~QtEntryDialog() override;
 
   QLineEdit* Box(EditField field) const { return boxes_[static_cast<std::size_t>(field)]; }
-  QPushButton* Command1() const { return command1_; }
-  QPushButton* Command2() const { return command2_; }
+  QPushButton* OkButton() const { return ok_button_; }
+  QPushButton* CancelButton() const { return cancel_button_; }
 
   // EntryDialogView
   void Bind(EntryDialogEvents* events) override { events_ = events; }
@@ -41,8 +41,8 @@ class QtEntryDialog final : public QDialog, public EntryDialogView {
  private:
   EntryDialogEvents* events_ = nullptr;
   std::array<QLineEdit*, 4> boxes_{};
-  QPushButton* command1_ = nullptr;
-  QPushButton* command2_ = nullptr;
+  QPushButton* ok_button_ = nullptr;
+  QPushButton* cancel_button_ = nullptr;
   bool shown_once_ = false;
 };
 

@@ -12,9 +12,9 @@
 
 #include "app/frm_main.hpp"
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/app_icon.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "gui/qt/window_hints.hpp"
 
 namespace ostrel {
@@ -125,9 +125,7 @@ void QtMainWindow::SetMenuChecked(MenuItem item, bool checked) {
   action->setChecked(checked);
 }
 
-void QtMainWindow::SetWindowPos(int insert_after, unsigned /*flags: only the stacking ever changes*/) {
-  if (insert_after != kHwndTopmost && insert_after != kHwndNoTopmost) return;
-  const bool on_top = insert_after == kHwndTopmost;
+void QtMainWindow::SetAlwaysOnTop(bool on_top) {
   // setWindowFlag would hide and re-create a shown window; the QWindow
   // changes its stacking in place and keeps place and size.
   Qt::WindowFlags flags = windowFlags();
@@ -161,21 +159,16 @@ void QtMainWindow::OnListMouseDown(int button, QPoint global_position) {
   press_pending_ = false;
 }
 
-void QtMainWindow::ReleaseCapture() {
+void QtMainWindow::BeginMoveDrag() {
+  // The list lets go of the pointer, so that the move receives it.
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-}
-
-std::intptr_t QtMainWindow::SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t /*lparam*/) {
-  // The one message the handlers send: a press on the caption, which hands
-  // the window to the move that follows the pointer.
-  if (message == kWmNcLButtonDown && wparam == kHtCaption) {
-    if (press_pending_) {
-      drag_->Begin({}, press_position_, press_button_);
-    } else {
-      drag_->Begin({}, QCursor::pos(), Qt::LeftButton);
-    }
+  // The move starts from where the button went down when a press asked
+  // for it, and from the pointer otherwise.
+  if (press_pending_) {
+    drag_->Begin({}, press_position_, press_button_);
+  } else {
+    drag_->Begin({}, QCursor::pos(), Qt::LeftButton);
   }
-  return 0;
 }
 
 // --- Closing -----------------------------------------------------------------
@@ -183,22 +176,17 @@ std::intptr_t QtMainWindow::SendMessageA(unsigned message, std::uintptr_t wparam
 void QtMainWindow::Unload() { close(); }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
-  // A second close while the Unload handler still asks its questions, or
-  // after the window is gone, must not save a second time.
-  if (unloading_ || unloaded_) {
-    event->setAccepted(unloaded_);
-    return;
-  }
-  unloading_ = true;
+  // The Unload handler decides, and runs its save once however many closes
+  // arrive (a second one while it asks, or after the window is gone).
   const bool close = handlers_ == nullptr || handlers_->Form_Unload();
-  unloading_ = false;
   if (!close) {
     event->ignore();
     return;
   }
-  unloaded_ = true;
   drag_->End();
   event->accept();
+  if (unloaded_) return;
+  unloaded_ = true;
   emit Unloaded();
 }
 

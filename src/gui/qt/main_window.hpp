@@ -3,7 +3,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
-#include <cstdint>
 
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
@@ -57,10 +56,9 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
-  void SetWindowPos(int insert_after, unsigned flags) override;
+  void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
-  void ReleaseCapture() override;
-  std::intptr_t SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void BeginMoveDrag() override;
   void Unload() override;
 
  signals:
@@ -89,8 +87,7 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   Qt::MouseButton press_button_ = Qt::LeftButton;
   bool press_pending_ = false;
   bool shown_once_ = false;
-  bool unloading_ = false;
-  bool unloaded_ = false;
+  bool unloaded_ = false;  // Unloaded has been emitted
 };
 
 }  // namespace ostrel

@@ -16,9 +16,8 @@ namespace ostrel {
 QtWindowServices::QtWindowServices(QString app_title, QWidget* owner)
     : app_title_(std::move(app_title)), owner_(owner) {}
 
-int QtWindowServices::MessageBox(std::u16string_view text, int flags,
-                                 std::optional<std::u16string_view> title) {
-  return ShowMessageBox(owner_, app_title_, text, flags, title);
+Answer QtWindowServices::MessageBox(const MessageRequest& request) {
+  return ShowMessageBox(owner_, app_title_, request);
 }
 
 std::optional<std::u16string> QtWindowServices::InputBox(std::u16string_view prompt,

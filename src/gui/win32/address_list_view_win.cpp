@@ -31,7 +31,7 @@ AddressListView::AddressListView(HWND parent, int control_id, AddressList& list,
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
     column.fmt = LVCFMT_LEFT;
-    column.cx = TwipsToPixels(kListColumns[i].width_twips, dpi_);
+    column.cx = PixelsFromTwips(kListColumns[i].width_twips, dpi_);
     column.pszText = caption.data();
     column.iSubItem = static_cast<int>(i);
     SendMessageW(list_view_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));

@@ -1,14 +1,11 @@
 #pragma once
 
-// windows.h first, then the system headers that need its types.
-#include "system/win32/windows_api.hpp"
-// (end of the windows.h group)
-
-#include <commctrl.h>
-
 #include <cstdint>
 
 #include "core/address_list.hpp"
+#include "system/win32/windows_api.hpp"
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 namespace ostrel::win32 {
 

@@ -1,16 +1,6 @@
 #include "gui/win32/dpi.hpp"
 
-#include <cmath>
-
 namespace ostrel::win32 {
-
-int TwipsToPixels(double twips, UINT dpi) {
-  return static_cast<int>(std::lround(twips * dpi / kTwipsPerInch));
-}
-
-float PixelsToTwips(int pixels, UINT dpi) {
-  return static_cast<float>(static_cast<double>(pixels) * kTwipsPerInch / dpi);
-}
 
 UINT WindowDpi(HWND window) {
   const UINT dpi = window != nullptr ? GetDpiForWindow(window) : 0;
@@ -27,10 +17,10 @@ RECT ToPixels(const TwipsRect& rect, UINT dpi) {
   // Each edge is converted on its own, so that neighbouring controls that
   // share an edge in twips share it in pixels too.
   RECT out;
-  out.left = TwipsToPixels(rect.left, dpi);
-  out.top = TwipsToPixels(rect.top, dpi);
-  out.right = TwipsToPixels(rect.left + rect.width, dpi);
-  out.bottom = TwipsToPixels(rect.top + rect.height, dpi);
+  out.left = PixelsFromTwips(rect.left, dpi);
+  out.top = PixelsFromTwips(rect.top, dpi);
+  out.right = PixelsFromTwips(rect.left + rect.width, dpi);
+  out.bottom = PixelsFromTwips(rect.top + rect.height, dpi);
   return out;
 }
 

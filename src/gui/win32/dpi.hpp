@@ -1,15 +1,9 @@
 #pragma once
 
+#include "app/ports/twips.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel::win32 {
-
-// Twips (1440 to the inch) and pixels at a given DPI: 15 twips to a pixel
-// at 96 dots per inch.
-inline constexpr int kTwipsPerInch = 1440;
-
-int TwipsToPixels(double twips, UINT dpi);
-float PixelsToTwips(int pixels, UINT dpi);
 
 // The DPI of the monitor the window is on (per-monitor aware), 96 when the
 // system cannot tell.

@@ -2,9 +2,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "gui/win32/dialog_template.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/guard.hpp"
@@ -33,7 +30,7 @@ ControlClass ClassOf(const EditControlSpec& layout_entry) {
     case ControlKind::Button:
       return {L"BUTTON",
               WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                  static_cast<DWORD>(layout_entry.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                  static_cast<DWORD>(layout_entry.role == ButtonRole::Ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
               0};
   }
   return {L"STATIC", WS_CHILD, 0};
@@ -42,27 +39,20 @@ ControlClass ClassOf(const EditControlSpec& layout_entry) {
 }  // namespace
 
 int EntryDialogWin::ControlId(std::size_t index) {
-  return kEditControls[index].is_default ? IDOK : 1000 + static_cast<int>(index);
+  return kEditControls[index].role == ButtonRole::Ok ? IDOK : 1000 + static_cast<int>(index);
 }
 
 EntryDialogWin::EntryDialogWin(HWND owner) : owner_(owner) {
-  dialog_ = CreateEmptyDialog(owner, kDialogStyle, kDialogExStyle, Wide(kEditDesignCaption), &Procedure,
-                              reinterpret_cast<LPARAM>(this));
+  dialog_ =
+      CreateEmptyDialog(owner, kDialogStyle, kDialogExStyle, L"", &Procedure, reinterpret_cast<LPARAM>(this));
   if (dialog_ == nullptr) return;
-  // Controls in tab order, which is also the order the dialog manager
-  // walks for Tab and for access keys.
-  std::vector<std::size_t> order(kEditControls.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
-    return kEditControls[a].tab_index < kEditControls[b].tab_index;
-  });
-  bool first = true;
-  for (std::size_t i : order) {
+  // Created in the table's order, which is the tab order: the dialog
+  // manager walks the creation order for Tab and for access keys.
+  for (std::size_t i = 0; i < kEditControls.size(); ++i) {
     const EditControlSpec& layout_entry = kEditControls[i];
     const ControlClass control = ClassOf(layout_entry);
     DWORD style = control.style;
-    if (first) style |= WS_GROUP;
-    first = false;
+    if (i == 0) style |= WS_GROUP;
     controls_[i] = CreateWindowExW(
         control.ex_style, control.name, Wide(layout_entry.caption).c_str(), style, 0, 0, 0, 0, dialog_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(i))), GetModuleHandleW(nullptr), nullptr);
@@ -70,8 +60,8 @@ EntryDialogWin::EntryDialogWin(HWND owner) : owner_(owner) {
       SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);  // no limit of its own
   }
   Layout(WindowDpi(dialog_));
-  SizeClientArea(dialog_, TwipsToPixels(kEditClientWidth, WindowDpi(dialog_)),
-                 TwipsToPixels(kEditClientHeight, WindowDpi(dialog_)), /*move_to_default=*/true);
+  SizeClientArea(dialog_, PixelsFromTwips(kEditClientWidth, WindowDpi(dialog_)),
+                 PixelsFromTwips(kEditClientHeight, WindowDpi(dialog_)), /*move_to_default=*/true);
 }
 
 EntryDialogWin::~EntryDialogWin() {
@@ -174,9 +164,9 @@ void EntryDialogWin::Hide() {
 void EntryDialogWin::OnCommand(int id, int code) {
   if (code != BN_CLICKED || events_ == nullptr) return;
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
-    if (ControlId(i) != id || kEditControls[i].kind != ControlKind::Button) continue;
-    if (kEditControls[i].name == "Command1") Guard([&] { events_->Command1_Click(); });
-    if (kEditControls[i].name == "Command2") Guard([&] { events_->Command2_Click(); });
+    if (ControlId(i) != id) continue;
+    if (kEditControls[i].role == ButtonRole::Ok) Guard([&] { events_->OkButton_Click(); });
+    if (kEditControls[i].role == ButtonRole::Cancel) Guard([&] { events_->CancelButton_Click(); });
   }
 }
 

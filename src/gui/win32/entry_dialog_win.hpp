@@ -32,7 +32,7 @@ class EntryDialogWin final : public EntryDialogView {
   // The control of kEditControls with this name, e.g. "txtName".
   HWND Control(std::string_view name) const;
 
-  // Control ids: Command1 is IDOK, so that Enter presses it; nothing has
+  // Control ids: the OK button is IDOK, so that Enter presses it; nothing has
   // IDCANCEL, which is what Escape and the close box would send.
   static int ControlId(std::size_t index);
 

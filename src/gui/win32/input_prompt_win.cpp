@@ -59,7 +59,7 @@ INT_PTR CALLBACK PromptProcedure(HWND dialog, UINT message, WPARAM wparam, LPARA
       HWND edit = AddControl(dialog, L"EDIT", Wide(state->initial), WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL,
                              WS_EX_CLIENTEDGE, kPromptEditId, kEditRect, dpi, state->font);
       SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-      SizeClientArea(dialog, TwipsToPixels(kClientWidth, dpi), TwipsToPixels(kClientHeight, dpi),
+      SizeClientArea(dialog, PixelsFromTwips(kClientWidth, dpi), PixelsFromTwips(kClientHeight, dpi),
                      /*move_to_default=*/false);
       // No position of its own: centred across its monitor, a third of the
       // way down, where the classic input prompt stands.

@@ -76,15 +76,15 @@ RECT MainWindowWin::WindowRect() const {
   return rect;
 }
 
-float MainWindowWin::Top() const { return PixelsToTwips(WindowRect().top, Dpi()); }
-float MainWindowWin::Left() const { return PixelsToTwips(WindowRect().left, Dpi()); }
+float MainWindowWin::Top() const { return TwipsFromPixels(WindowRect().top, Dpi()); }
+float MainWindowWin::Left() const { return TwipsFromPixels(WindowRect().left, Dpi()); }
 float MainWindowWin::Width() const {
   const RECT r = WindowRect();
-  return PixelsToTwips(r.right - r.left, Dpi());
+  return TwipsFromPixels(r.right - r.left, Dpi());
 }
 float MainWindowWin::Height() const {
   const RECT r = WindowRect();
-  return PixelsToTwips(r.bottom - r.top, Dpi());
+  return TwipsFromPixels(r.bottom - r.top, Dpi());
 }
 
 void MainWindowWin::MoveTo(int x, int y) {
@@ -94,33 +94,33 @@ void MainWindowWin::ResizeTo(int width, int height) {
   ::SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindowWin::SetTop(float twips) { MoveTo(WindowRect().left, TwipsToPixels(twips, Dpi())); }
-void MainWindowWin::SetLeft(float twips) { MoveTo(TwipsToPixels(twips, Dpi()), WindowRect().top); }
+void MainWindowWin::SetTop(float twips) { MoveTo(WindowRect().left, PixelsFromTwips(twips, Dpi())); }
+void MainWindowWin::SetLeft(float twips) { MoveTo(PixelsFromTwips(twips, Dpi()), WindowRect().top); }
 void MainWindowWin::SetWidth(float twips) {
   const RECT r = WindowRect();
-  ResizeTo(TwipsToPixels(twips, Dpi()), r.bottom - r.top);
+  ResizeTo(PixelsFromTwips(twips, Dpi()), r.bottom - r.top);
 }
 void MainWindowWin::SetHeight(float twips) {
   const RECT r = WindowRect();
-  ResizeTo(r.right - r.left, TwipsToPixels(twips, Dpi()));
+  ResizeTo(r.right - r.left, PixelsFromTwips(twips, Dpi()));
 }
 
 float MainWindowWin::ClientWidth() const {
   RECT client{};
   GetClientRect(window_, &client);
-  return PixelsToTwips(client.right, Dpi());
+  return TwipsFromPixels(client.right, Dpi());
 }
 float MainWindowWin::ClientHeight() const {
   RECT client{};
   GetClientRect(window_, &client);
-  return PixelsToTwips(client.bottom, Dpi());
+  return TwipsFromPixels(client.bottom, Dpi());
 }
 
 void MainWindowWin::MoveList(float left, float top, float width, float height) {
   if (!list_view_) return;
   const UINT dpi = Dpi();
-  MoveWindow(list_view_->hwnd(), TwipsToPixels(left, dpi), TwipsToPixels(top, dpi), TwipsToPixels(width, dpi),
-             TwipsToPixels(height, dpi), TRUE);
+  MoveWindow(list_view_->hwnd(), PixelsFromTwips(left, dpi), PixelsFromTwips(top, dpi),
+             PixelsFromTwips(width, dpi), PixelsFromTwips(height, dpi), TRUE);
 }
 
 bool MainWindowWin::MenuChecked(MenuItem item) const {
@@ -131,8 +131,8 @@ void MainWindowWin::SetMenuChecked(MenuItem item, bool checked) {
   CheckMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void MainWindowWin::SetWindowPos(int insert_after, unsigned flags) {
-  ::SetWindowPos(window_, reinterpret_cast<HWND>(static_cast<INT_PTR>(insert_after)), 0, 0, 0, 0, flags);
+void MainWindowWin::SetAlwaysOnTop(bool on_top) {
+  ::SetWindowPos(window_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 MenuItem MainWindowWin::PopupMenu() {
@@ -146,10 +146,11 @@ MenuItem MainWindowWin::PopupMenu() {
   return chosen > 0 ? static_cast<MenuItem>(chosen) : MenuItem::None;
 }
 
-void MainWindowWin::ReleaseCapture() { ::ReleaseCapture(); }
-
-std::intptr_t MainWindowWin::SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
-  return ::SendMessageA(window_, message, wparam, lparam);
+void MainWindowWin::BeginMoveDrag() {
+  // A press on the caption, as the system sees it, starts its move loop,
+  // which runs until the button is released.
+  ::ReleaseCapture();
+  ::SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 void MainWindowWin::Unload() {
@@ -168,16 +169,16 @@ void MainWindowWin::ListColumnClick(int header_index) {
   if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
 }
 
-void MainWindowWin::OnClose() {
-  if (unloaded_) return;
+bool MainWindowWin::Close() {
+  if (window_ == nullptr) return true;
   bool may_close = true;
   if (handlers_ != nullptr) Guard([&] { may_close = handlers_->Form_Unload(); });
-  if (!may_close) return;  // the handler keeps the window open
-  unloaded_ = true;
+  if (!may_close) return false;  // the handler keeps the window open
   DestroyWindow(window_);
   // The program ends when its main window is gone; the quit message also
   // ends any modal loop that might still be running.
   PostQuitMessage(0);
+  return true;
 }
 
 void MainWindowWin::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -210,15 +211,16 @@ LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     }
     case WM_CLOSE:
-      OnClose();
+      static_cast<void>(Close());
       return 0;
+    case WM_QUERYENDSESSION:
+      // The session is to end (log-off, shut-down): the window closes as
+      // any close does, and the session may end only when it went.
+      return Close() ? TRUE : FALSE;
     case WM_ENDSESSION:
-      // The session ends (log-off, shut-down): the window is closed by the
-      // system, and Form_Unload saves all the same.
-      if (wparam != 0 && !unloaded_ && handlers_ != nullptr) {
-        unloaded_ = true;
-        Guard([&] { static_cast<void>(handlers_->Form_Unload()); });
-      }
+      // A session that ends without asking first still closes the window
+      // the orderly way.
+      if (wparam != 0) static_cast<void>(Close());
       return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));

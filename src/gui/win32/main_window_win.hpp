@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "app/ports/main_window_view.hpp"
@@ -44,16 +43,17 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
-  void SetWindowPos(int insert_after, unsigned flags) override;
+  void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
-  void ReleaseCapture() override;
-  std::intptr_t SendMessageA(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void BeginMoveDrag() override;
   void Unload() override;
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  void OnClose();
+  // Asks the Unload handler; when it agrees, the window goes and the
+  // program ends. Returns whether the window went.
+  bool Close();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
 
   void ListMouseDown(int button) override;
@@ -70,8 +70,7 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   HMENU menu_ = nullptr;
   std::unique_ptr<AddressListView> list_view_;
   FrmMain* handlers_ = nullptr;
-  bool shown_ = false;     // the window has been shown once
-  bool unloaded_ = false;  // Form_Unload ran and let the window go
+  bool shown_ = false;  // the window has been shown once
 };
 
 }  // namespace ostrel::win32

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/frm_main.hpp"
+#include "app/ports/program_titles.hpp"
 #include "core/address_file.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -10,12 +11,6 @@
 #include "system/system_services.hpp"
 
 namespace ostrel::win32 {
-namespace {
-
-constexpr char16_t kApplicationTitle[] = u"Tamsarin";
-
-}  // namespace
-
 void InitCommonControlsForOstrel() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
@@ -24,12 +19,12 @@ void InitCommonControlsForOstrel() {
 }
 
 OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
-    : settings_(options.registry_root), services_(kApplicationTitle) {
+    : settings_(options.registry_root), services_(std::u16string(kOstrelTitle)) {
   InitCommonControlsForOstrel();
   window_ = std::make_unique<MainWindowWin>(instance, list_);
   services_.SetOwner(window_->hwnd());
   const std::filesystem::path address_file =
-      options.address_file.empty() ? ExecutableDirectory() / kAddressFileName : options.address_file;
+      options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;
   handlers_ = std::make_unique<FrmMain>(
       FrmMainContext{list_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file});
   window_->Bind(handlers_.get());

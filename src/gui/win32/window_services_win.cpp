@@ -7,10 +7,7 @@
 
 namespace ostrel::win32 {
 
-int WindowServicesWin::MessageBox(std::u16string_view text, int flags,
-                                  std::optional<std::u16string_view> title) {
-  return messages_.MessageBox(text, flags, title);
-}
+Answer WindowServicesWin::MessageBox(const MessageRequest& request) { return messages_.MessageBox(request); }
 
 std::optional<std::u16string> WindowServicesWin::InputBox(std::u16string_view prompt,
                                                           std::u16string_view initial) {

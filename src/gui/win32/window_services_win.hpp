@@ -23,7 +23,7 @@ class WindowServicesWin final : public WindowServices {
     messages_.SetOwner(owner);
   }
 
-  int MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) override;
+  Answer MessageBox(const MessageRequest& request) override;
   std::optional<std::u16string> InputBox(std::u16string_view prompt, std::u16string_view initial) override;
   std::optional<std::u16string> ShowSave(std::u16string_view filter, std::u16string_view file_name) override;
   std::unique_ptr<EntryDialogView> CreateEntryDialog() override;

@@ -119,10 +119,11 @@ std::unique_ptr<Cp932Tables> BuildTables() {
 
 class Cp932Codec final : public TextCodec {
  public:
-  Cp932Codec() : t_(BuildTables()) {
+  Cp932Codec() : tables_(BuildTables()) {
     ascii_is_itself_ = true;
     for (char16_t c = 1; c < 0x80; ++c) {
-      ascii_is_itself_ = ascii_is_itself_ && t_->encode[c] == c && t_->single[c] == c && t_->single_ok[c];
+      ascii_is_itself_ =
+          ascii_is_itself_ && tables_->encode[c] == c && tables_->single[c] == c && tables_->single_ok[c];
     }
   }
 
@@ -144,13 +145,13 @@ class Cp932Codec final : public TextCodec {
       }
       const unsigned b = p[i];
       if (b < 0x80) {
-        *dst++ = t_->single[b];
+        *dst++ = tables_->single[b];
         ++i;
-      } else if (t_->lead[b] && i + 1 < n && t_->pair[(b << 8) | p[i + 1]] != 0) {
-        *dst++ = t_->pair[(b << 8) | p[i + 1]];
+      } else if (tables_->lead[b] && i + 1 < n && tables_->pair[(b << 8) | p[i + 1]] != 0) {
+        *dst++ = tables_->pair[(b << 8) | p[i + 1]];
         i += 2;
-      } else if (t_->single_ok[b]) {
-        *dst++ = t_->single[b];
+      } else if (tables_->single_ok[b]) {
+        *dst++ = tables_->single[b];
         ++i;
       } else {
         *dst++ = static_cast<char16_t>(0xDC00 + b);  // an invalid byte, kept as itself
@@ -190,7 +191,7 @@ class Cp932Codec final : public TextCodec {
           }
         }
         const char16_t c = text[i];
-        const std::uint16_t code = t_->encode[c];
+        const std::uint16_t code = tables_->encode[c];
         if (code != 0) {
           if (code < 0x100) {
             *dst++ = static_cast<char>(code);
@@ -234,13 +235,13 @@ class Cp932Codec final : public TextCodec {
         continue;
       }
       const unsigned b = p[i];
-      i += (b >= 0x80 && t_->lead[b] && i + 1 < n && t_->pair[(b << 8) | p[i + 1]] != 0) ? 2 : 1;
+      i += (b >= 0x80 && tables_->lead[b] && i + 1 < n && tables_->pair[(b << 8) | p[i + 1]] != 0) ? 2 : 1;
       ++units;
     }
     return units;
   }
 
-  std::unique_ptr<Cp932Tables> t_;
+  std::unique_ptr<Cp932Tables> tables_;
   bool ascii_is_itself_ = false;  // every unit below 0x80 is its own byte, both ways
 };
 

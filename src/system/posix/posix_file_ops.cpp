@@ -1,26 +1,23 @@
 // The file layer on POSIX: plain system calls, every result checked, the
-// system's own description of a failure kept for the user.
+// cause of a failure kept for the user (see error_text.hpp).
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "core/ports/file_ops.hpp"
+#include "system/posix/error_text.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {
-
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 class ClosesOnExit {
  public:
@@ -33,20 +30,11 @@ class ClosesOnExit {
   int fd_;
 };
 
-// The system's text for an error in the C locale: plain ASCII, so that it
-// widens unchanged. The toolkit sets the user's locale at start, where
-// strerror would give the user's language in the locale's own encoding.
-std::u16string CauseOf(int error) {
-  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c_locale == static_cast<locale_t>(nullptr)) return u"error " + Widen(std::to_string(error));
-  return Widen(::strerror_l(error, c_locale));
-}
-
 IoError ErrorFor(const std::filesystem::path& path, int error) {
   IoError e;
   e.kind = error == ENOENT ? IoError::Kind::NotFound : IoError::Kind::Other;
   e.path = path;
-  e.cause = CauseOf(error);
+  e.cause = ErrorCause(error);
   return e;
 }
 
@@ -55,7 +43,7 @@ IoError ErrorFor(const std::filesystem::path& path, int error) {
 IoError NotRegularFile(const std::filesystem::path& path) {
   IoError e;
   e.path = path;
-  e.cause = u"Not a regular file";
+  e.cause = kNotRegularFileCause;
   return e;
 }
 
@@ -67,35 +55,15 @@ class PosixFileOps final : public FileOps {
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ErrorFor(path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return CloseWith(fd, path, errno);
-    if (S_ISDIR(st.st_mode)) return CloseWith(fd, path, EISDIR);
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return NotRegularFile(path);
-    }
-    out.clear();
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return CloseWith(fd, path, errno);
-      }
-      if (n == 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    std::string data;
+    if (auto s = ReadPieces(path, [&data](std::string_view piece) { data.append(piece); }); !s) return s;
+    out = std::move(data);
     return IoStatus::Ok();
   }
 
   IoStatus ReadPieces(const std::filesystem::path& path,
                       const std::function<void(std::string_view)>& piece) override {
-    // The same rules as ReadAll: never wait on a FIFO, read only a regular file.
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ErrorFor(path, errno);
     const ClosesOnExit closes(fd);  // also when `piece` throws
@@ -127,13 +95,49 @@ class PosixFileOps final : public FileOps {
     return IoStatus::Ok();
   }
 
+  IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) override {
+    std::filesystem::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+      struct stat st {};
+      if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        final_path = std::move(p);
+        return IoStatus::Ok();
+      }
+      std::error_code ec;
+      const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+      if (ec) return ErrorFor(p, ec.value());
+      // A relative link is read from the folder that holds it.
+      p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return ErrorFor(path, ELOOP);
+  }
+
+  IoStatus CheckWritable(const std::filesystem::path& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? IoStatus::Ok() : ErrorFor(path, errno);
+    // Decided by the permissions, as they hold for a user: a file with no
+    // write permission for anyone counts as read-only for the superuser
+    // too, who could write it all the same.
+    bool read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (!read_only && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      if (errno == EROFS) return ErrorFor(path, EROFS);
+      read_only = errno == EACCES;
+    }
+    if (!read_only) return IoStatus::Ok();
+    IoError e;
+    e.kind = IoError::Kind::ReadOnly;
+    e.path = path;
+    e.cause = kReadOnlyFileCause;
+    return e;
+  }
+
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override {
     static std::mt19937_64 random{std::random_device{}()};
     const auto dir = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-      auto name = target.filename().string() + "." + std::to_string(random() % 1000000000ULL) + ".tmp";
-      auto candidate = dir.empty() ? std::filesystem::path(name) : dir / name;
+      const auto name = TemporaryFileName(target, random());
+      auto candidate = dir.empty() ? name : dir / name;
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         // The file that replaces the target keeps the target's permissions,
@@ -211,11 +215,6 @@ class PosixFileOps final : public FileOps {
   }
 
  private:
-  static IoStatus CloseWith(int fd, const std::filesystem::path& path, int error) {
-    ::close(fd);
-    return ErrorFor(path, error);
-  }
-
   // The path of an open descriptor, for the message of a failed write.
   static std::filesystem::path PathOf(int fd) {
     std::error_code ec;

@@ -2,6 +2,7 @@
 // checked, the safe replace by MoveFileExW.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -82,15 +83,68 @@ class Win32FileOps final : public FileOps {
     return IoStatus::Ok();
   }
 
+  IoStatus FinalPath(const std::filesystem::path& path, std::filesystem::path& final_path) override {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      final_path = path;
+      return IoStatus::Ok();
+    }
+    // A link: opened without asking for any access, which follows it to the
+    // file it ends at, whose name the system then gives.
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError(path);  // a link that ends nowhere is not replaced
+    const std::unique_ptr<void, decltype(&CloseHandle)> closes(file, &CloseHandle);
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (length == 0) return LastError(path);
+      if (length < name.size()) {
+        name.resize(length);
+        break;
+      }
+      name.resize(length);  // the size it needs, the terminator included
+    }
+    // "\\?\C:\dir\file" and "\\?\UNC\server\share\file" in their usual spelling.
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      name = L"\\\\" + name.substr(8);
+    } else if (name.rfind(L"\\\\?\\", 0) == 0) {
+      name = name.substr(4);
+    }
+    // A name that is still a link was not followed (Wine gives the link's
+    // own name in another spelling): replacing it would turn the link into
+    // a file, so the save is refused instead.
+    const DWORD final_attributes = GetFileAttributesW(name.c_str());
+    if (final_attributes == INVALID_FILE_ATTRIBUTES || (final_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return ErrorFor(path, ERROR_CANT_RESOLVE_FILENAME);
+    final_path = name;
+    return IoStatus::Ok();
+  }
+
+  IoStatus CheckWritable(const std::filesystem::path& path) override {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return IoStatus::Ok();
+      return ErrorFor(path, code);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return IoStatus::Ok();
+    IoError error = ErrorFor(path, ERROR_FILE_READ_ONLY);
+    error.kind = IoError::Kind::ReadOnly;
+    return error;
+  }
+
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override {
-    static std::atomic<unsigned> counter{0};
-    const std::wstring stem = target.filename().wstring();
-    const std::wstring tag =
-        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+    // The process, the time and a counter: unique among the saves of one
+    // process and, in practice, among processes.
+    static std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t tag = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ GetTickCount64();
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::filesystem::path candidate =
-          target.parent_path() / (stem + L"." + tag + L"-" + std::to_wstring(counter++) + L".tmp");
+          target.parent_path() / TemporaryFileName(target, tag ^ (counter++ * 0x9E3779B97F4A7C15ULL));
       HANDLE file = INVALID_HANDLE_VALUE;
       const DWORD code = OpenForWriting(candidate, CREATE_NEW, file);
       if (code == 0) {

@@ -20,6 +20,7 @@ namespace {
 using testing::CallLog;
 using testing::FailingSettingsStore;
 using testing::FakeWindowServices;
+using testing::KindOf;
 using testing::MemorySettingsStore;
 using Strings = std::vector<std::string>;
 
@@ -35,7 +36,7 @@ class UnRegTest : public ::testing::Test {
   void ExpectCompletion() {
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_EQ(messages_.messages[0].text, u"レジストリの削除が完了しました。");
-    EXPECT_EQ(messages_.messages[0].flags, 0x40);
+    EXPECT_EQ(KindOf(messages_.messages[0]), "Info+Ok");
     EXPECT_EQ(messages_.messages[0].title, std::nullopt) << "the remover's own title shows";
   }
 
@@ -94,7 +95,7 @@ TEST_F(UnRegTest, AStoreThatFailsIsReportedSectionBySectionInsteadOfSuccess) {
   EXPECT_EQ(messages_.messages[0].text,
             u"セクション「Browse」を削除できませんでした。\r\nアクセスが拒否されました。\r\n"
             u"セクション「Window」を削除できませんでした。\r\nアクセスが拒否されました。");
-  EXPECT_EQ(messages_.messages[0].flags, 0x40);
+  EXPECT_EQ(KindOf(messages_.messages[0]), "Info+Ok");
   EXPECT_EQ(messages_.messages[0].title, std::nullopt);
 }
 

@@ -39,11 +39,7 @@ class AddressTableModelTest : public ::testing::Test {
   }
 
   AddressRow& Add(std::u16string name, std::u16string url, std::u16string category, std::u16string comment) {
-    AddressRow& row = list_.Add(std::move(name));
-    row.SetSubItems(1, std::move(url));
-    row.SetSubItems(2, std::move(category));
-    row.SetSubItems(3, std::move(comment));
-    return row;
+    return list_.Add(AddressEntry{std::move(name), std::move(url), std::move(category), std::move(comment)});
   }
 
   // Every cell the model shows is the list's text at that place.

@@ -10,14 +10,14 @@
 
 #include "app/frm_edit.hpp"
 #include "app/ports/edit_form_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel::testing {
 namespace {
 
-int Px(int twips) { return PixelsFromTwips(static_cast<float>(twips)); }
+int Px(int twips) { return PixelsFromTwips(twips); }
 
 // The dialog with its real handlers bound, as the entry commands use it.
 class EntryDialogTest : public ::testing::Test {
@@ -51,7 +51,7 @@ class EntryDialogTest : public ::testing::Test {
 };
 
 TEST_F(EntryDialogTest, ControlsStandWhereTheLayoutPutsThem) {
-  EXPECT_EQ(dialog_.windowTitle(), QStringLiteral("Form1"));
+  EXPECT_EQ(dialog_.windowTitle(), QString()) << "no title until the caller gives one";
   EXPECT_EQ(dialog_.size(), QSize(Px(kEditClientWidth), Px(kEditClientHeight)));
   EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize()) << "a fixed size";
   for (const EditControlSpec& layout_entry : kEditControls) {
@@ -81,7 +81,7 @@ TEST_F(EntryDialogTest, ControlsStandWhereTheLayoutPutsThem) {
         auto* button = qobject_cast<QPushButton*>(control);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), ToQString(layout_entry.caption));
-        EXPECT_EQ(button->isDefault(), layout_entry.is_default);
+        EXPECT_EQ(button->isDefault(), layout_entry.role == ButtonRole::Ok);
         break;
       }
     }
@@ -102,7 +102,7 @@ TEST_F(EntryDialogTest, HasOnlyACloseBoxAndNoTaskbarButtonOfItsOwn) {
 TEST_F(EntryDialogTest, TabGoesThroughTheBoxesThenTheButtonsStartingInTheName) {
   const std::vector<QWidget*> expected = {
       dialog_.Box(EditField::Name),    dialog_.Box(EditField::URL), dialog_.Box(EditField::Category),
-      dialog_.Box(EditField::Comment), dialog_.Command1(),          dialog_.Command2(),
+      dialog_.Box(EditField::Comment), dialog_.OkButton(),          dialog_.CancelButton(),
       dialog_.Box(EditField::Name)};
   std::vector<QWidget*> seen;
   ShowFilled([&] {
@@ -110,7 +110,7 @@ TEST_F(EntryDialogTest, TabGoesThroughTheBoxesThenTheButtonsStartingInTheName) {
       seen.push_back(QApplication::focusWidget());
       if (i + 1 < expected.size()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    dialog_.Command1()->click();
+    dialog_.OkButton()->click();
   });
   EXPECT_EQ(seen, expected);
 }
@@ -135,7 +135,7 @@ TEST_F(EntryDialogTest, EscapeDoesNothingAndCancelStillWorksAfterIt) {
     QTest::keyClick(dialog_.Box(EditField::URL), Qt::Key_Escape);
     QTest::keyClick(&dialog_, Qt::Key_Escape);
     open_after_escape = dialog_.isVisible();
-    dialog_.Command2()->click();
+    dialog_.CancelButton()->click();
   });
   EXPECT_TRUE(open_after_escape);
   EXPECT_EQ(dialog_.Text(EditField::Name), u"") << "Cancel empties the name";
@@ -149,7 +149,7 @@ TEST_F(EntryDialogTest, TheCloseBoxDiscardsAsCancelDoes) {
 }
 
 TEST_F(EntryDialogTest, OkKeepsEveryField) {
-  ShowFilled([&] { QTest::mouseClick(dialog_.Command1(), Qt::LeftButton); });
+  ShowFilled([&] { QTest::mouseClick(dialog_.OkButton(), Qt::LeftButton); });
   EXPECT_EQ(dialog_.Text(EditField::Name), u"名前");
   EXPECT_EQ(dialog_.Text(EditField::URL), u"http://example.jp/");
   EXPECT_EQ(dialog_.Text(EditField::Category), u"分類");
@@ -176,7 +176,7 @@ TEST_F(EntryDialogTest, ALabelsAccessKeyFocusesTheBoxBesideIt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
     open_after_o = dialog_.isVisible();
-    dialog_.Command1()->click();
+    dialog_.OkButton()->click();
   });
   ASSERT_EQ(focused.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(focused[i], dialog_.Box(cases[i].field)) << i;

@@ -9,26 +9,19 @@
 
 #include "app/frm_main.hpp"
 #include "core/address_list.hpp"
-#include "core/ports/file_ops.hpp"
-#include "core/ports/text_codec.hpp"
 #include "gui/qt/main_window.hpp"
-#include "support/call_log.hpp"
-#include "support/fake_window_services.hpp"
-#include "support/memory_settings_store.hpp"
+#include "support/main_window_rig.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::testing {
 
 // The real Qt main window with the real handlers, over fakes of the
-// settings store and the dialogs, and a data file in a sandbox.
+// settings store and the dialogs, the system's file layer and a data file
+// in a sandbox: the main window rig with the Qt window as its view.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest()
-      : form_(std::make_unique<FrmMain>(FrmMainContext{list_, window_, services_, settings_, SystemFileOps(),
-                                                       SystemCodec(), dir_ / "Address.adr"})) {
-    window_.SetHandlers(form_.get());
-  }
+  MainWindowTest() { window_.SetHandlers(form_); }
   ~MainWindowTest() override { window_.SetHandlers(nullptr); }
 
   // What the program does at start: Load, then show.
@@ -40,11 +33,7 @@ class MainWindowTest : public ::testing::Test {
 
   AddressRow& Add(std::u16string name, std::u16string url = u"", std::u16string category = u"",
                   std::u16string comment = u"") {
-    AddressRow& row = list_.Add(std::move(name));
-    row.SetSubItems(1, std::move(url));
-    row.SetSubItems(2, std::move(category));
-    row.SetSubItems(3, std::move(comment));
-    return row;
+    return rig_.AddRow(std::move(name), std::move(url), std::move(category), std::move(comment));
   }
 
   QWidget* Viewport() { return window_.list_view().viewport(); }
@@ -56,12 +45,13 @@ class MainWindowTest : public ::testing::Test {
   QPoint EmptyPoint() { return QPoint(20, Viewport()->height() - 10); }
 
   Sandbox dir_;
-  CallLog log_;
-  AddressList list_;
-  MemorySettingsStore settings_{&log_};
-  FakeWindowServices services_{&log_};
-  QtMainWindow window_{list_};
-  std::unique_ptr<FrmMain> form_;
+  BasicMainWindowRig<QtMainWindow> rig_{dir_ / "Address.adr", SystemFileOps()};
+  CallLog& log_ = rig_.log;
+  AddressList& list_ = rig_.list;
+  MemorySettingsStore& settings_ = *rig_.store;  // the user's settings, as a test puts and reads them
+  FakeWindowServices& services_ = rig_.services;
+  QtMainWindow& window_ = rig_.view;
+  FrmMain* const form_ = &rig_.form;
 };
 
 }  // namespace ostrel::testing

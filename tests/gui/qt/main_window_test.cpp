@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "app/ports/main_window_data.hpp"
+#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/twips.hpp"
 #include "main_window_fixture.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel::testing {
 namespace {
 
-int Px(int twips) { return PixelsFromTwips(static_cast<float>(twips)); }
+int Px(int twips) { return PixelsFromTwips(twips); }
 
 TEST_F(MainWindowTest, IsAFramelessToolWindowWithAnIconOfItsOwn) {
   LoadAndShow();
@@ -372,12 +372,12 @@ TEST_F(MainWindowTest, TheWindowStaysOpenWhenTheUnloadHandlerKeepsIt) {
   // No keeps the window open.
   WriteBytes(dir_ / "Address.adr", "other,http://other/,,\r\n");
   QSignalSpy unloaded(&window_, &QtMainWindow::Unloaded);
-  services_.message_answers.push_back(kIdNo);
+  services_.message_answers.push_back(Answer::No);
   window_.close();
   EXPECT_TRUE(window_.isVisible());
   EXPECT_FALSE(window_.unloaded());
   EXPECT_EQ(unloaded.count(), 0);
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   window_.close();
   EXPECT_FALSE(window_.isVisible());
   EXPECT_EQ(unloaded.count(), 1);

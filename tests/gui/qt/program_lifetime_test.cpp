@@ -77,10 +77,10 @@ TEST_F(ProgramLifetimeTest, ATerminationSignalClosesTheWindowTheOrderlyWay) {
 TEST_F(ProgramLifetimeTest, ASessionEndIsRefusedWhileTheUnloadHandlerKeepsTheWindow) {
   LoadAndShow();
   WriteBytes(dir_ / "Address.adr", "changed,by,someone,else\r\n");
-  services_.message_answers.push_back(kIdNo);  // keep the window
+  services_.message_answers.push_back(Answer::No);  // keep the window
   EXPECT_FALSE(lifetime_.CloseForEnd());
   EXPECT_TRUE(window_.isVisible());
-  services_.message_answers.push_back(kIdYes);
+  services_.message_answers.push_back(Answer::Yes);
   EXPECT_TRUE(lifetime_.CloseForEnd());
   EXPECT_FALSE(window_.isVisible());
   EXPECT_TRUE(lifetime_.CloseForEnd()) << "once gone, it stays gone";

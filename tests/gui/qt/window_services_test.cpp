@@ -70,7 +70,7 @@ TEST(QtMessageBoxTest, InformationWithOkShowsTheApplicationTitleWithoutATitle) {
   QtWindowServices services(QStringLiteral("Tamsarin"));
   BoxSeen seen;
   SeeBoxThenPress(seen, Qt::Key_Return);
-  EXPECT_EQ(services.MessageBox(u"Ostrel Ver.1.1.0\r\n二行目", kMbInfoOk, std::nullopt), kIdOk);
+  EXPECT_EQ(services.MessageBox(Notice(u"Ostrel Ver.1.1.0\r\n二行目")), Answer::Ok);
   EXPECT_EQ(seen.title, QStringLiteral("Tamsarin"));
   EXPECT_EQ(seen.text, QStringLiteral("Ostrel Ver.1.1.0\n二行目")) << "CR LF is one line break";
   EXPECT_EQ(seen.icon, QMessageBox::Information);
@@ -81,41 +81,59 @@ TEST(QtMessageBoxTest, AGivenTitleIsShownAndTextIsNeverMarkup) {
   QtWindowServices services(QStringLiteral("Tamsarin"));
   BoxSeen seen;
   SeeBoxThenPress(seen, Qt::Key_Return);
-  EXPECT_EQ(services.MessageBox(u"<b>Netscape</b>形式へ変換終了", kMbInfoOk, std::u16string_view(u"Ostrel")),
-            kIdOk);
+  EXPECT_EQ(services.MessageBox(Notice(u"<b>Netscape</b>形式へ変換終了", u"Ostrel")), Answer::Ok);
   EXPECT_EQ(seen.title, QStringLiteral("Ostrel"));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.text, QStringLiteral("<b>Netscape</b>形式へ変換終了"));
 }
 
-TEST(QtMessageBoxTest, YesNoHasYesAsTheDefault) {
+TEST(QtMessageBoxTest, AQuestionHasTheDefaultItNamesAndEnterAnswersIt) {
   QtWindowServices services(QStringLiteral("Tamsarin"));
   struct Case {
+    Answer default_answer;
     Qt::Key key;
-    int answer;
+    Answer answer;
   };
-  for (const Case& c : {Case{Qt::Key_Return, kIdYes}, Case{Qt::Key_Escape, kIdNo}}) {
+  const Case cases[] = {
+      {Answer::Yes, Qt::Key_Return, Answer::Yes},
+      {Answer::Yes, Qt::Key_Escape, Answer::No},
+      {Answer::No, Qt::Key_Return, Answer::No},
+      {Answer::No, Qt::Key_Escape, Answer::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "default " << (c.default_answer == Answer::Yes ? "Yes" : "No") << ", key " << c.key);
     BoxSeen seen;
     SeeBoxThenPress(seen, c.key);
-    EXPECT_EQ(services.MessageBox(u"データ：a　を削除してよろしいですか？", kMbInfoYesNo, std::nullopt),
+    EXPECT_EQ(services.MessageBox(Question(u"データ：a　を削除してよろしいですか？", c.default_answer)),
               c.answer);
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, (QStringList{"Yes", "No"}));
-    EXPECT_EQ(seen.default_button, QStringLiteral("Yes"));
+    EXPECT_EQ(seen.default_button,
+              c.default_answer == Answer::Yes ? QStringLiteral("Yes") : QStringLiteral("No"));
   }
-  OnNextModal([](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    box->button(QMessageBox::No)->click();
-  });
-  EXPECT_EQ(services.MessageBox(u"?", kMbInfoYesNo, std::nullopt), kIdNo);
+  // A click on the other button answers that button.
+  struct Click {
+    Answer default_answer;
+    QMessageBox::StandardButton button;
+    Answer answer;
+  };
+  for (const Click& c :
+       {Click{Answer::Yes, QMessageBox::No, Answer::No}, Click{Answer::No, QMessageBox::Yes, Answer::Yes}}) {
+    OnNextModal([&c](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      box->button(c.button)->click();
+    });
+    EXPECT_EQ(services.MessageBox(Question(u"?", c.default_answer)), c.answer);
+  }
 }
 
 TEST(QtMessageBoxTest, TheRemoversBoxShowsItsOwnTitle) {
   QtMessageBox messages(QStringLiteral("OstrelUnReg"));
   BoxSeen seen;
   SeeBoxThenPress(seen, Qt::Key_Return);
-  EXPECT_EQ(messages.MessageBox(u"レジストリの削除が完了しました。", kMbInfoOk, std::nullopt), kIdOk);
+  EXPECT_EQ(messages.MessageBox(Notice(u"レジストリの削除が完了しました。")), Answer::Ok);
   EXPECT_EQ(seen.title, QStringLiteral("OstrelUnReg"));
   EXPECT_EQ(seen.text, QStringLiteral("レジストリの削除が完了しました。"));
 }

@@ -1,15 +1,12 @@
 // Stands in for a browser in the launch tests: records the window style it
 // was asked to show, the command line it was started with and the
 // arguments the system splits it into, one a line (UTF-16), then ends.
-
-// windows.h first, then the system headers that need its types.
-#include "system/win32/windows_api.hpp"
-// (end of the windows.h group)
-
-#include <shellapi.h>
-
 #include <cstdio>
 #include <string>
+
+#include "system/win32/windows_api.hpp"
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 int wmain() {
   wchar_t output[MAX_PATH * 4] = {};

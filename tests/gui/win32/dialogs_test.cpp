@@ -73,7 +73,7 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
   EXPECT_TRUE(style & WS_SYSMENU) << "the close box stays";
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "a fixed dialog border";
   EXPECT_FALSE(IsWindowVisible(window)) << "created hidden";
-  EXPECT_EQ(WindowText(window), L"Form1");
+  EXPECT_EQ(WindowText(window), L"") << "no title until the caller gives one";
   for (const EditControlSpec& layout_entry : kEditControls) {
     SCOPED_TRACE(layout_entry.name);
     const HWND control = dialog.Control(layout_entry.name);
@@ -85,7 +85,8 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
       EXPECT_FALSE(control_style & WS_TABSTOP);
     }
     if (layout_entry.kind == ControlKind::Button) {
-      EXPECT_EQ(control_style & BS_TYPEMASK, layout_entry.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+      EXPECT_EQ(control_style & BS_TYPEMASK,
+                layout_entry.role == ButtonRole::Ok ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     }
   }
   // Tab walks the boxes and buttons in the table's order.
@@ -196,19 +197,55 @@ TEST(InputPromptTest, OkReturnsTheTextAndEveryWayOutElseIsCancel) {
   }
 }
 
+TEST(MessageBoxWinTest, RequestsBecomeMessageBoxStylesAndOnlyYesIsYes) {
+  struct Case {
+    const char* name;
+    MessageRequest request;
+    UINT style;
+  };
+  const Case cases[] = {
+      {"notice", Notice(u"本文"), MB_ICONINFORMATION | MB_OK},
+      {"question, Yes the default", Question(u"本文", Answer::Yes),
+       MB_ICONINFORMATION | MB_YESNO | MB_DEFBUTTON1},
+      {"question, No the default", Question(u"本文", Answer::No),
+       MB_ICONINFORMATION | MB_YESNO | MB_DEFBUTTON2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(win32::MessageBoxStyle(c.request), c.style);
+  }
+  struct Pressed {
+    MessageRequest request;
+    int pressed;
+    Answer answer;
+  };
+  const Pressed presses[] = {
+      {Notice(u"本文"), IDOK, Answer::Ok},
+      {Notice(u"本文"), 0, Answer::Ok},
+      {Question(u"本文", Answer::No), IDYES, Answer::Yes},
+      {Question(u"本文", Answer::Yes), IDNO, Answer::No},
+      {Question(u"本文", Answer::Yes), 0, Answer::No},
+      {Question(u"本文", Answer::Yes), IDCANCEL, Answer::No},
+  };
+  for (const Pressed& p : presses) {
+    SCOPED_TRACE(p.pressed);
+    EXPECT_EQ(win32::AnswerOf(p.request, p.pressed), p.answer);
+  }
+}
+
 TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
   win32::MessageBoxWin messages(u"OstrelUnReg");
   struct Case {
-    std::optional<std::u16string_view> title;
-    int flags;
+    MessageRequest request;
     const wchar_t* caption;
     int press;
+    Answer answer;
   };
   const Case cases[] = {
-      {std::nullopt, 0x40, L"OstrelUnReg", IDOK},
-      {u"Ostrel", 0x40, L"Ostrel", IDOK},
-      {std::nullopt, 0x44, L"OstrelUnReg", IDYES},
-      {std::nullopt, 0x44, L"OstrelUnReg", IDNO},
+      {Notice(u"本文"), L"OstrelUnReg", IDOK, Answer::Ok},
+      {Notice(u"本文", u"Ostrel"), L"Ostrel", IDOK, Answer::Ok},
+      {Question(u"本文", Answer::Yes), L"OstrelUnReg", IDYES, Answer::Yes},
+      {Question(u"本文", Answer::Yes), L"OstrelUnReg", IDNO, Answer::No},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
@@ -218,13 +255,35 @@ TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
         [&] {
           HWND box = FindThreadWindow(L"#32770", c.caption);
           EXPECT_EQ(MessageBoxText(box), L"本文");
-          EXPECT_EQ(GetDlgItem(box, IDYES) != nullptr, (c.flags & 0x04) != 0);
+          EXPECT_EQ(GetDlgItem(box, IDYES) != nullptr, c.request.buttons == MessageButtons::YesNo);
           PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.press), 0);
         });
-    int answer = 0;
-    script.Run([&] { answer = messages.MessageBox(u"本文", c.flags, c.title); });
+    Answer answer = Answer::Ok;
+    script.Run([&] { answer = messages.MessageBox(c.request); });
     EXPECT_TRUE(script.done());
-    EXPECT_EQ(answer, c.press);
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+TEST(MessageBoxWinTest, EnterAnswersTheQuestionsDefault) {
+  win32::MessageBoxWin messages(u"OstrelUnReg");
+  for (const Answer default_answer : {Answer::Yes, Answer::No}) {
+    SCOPED_TRACE(default_answer == Answer::Yes ? "Yes the default" : "No the default");
+    const int default_id = default_answer == Answer::Yes ? IDYES : IDNO;
+    UiScript script;
+    script.Then(
+        "the question", [] { return FindThreadWindow(L"#32770", L"OstrelUnReg") != nullptr; },
+        [&] {
+          HWND box = FindThreadWindow(L"#32770", L"OstrelUnReg");
+          EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(box, default_id), GWL_STYLE) & BS_TYPEMASK,
+                    BS_DEFPUSHBUTTON);
+          EXPECT_EQ(GetFocus(), GetDlgItem(box, default_id)) << "the default button has the focus";
+          PostKey(GetFocus(), VK_RETURN);
+        });
+    Answer answer = Answer::Ok;
+    script.Run([&] { answer = messages.MessageBox(Question(u"本文", default_answer)); });
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(answer, default_answer);
   }
 }
 

@@ -41,8 +41,7 @@ TEST(Win32FileOpsTest, AFailedReplaceKeepsTheOldFileAndTellsWhy) {
     std::function<void()> arrange;
     std::function<void()> undo;
   };
-  // A target held open without delete sharing cannot be replaced. (A
-  // read-only target refuses too on Windows, but not under Wine.)
+  // A target held open without delete sharing cannot be replaced.
   HANDLE held = INVALID_HANDLE_VALUE;
   const Case cases[] = {
       {"target held open",
@@ -71,6 +70,59 @@ TEST(Win32FileOpsTest, AFailedReplaceKeepsTheOldFileAndTellsWhy) {
   EXPECT_FALSE(status.error().cause.empty());
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+}
+
+// A file with the read-only attribute is not replaced, although
+// MoveFileExW would do it under Wine: the save is refused before anything
+// is written.
+TEST(Win32FileOpsTest, AReadOnlyFileIsRefused) {
+  Sandbox sandbox;
+  const auto target = sandbox / "Address.adr";
+  WriteBytes(target, "old\r\n");
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  const IoStatus status = SaveFileSafely(target, "new\r\n", SystemFileOps());
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, IoError::Kind::ReadOnly);
+  EXPECT_EQ(status.error().path, target);
+  EXPECT_FALSE(status.error().cause.empty());
+  EXPECT_EQ(ReadBytes(target), "old\r\n");
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+}
+
+// A save through a symbolic link replaces the file it ends at; the link
+// stays a link. Where the system does not name the file a link ends at
+// (Wine), the save is refused instead: never is the link replaced by a file
+// and its target left stale. Skipped where no one may make a link.
+TEST(Win32FileOpsTest, ASaveGoesThroughASymbolicLinkOrIsRefused) {
+  Sandbox sandbox;
+  std::filesystem::create_directory(sandbox / "data");
+  const auto real = sandbox / "data" / "real.adr";
+  const auto link = sandbox / "Address.adr";
+  for (const std::wstring& to : {real.wstring(), std::wstring(L"data\\real.adr")}) {
+    SCOPED_TRACE(std::filesystem::path(to).string());
+    WriteBytes(real, "old\r\n");
+    DeleteFileW(link.c_str());
+    if (!CreateSymbolicLinkW(link.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+      GTEST_SKIP() << "no symbolic links here, error " << GetLastError();
+    // Wine 8 reports success but makes a link that the Windows calls cannot
+    // see at all: nothing to save through there.
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+      GTEST_SKIP() << "the link is not seen as a link here";
+    const IoStatus status = SaveFileSafely(link, "new\r\n", SystemFileOps());
+    EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "still a link";
+    if (status.ok()) {
+      EXPECT_EQ(ReadBytes(real), "new\r\n");
+    } else {
+      EXPECT_FALSE(status.error().cause.empty());
+      EXPECT_EQ(ReadBytes(real), "old\r\n");
+    }
+    EXPECT_EQ(Temporaries(sandbox.path()), 0u);
+    EXPECT_EQ(Temporaries(sandbox / "data"), 0u);
+  }
 }
 
 TEST(Win32FileOpsTest, MissingFilesAreToldApartFromOtherFailures) {
@@ -104,8 +156,7 @@ TEST(Win32FileOpsTest, TemporariesAreNamedAfterTheTargetAndListed) {
   ASSERT_TRUE(SystemFileOps().Close(handle).ok());
   EXPECT_EQ(temp.parent_path(), sandbox.path());
   const std::wstring name = temp.filename().wstring();
-  EXPECT_EQ(name.rfind(L"Address.adr.", 0), 0u) << std::filesystem::path(name).string();
-  EXPECT_EQ(temp.extension(), ".tmp");
+  EXPECT_TRUE(IsTemporaryFileName(target, temp.filename())) << std::filesystem::path(name).string();
   std::filesystem::create_directory(sandbox / "folder");
   const auto listed = SystemFileOps().List(sandbox.path());
   EXPECT_EQ(listed, std::vector<std::filesystem::path>{temp.filename()}) << "files only";

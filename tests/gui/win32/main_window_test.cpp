@@ -2,14 +2,10 @@
 // with a scratch address file and registry root, input posted as the user
 // would give it, and the results read back from the controls, the file
 // and the registry.
-// windows.h first, then the system headers that need its types.
-#include "system/win32/windows_api.hpp"
-// (end of the windows.h group)
-
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +18,10 @@
 #include "gui/win32/ostrel_app.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
+#include "system/win32/windows_api.hpp"
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include "ui_script.hpp"
 #include "win32_test_support.hpp"
 
@@ -38,14 +38,21 @@ constexpr char kFixture[] =
     "\x92\xA9\x93\xFA\x90\x56\x95\xB7,http://www.asahi.com/,\x83\x6A\x83\x85\x81\x5B\x83\x58,"
     "\x90\x56\x95\xB7\x8E\xD0\r\n";
 
-// What Exit writes: the rows in the order of the URL column (the header
-// click), the added row (テスト, http://example.jp/) first.
-constexpr char kExpectedAtExit[] =
-    "\x83\x65\x83\x58\x83\x67,http://example.jp/,\x8A\x4A\x94\xAD,\x83\x81\x83\x82\r\n"
+// The fixture as a close writes it: by name, or by URL after a click on
+// the URL header.
+constexpr char kFixtureByName[] =
+    "Google,http://www.google.co.jp/,\x8C\x9F\x8D\xF5,\x8C\x9F\x8D\xF5\x83\x47\x83\x93\x83\x57\x83\x93\r\n"
+    "Yahoo! JAPAN,http://www.yahoo.co.jp/,\x8C\x9F\x8D\xF5,\x83\x7C\x81\x5B\x83\x5E\x83\x8B\r\n"
+    "\x92\xA9\x93\xFA\x90\x56\x95\xB7,http://www.asahi.com/,\x83\x6A\x83\x85\x81\x5B\x83\x58,"
+    "\x90\x56\x95\xB7\x8E\xD0\r\n";
+constexpr char kFixtureByUrl[] =
     "\x92\xA9\x93\xFA\x90\x56\x95\xB7,http://www.asahi.com/,\x83\x6A\x83\x85\x81\x5B\x83\x58,"
     "\x90\x56\x95\xB7\x8E\xD0\r\n"
     "Google,http://www.google.co.jp/,\x8C\x9F\x8D\xF5,\x8C\x9F\x8D\xF5\x83\x47\x83\x93\x83\x57\x83\x93\r\n"
     "Yahoo! JAPAN,http://www.yahoo.co.jp/,\x8C\x9F\x8D\xF5,\x83\x7C\x81\x5B\x83\x5E\x83\x8B\r\n";
+// The entry the dialog test adds (テスト, http://example.jp/, 開発, メモ).
+constexpr char kAddedLine[] =
+    "\x83\x65\x83\x58\x83\x67,http://example.jp/,\x8A\x4A\x94\xAD,\x83\x81\x83\x82\r\n";
 
 std::wstring CellText(HWND list, int row, int column) {
   wchar_t buffer[512] = {};
@@ -107,129 +114,203 @@ std::wstring ScreenshotPath(const char* name) {
   return (std::filesystem::path(dir) / name).wstring();
 }
 
-TEST(MainWindowTest, ARunFromLoadToExit) {
-  OSTREL_REQUIRE_CP932();
-  Sandbox sandbox;
-  ScratchRegistryRoot registry(L"MainWindow");
-  const std::filesystem::path address_file = sandbox / "Address.adr";
-  WriteBytes(address_file, kFixture);
-  const std::filesystem::path probe_output = sandbox / "probe.txt";
-  const std::wstring probe = (ExecutableDirectory() / L"ostrel_cmdline_probe.exe").wstring();
-  SetEnvironmentVariableW(L"OSTREL_PROBE_OUTPUT", probe_output.wstring().c_str());
+// The real window of Ostrel.exe over the three-entry fixture and a scratch
+// registry root. Each test is one step of what a user does: the script
+// starts once the window is shown, the test adds its own steps, and a
+// close ends the run.
+class MainWindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OSTREL_REQUIRE_CP932();
+    WriteBytes(address_file_, kFixture);
+    app_ = std::make_unique<OstrelApp>(GetModuleHandleW(nullptr),
+                                       win32::OstrelAppOptions{address_file_, registry_.root()});
+    window_ = app_->window().hwnd();
+    list_ = app_->window().list_hwnd();
+    ASSERT_NE(window_, nullptr);
+    ASSERT_NE(list_, nullptr);
+    script_.Then(
+        "the window is shown", [this] { return IsWindowVisible(window_) != FALSE; }, [] {});
+  }
 
-  OstrelApp app(GetModuleHandleW(nullptr), {address_file, registry.root()});
-  const HWND window = app.window().hwnd();
-  const HWND list = app.window().list_hwnd();
-  ASSERT_NE(window, nullptr);
-  ASSERT_NE(list, nullptr);
-  g_watched = window;
-  g_sent.clear();
-  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchSent, nullptr, GetCurrentThreadId());
-  RECT placed{};
-  POINT pointer{};
+  HWND Menu() const { return FindThreadWindow(L"#32768"); }
+  HWND Box() const { return FindThreadWindow(L"#32770", L"Tamsarin"); }
 
-  UiScript script;
-  script
-      .Then(
-          "the window is shown", [&] { return IsWindowVisible(window) != FALSE; },
+  // A right press on a row, then the item with this access key.
+  void PickFromMenu(const std::string& what, int row, wchar_t key) {
+    script_
+        .Do("a right press for " + what,
+            [this, row] { PostPress(list_, WM_RBUTTONDOWN, RowPoint(list_, row)); })
+        .Then(
+            "the menu for " + what, [this] { return Menu() != nullptr; },
+            [this, key] { PostChar(window_, key); });
+  }
+  // A close by the platform (as Alt+F4 sends it) once nothing modal is open.
+  void Close() {
+    script_.Then(
+        "nothing modal is open",
+        [this] { return Menu() == nullptr && FindThreadWindow(L"#32770") == nullptr; },
+        [this] { PostMessageW(window_, WM_CLOSE, 0, 0); });
+  }
+  // Runs the program with the script until the window is gone.
+  void Run() {
+    script_.Run([this] { EXPECT_EQ(app_->Run(SW_SHOWNORMAL), 0); });
+    EXPECT_TRUE(script_.done());
+    EXPECT_FALSE(IsWindow(window_)) << "the run ended with the window gone";
+  }
+  std::wstring WindowSetting(const wchar_t* value) const {
+    return RegistryString(registry_.path() + L"\\Tamsarin\\Window", value);
+  }
+
+  Sandbox sandbox_;
+  ScratchRegistryRoot registry_{L"MainWindow"};
+  const std::filesystem::path address_file_ = sandbox_ / "Address.adr";
+  std::unique_ptr<OstrelApp> app_;
+  HWND window_ = nullptr;
+  HWND list_ = nullptr;
+  UiScript script_;
+};
+
+// Records the WM_NCLBUTTONDOWN messages sent to the main window, to see
+// the move request.
+class WatchedMoveTest : public MainWindowRunTest {
+ protected:
+  void SetUp() override {
+    MainWindowRunTest::SetUp();
+    g_watched = window_;
+    g_sent.clear();
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &WatchSent, nullptr, GetCurrentThreadId());
+  }
+  void TearDown() override {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    g_watched = nullptr;
+  }
+  HHOOK hook_ = nullptr;
+};
+
+TEST_F(MainWindowRunTest, TheWindowIsShownPlacedAndFilled) {
+  script_.Do("the window as shown", [&] {
+    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    const LONG_PTR ex_style = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_TRUE(style & WS_THICKFRAME) << "a sizing border";
+    EXPECT_NE(style & WS_CAPTION, WS_CAPTION) << "no title bar";
+    EXPECT_FALSE(style & WS_SYSMENU) << "no control box";
+    EXPECT_TRUE(ex_style & WS_EX_TOOLWINDOW) << "no taskbar button";
+    EXPECT_FALSE(ex_style & WS_EX_TOPMOST) << "not on top before the toggle";
+    EXPECT_NE(GetClassLongPtrW(window_, GCLP_HICON), 0) << "its own icon";
+    EXPECT_EQ(WindowText(window_), L"");
+    // First start: 100, 100, 3000 x 4000 twips at 96 DPI.
+    RECT placed{};
+    GetWindowRect(window_, &placed);
+    EXPECT_EQ(placed.left, 7);
+    EXPECT_EQ(placed.top, 7);
+    EXPECT_EQ(placed.right - placed.left, 200);
+    EXPECT_EQ(placed.bottom - placed.top, 267);
+    // The list covers the client area and is a virtual list.
+    RECT client{}, list_rect{};
+    GetClientRect(window_, &client);
+    GetWindowRect(list_, &list_rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&list_rect), 2);
+    EXPECT_EQ(list_rect.left, 0);
+    EXPECT_EQ(list_rect.top, 0);
+    EXPECT_EQ(list_rect.right, client.right);
+    EXPECT_EQ(list_rect.bottom, client.bottom);
+    EXPECT_TRUE(GetWindowLongPtrW(list_, GWL_STYLE) & LVS_OWNERDATA);
+    EXPECT_TRUE(SendMessageW(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
+    // The fixture's rows, by name, as the control asks for them.
+    EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"朝日新聞"}));
+    EXPECT_EQ(CellText(list_, 2, 1), L"http://www.asahi.com/");
+    EXPECT_EQ(CellText(list_, 2, 2), L"ニュース");
+    EXPECT_EQ(CellText(list_, 0, 3), L"検索エンジン");
+    // The columns of the shared data, twips at 96 DPI.
+    const int widths[] = {66, 113, 67, 107};
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), widths[c]) << c;
+    }
+    if (const std::wstring shot = ScreenshotPath("main-window.bmp"); !shot.empty()) SaveScreenBmp(shot);
+  });
+  Close();
+  Run();
+}
+
+TEST_F(MainWindowRunTest, AHeaderClickSortsByItsColumnAndTheCloseWritesThatOrder) {
+  script_
+      .Do("a click on the header URL (the second)",
           [&] {
-            const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-            const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-            EXPECT_TRUE(style & WS_POPUP);
-            EXPECT_TRUE(style & WS_THICKFRAME) << "a sizing border";
-            EXPECT_NE(style & WS_CAPTION, WS_CAPTION) << "no title bar";
-            EXPECT_FALSE(style & WS_SYSMENU) << "no control box";
-            EXPECT_TRUE(ex_style & WS_EX_TOOLWINDOW) << "no taskbar button";
-            EXPECT_FALSE(ex_style & WS_EX_TOPMOST) << "not on top before the toggle";
-            EXPECT_NE(GetClassLongPtrW(window, GCLP_HICON), 0) << "its own icon";
-            EXPECT_EQ(WindowText(window), L"");
-            // First start: 100, 100, 3000 x 4000 twips at 96 DPI.
-            GetWindowRect(window, &placed);
-            EXPECT_EQ(placed.left, 7);
-            EXPECT_EQ(placed.top, 7);
-            EXPECT_EQ(placed.right - placed.left, 200);
-            EXPECT_EQ(placed.bottom - placed.top, 267);
-            // The list covers the client area and is a virtual list.
-            RECT client{}, list_rect{};
-            GetClientRect(window, &client);
-            GetWindowRect(list, &list_rect);
-            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&list_rect), 2);
-            EXPECT_EQ(list_rect.left, 0);
-            EXPECT_EQ(list_rect.top, 0);
-            EXPECT_EQ(list_rect.right, client.right);
-            EXPECT_EQ(list_rect.bottom, client.bottom);
-            EXPECT_TRUE(GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA);
-            EXPECT_TRUE(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
-            // The fixture's rows, by name, as the control asks for them.
-            EXPECT_EQ(NameColumn(list), (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"朝日新聞"}));
-            EXPECT_EQ(CellText(list, 2, 1), L"http://www.asahi.com/");
-            EXPECT_EQ(CellText(list, 2, 2), L"ニュース");
-            EXPECT_EQ(CellText(list, 0, 3), L"検索エンジン");
-            // The columns of the shared data, twips at 96 DPI.
-            const int widths[] = {66, 113, 67, 107};
-            for (int c = 0; c < 4; ++c) {
-              EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), widths[c]) << c;
-            }
-            if (const std::wstring shot = ScreenshotPath("main-window.bmp"); !shot.empty())
-              SaveScreenBmp(shot);
-            // A click on the header URL (the second).
-            HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+            HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
             RECT column{};
             SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&column));
             PostPress(header, WM_LBUTTONDOWN,
                       {(column.left + column.right) / 2, (column.top + column.bottom) / 2});
           })
       .Then(
-          "the header click sorted by URL", [&] { return app.list().SortKey() == 1; },
+          "the header click sorted by URL", [&] { return app_->list().SortKey() == 1; },
           [&] {
-            EXPECT_EQ(NameColumn(list), (std::vector<std::wstring>{L"朝日新聞", L"Google", L"Yahoo! JAPAN"}));
-            // A left press on a row selects it and hands the window to
-            // the system's move loop; released at once, it stays put.
-            PostPress(list, WM_LBUTTONDOWN, RowPoint(list, 1));
+            EXPECT_EQ(NameColumn(list_),
+                      (std::vector<std::wstring>{L"朝日新聞", L"Google", L"Yahoo! JAPAN"}));
+          });
+  Close();
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), kFixtureByUrl);
+}
+
+TEST_F(WatchedMoveTest, ALeftOrMiddlePressSelectsItsRowAndHandsTheWindowToTheMove) {
+  RECT placed{};
+  script_
+      .Do("a left press on row 2",
+          [&] {
+            GetWindowRect(window_, &placed);
+            // Released at once, the move leaves the window where it was.
+            PostPress(list_, WM_LBUTTONDOWN, RowPoint(list_, 1));
           })
       .Then(
           "the left press asked for the move", [&] { return !g_sent.empty(); },
           [&] {
             EXPECT_EQ(g_sent.front().second, static_cast<WPARAM>(HTCAPTION));
-            EXPECT_EQ(SelectedRow(list), 1);
-            ASSERT_NE(app.list().SelectedItem(), nullptr);
-            EXPECT_EQ(app.list().SelectedItem()->Text(), u"Google");
+            EXPECT_EQ(SelectedRow(list_), 1);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"Yahoo! JAPAN");
             g_sent.clear();
-            PostPress(list, WM_MBUTTONDOWN, RowPoint(list, 0));
+            PostPress(list_, WM_MBUTTONDOWN, RowPoint(list_, 0));
           })
       .Then(
           "the middle press asked for the move too", [&] { return !g_sent.empty(); },
           [&] {
             RECT now{};
-            GetWindowRect(window, &now);
+            GetWindowRect(window_, &now);
             EXPECT_TRUE(EqualRect(&now, &placed)) << "a press without a drag leaves the window where it was";
-            EXPECT_EQ(FindThreadWindow(L"#32768"), nullptr) << "no menu for the middle button";
+            EXPECT_EQ(Menu(), nullptr) << "no menu for the middle button";
             // Wine's move loop, started without the left button, runs
             // until a left release; Windows' ends at once.
-            PostMessageW(list, WM_LBUTTONUP, 0, 0);
-          })
-      .Do("the move loop ended",
+            PostMessageW(list_, WM_LBUTTONUP, 0, 0);
+          });
+  Close();
+  Run();
+}
+
+TEST_F(WatchedMoveTest, ARightPressSelectsItsRowAndOpensTheMenuAtThePointer) {
+  POINT pointer{};
+  script_
+      .Do("a right press on row 3",
           [&] {
-            g_sent.clear();
-            // The right press on row 3 selects it, then the menu opens at
-            // the pointer.
-            pointer = RowPoint(list, 2);
-            ClientToScreen(list, &pointer);
+            pointer = RowPoint(list_, 2);
+            ClientToScreen(list_, &pointer);
             SetCursorPos(pointer.x, pointer.y);
-            PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 2));
+            PostPress(list_, WM_RBUTTONDOWN, RowPoint(list_, 2));
           })
       .Then(
-          "the menu is open", [&] { return FindThreadWindow(L"#32768") != nullptr; },
+          "the menu is open", [&] { return Menu() != nullptr; },
           [&] {
             EXPECT_TRUE(g_sent.empty()) << "the right button does not move the window";
             RECT menu_rect{};
-            GetWindowRect(FindThreadWindow(L"#32768"), &menu_rect);
+            GetWindowRect(Menu(), &menu_rect);
             EXPECT_EQ(menu_rect.left, pointer.x) << "the menu opens at the pointer";
             EXPECT_EQ(menu_rect.top, pointer.y);
-            EXPECT_EQ(SelectedRow(list), 2);
-            ASSERT_NE(app.list().SelectedItem(), nullptr);
-            EXPECT_EQ(app.list().SelectedItem()->Text(), u"Yahoo! JAPAN");
-            HMENU menu = app.window().popup_menu();
+            EXPECT_EQ(SelectedRow(list_), 2);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"朝日新聞");
+            HMENU menu = app_->window().popup_menu();
             ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(kPopupMenu.size()));
             for (std::size_t i = 0; i < kPopupMenu.size(); ++i) {
               const MenuEntry& entry = kPopupMenu[i];
@@ -247,31 +328,43 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
             }
             if (const std::wstring shot = ScreenshotPath("popup-menu.bmp"); !shot.empty())
               SaveScreenBmp(shot);
-            PostChar(window, L't');  // 常時最前面表示(&T)
-          })
+            PostKey(window_, VK_ESCAPE);
+          });
+  Close();
+  Run();
+}
+
+TEST_F(MainWindowRunTest, AlwaysOnTopFromTheMenuIsItsCheckMarkAndIsSaved) {
+  PickFromMenu("always on top", 0, L't');  // 常時最前面表示(&T)
+  script_
       .Then(
           "always on top is on",
+          [&] { return Menu() == nullptr && app_->window().MenuChecked(MenuItem::mnuAlwaysTopWindow); },
           [&] {
-            return FindThreadWindow(L"#32768") == nullptr &&
-                   app.window().MenuChecked(MenuItem::mnuAlwaysTopWindow);
-          },
-          [&] {
-            EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-            PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0));
+            EXPECT_TRUE(GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+            PostPress(list_, WM_RBUTTONDOWN, RowPoint(list_, 0));
           })
       .Then(
-          "the menu shows the check mark", [&] { return FindThreadWindow(L"#32768") != nullptr; },
+          "the menu shows the check mark", [&] { return Menu() != nullptr; },
           [&] {
-            const UINT state = GetMenuState(app.window().popup_menu(),
+            const UINT state = GetMenuState(app_->window().popup_menu(),
                                             static_cast<UINT>(MenuItem::mnuAlwaysTopWindow), MF_BYCOMMAND);
             EXPECT_TRUE(state & MF_CHECKED);
-            PostChar(window, L'a');  // 追加(&A)
-          })
+            PostKey(window_, VK_ESCAPE);
+          });
+  Close();
+  Run();
+  EXPECT_EQ(WindowSetting(L"AlwaysTop"), L"True");
+}
+
+TEST_F(MainWindowRunTest, TheEntryDialogAddsOnEnterIgnoresEscapeAndItsCloseBoxDiscards) {
+  PickFromMenu("Add", 0, L'a');  // 追加(&A)
+  script_
       .Then(
           "frmEdit is open for adding", [&] { return EditDialog(L"アドレス追加") != nullptr; },
           [&] {
             HWND dialog = EditDialog(L"アドレス追加");
-            EXPECT_FALSE(IsWindowEnabled(window)) << "modal: the main window takes no input";
+            EXPECT_FALSE(IsWindowEnabled(window_)) << "modal: the main window takes no input";
             EXPECT_EQ(GetFocus(), DialogControl(dialog, "txtName"));
             SetWindowTextW(DialogControl(dialog, "txtName"), L"テスト");
             SetWindowTextW(DialogControl(dialog, "txtURL"), L"http://example.jp/");
@@ -291,17 +384,15 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
           })
       .Then(
           "Enter added the entry",
-          [&] { return EditDialog(L"アドレス追加") == nullptr && app.list().Count() == 4; },
+          [&] { return EditDialog(L"アドレス追加") == nullptr && app_->list().Count() == 4; },
           [&] {
-            EXPECT_TRUE(IsWindowEnabled(window));
-            EXPECT_EQ(NameColumn(list),
-                      (std::vector<std::wstring>{L"テスト", L"朝日新聞", L"Google", L"Yahoo! JAPAN"}));
-            EXPECT_EQ(CellText(list, 0, 2), L"開発");
-            PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0));
-          })
-      .Then(
-          "the menu is open again", [&] { return FindThreadWindow(L"#32768") != nullptr; },
-          [&] { PostChar(window, L'a'); })
+            EXPECT_TRUE(IsWindowEnabled(window_));
+            EXPECT_EQ(NameColumn(list_),
+                      (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"テスト", L"朝日新聞"}));
+            EXPECT_EQ(CellText(list_, 2, 2), L"開発");
+          });
+  PickFromMenu("Add again", 0, L'a');
+  script_
       .Then(
           "frmEdit is open again", [&] { return EditDialog(L"アドレス追加") != nullptr; },
           [&] {
@@ -313,32 +404,43 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
       .Then(
           "the close box discarded it", [&] { return EditDialog(L"アドレス追加") == nullptr; },
           [&] {
-            EXPECT_EQ(app.list().Count(), 4);
-            PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 1));
+            EXPECT_EQ(app_->list().Count(), 4);
+            if (const std::wstring shot = ScreenshotPath("after-add.bmp"); !shot.empty()) SaveScreenBmp(shot);
+          });
+  Close();
+  Run();
+  // By name: the Latin names, then テスト, then 朝日新聞.
+  const std::string by_name = kFixtureByName;
+  const std::size_t asahi = by_name.find("\x92\xA9");
+  EXPECT_EQ(ReadBytes(address_file_), by_name.substr(0, asahi) + kAddedLine + by_name.substr(asahi));
+}
+
+TEST_F(MainWindowRunTest, DeleteAsksWithTheNameAndNoKeepsTheRow) {
+  PickFromMenu("Delete", 2, L'd');  // 削除(&D)
+  script_
+      .Then(
+          "the delete question", [&] { return Box() != nullptr; },
+          [&] {
+            EXPECT_EQ(MessageBoxText(Box()), L"データ：朝日新聞　を削除してよろしいですか？");
+            PostMessageW(Box(), WM_COMMAND, IDNO, 0);
           })
       .Then(
-          "the menu for Delete", [&] { return FindThreadWindow(L"#32768") != nullptr; },
-          [&] { PostChar(window, L'd'); })
+          "No kept the row", [&] { return Box() == nullptr; }, [&] { EXPECT_EQ(app_->list().Count(), 3); });
+  Close();
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
+}
+
+TEST_F(MainWindowRunTest, OptionSavesTheBrowserPathAndADoubleClickStartsIt) {
+  const std::filesystem::path probe_output = sandbox_ / "probe.txt";
+  const std::wstring probe = (ExecutableDirectory() / L"ostrel_cmdline_probe.exe").wstring();
+  SetEnvironmentVariableW(L"OSTREL_PROBE_OUTPUT", probe_output.wstring().c_str());
+  PickFromMenu("Option", 1, L'o');  // オプション(&O)
+  script_
       .Then(
-          "the delete question", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
+          "the input prompt", [&] { return Box() != nullptr; },
           [&] {
-            HWND box = FindThreadWindow(L"#32770", L"Tamsarin");
-            EXPECT_EQ(MessageBoxText(box), L"データ：朝日新聞　を削除してよろしいですか？");
-            PostMessageW(box, WM_COMMAND, IDNO, 0);
-          })
-      .Then(
-          "No kept the row", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") == nullptr; },
-          [&] {
-            EXPECT_EQ(app.list().Count(), 4);
-            PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 1));
-          })
-      .Then(
-          "the menu for Option", [&] { return FindThreadWindow(L"#32768") != nullptr; },
-          [&] { PostChar(window, L'o'); })
-      .Then(
-          "the input prompt", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
-          [&] {
-            HWND prompt = FindThreadWindow(L"#32770", L"Tamsarin");
+            HWND prompt = Box();
             EXPECT_EQ(WindowText(GetDlgItem(prompt, win32::kPromptTextId)),
                       L"ブラウザのパスを入力してください。");
             EXPECT_EQ(WindowText(GetDlgItem(prompt, win32::kPromptEditId)), L"") << "no browser path yet";
@@ -346,11 +448,11 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
             PostMessageW(prompt, WM_COMMAND, IDOK, 0);
           })
       .Then(
-          "the path is saved", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") == nullptr; },
+          "the path is saved", [&] { return Box() == nullptr; },
           [&] {
-            EXPECT_EQ(RegistryString(registry.path() + L"\\Tamsarin\\Browse", L"Path"), probe);
-            PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON,
-                         MAKELPARAM(RowPoint(list, 0).x, RowPoint(list, 0).y));
+            EXPECT_EQ(RegistryString(registry_.path() + L"\\Tamsarin\\Browse", L"Path"), probe);
+            PostMessageW(list_, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                         MAKELPARAM(RowPoint(list_, 0).x, RowPoint(list_, 0).y));
           })
       .Then(
           "the double click started the browser", [&] { return std::filesystem::exists(probe_output); },
@@ -358,139 +460,98 @@ TEST(MainWindowTest, ARunFromLoadToExit) {
             // Window style 1; the path, one blank and the row's URL.
             std::string record = ReadBytes(probe_output);
             const std::wstring text(reinterpret_cast<const wchar_t*>(record.data()), record.size() / 2);
-            EXPECT_EQ(text.substr(0, text.find(L'\n', 2)), L"1\n" + probe + L" http://example.jp/");
-            PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0));
-          })
-      .Then(
-          "the menu for the version box", [&] { return FindThreadWindow(L"#32768") != nullptr; },
-          [&] { PostChar(window, L'v'); })
-      .Then(
-          "the version box", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
-          [&] {
-            HWND box = FindThreadWindow(L"#32770", L"Tamsarin");
-            const std::wstring text = MessageBoxText(box);
-            EXPECT_EQ(text.substr(0, text.find(L'\r')), L"Ostrel Ver.1.1.0");
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-          })
-      .Then(
-          "the version box is closed", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") == nullptr; },
-          [&] { PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0)); })
-      .Then(
-          "the menu for Exit", [&] { return FindThreadWindow(L"#32768") != nullptr; },
-          [&] {
-            if (const std::wstring shot = ScreenshotPath("after-add.bmp"); !shot.empty()) SaveScreenBmp(shot);
-            PostChar(window, L'x');
+            EXPECT_EQ(text.substr(0, text.find(L'\n', 2)), L"1\n" + probe + L" http://www.google.co.jp/");
           });
-
-  script.Run([&] { EXPECT_EQ(app.Run(SW_SHOWNORMAL), 0); });
-  UnhookWindowsHookEx(hook);
+  Close();
+  Run();
   SetEnvironmentVariableW(L"OSTREL_PROBE_OUTPUT", nullptr);
-  EXPECT_TRUE(script.done());
-
-  EXPECT_FALSE(IsWindow(window)) << "Exit closed the window";
-  // Exit wrote the list in code page 932 in its order at the close ...
-  EXPECT_EQ(ReadBytes(address_file), kExpectedAtExit);
-  // ... and the settings as REG_SZ values under <root>\Tamsarin\Window.
-  const std::wstring section = registry.path() + L"\\Tamsarin\\Window";
-  EXPECT_EQ(RegistryString(section, L"Top"), L"105");
-  EXPECT_EQ(RegistryString(section, L"Left"), L"105");
-  EXPECT_EQ(RegistryString(section, L"Width"), L"3000");
-  EXPECT_EQ(RegistryString(section, L"Height"), L"4005");
-  EXPECT_EQ(RegistryString(section, L"AlwaysTop"), L"True");
 }
 
-// The fixture as a close writes it, sorted by name.
-constexpr char kFixtureByName[] =
-    "Google,http://www.google.co.jp/,\x8C\x9F\x8D\xF5,\x8C\x9F\x8D\xF5\x83\x47\x83\x93\x83\x57\x83\x93\r\n"
-    "Yahoo! JAPAN,http://www.yahoo.co.jp/,\x8C\x9F\x8D\xF5,\x83\x7C\x81\x5B\x83\x5E\x83\x8B\r\n"
-    "\x92\xA9\x93\xFA\x90\x56\x95\xB7,http://www.asahi.com/,\x83\x6A\x83\x85\x81\x5B\x83\x58,"
-    "\x90\x56\x95\xB7\x8E\xD0\r\n";
+TEST_F(MainWindowRunTest, TheVersionBoxNamesTheVersion) {
+  PickFromMenu("the version box", 0, L'v');  // バージョン情報(&V)
+  script_
+      .Then(
+          "the version box", [&] { return Box() != nullptr; },
+          [&] {
+            const std::wstring text = MessageBoxText(Box());
+            EXPECT_EQ(text.substr(0, text.find(L'\r')), L"Ostrel Ver.1.1.0");
+            PostMessageW(Box(), WM_COMMAND, IDOK, 0);
+          })
+      .Then(
+          "the version box is closed", [&] { return Box() == nullptr; }, [] {});
+  Close();
+  Run();
+}
 
-TEST(MainWindowTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
-  OSTREL_REQUIRE_CP932();
-  Sandbox sandbox;
-  ScratchRegistryRoot registry(L"KeepOpen");
-  const std::filesystem::path address_file = sandbox / "Address.adr";
-  WriteBytes(address_file, kFixture);
-  OstrelApp app(GetModuleHandleW(nullptr), {address_file, registry.root()});
-  const HWND window = app.window().hwnd();
+TEST_F(MainWindowRunTest, ExitWritesTheListAndThePlacementAsRegistryTexts) {
+  PickFromMenu("Exit", 0, L'x');  // 終了(&X)
+  Run();
+  // Exit wrote the list in code page 932 in its order at the close ...
+  EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
+  // ... and the settings as REG_SZ values under <root>\Tamsarin\Window.
+  EXPECT_EQ(WindowSetting(L"Top"), L"105");
+  EXPECT_EQ(WindowSetting(L"Left"), L"105");
+  EXPECT_EQ(WindowSetting(L"Width"), L"3000");
+  EXPECT_EQ(WindowSetting(L"Height"), L"4005");
+  EXPECT_EQ(WindowSetting(L"AlwaysTop"), L"False");
+}
 
+TEST_F(MainWindowRunTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
   // Someone else changes the file while the window is open; a close by the
   // platform (WM_CLOSE, as Alt+F4 sends it) asks first. No keeps the window
   // and the other writer's file; the next close, answered Yes, writes.
-  UiScript script;
-  script
-      .Then(
-          "the window is shown", [&] { return IsWindowVisible(window) != FALSE; },
+  script_
+      .Do("another writer, then a close",
           [&] {
-            WriteBytes(address_file, "changed,,,\r\n");
-            PostMessageW(window, WM_CLOSE, 0, 0);
+            WriteBytes(address_file_, "changed,,,\r\n");
+            PostMessageW(window_, WM_CLOSE, 0, 0);
           })
       .Then(
-          "the question", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
-          [&] { PostMessageW(FindThreadWindow(L"#32770", L"Tamsarin"), WM_COMMAND, IDNO, 0); })
+          "the question", [&] { return Box() != nullptr; }, [&] { PostMessageW(Box(), WM_COMMAND, IDNO, 0); })
       .Then(
-          "No kept the window", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") == nullptr; },
+          "No kept the window", [&] { return Box() == nullptr; },
           [&] {
-            EXPECT_TRUE(IsWindowVisible(window));
-            EXPECT_EQ(ReadBytes(address_file), "changed,,,\r\n");
-            PostMessageW(window, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(IsWindowVisible(window_));
+            EXPECT_EQ(ReadBytes(address_file_), "changed,,,\r\n");
+            PostMessageW(window_, WM_CLOSE, 0, 0);
           })
       .Then(
-          "the question again", [&] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
-          [&] { PostMessageW(FindThreadWindow(L"#32770", L"Tamsarin"), WM_COMMAND, IDYES, 0); });
-  script.Run([&] { EXPECT_EQ(app.Run(SW_SHOWNORMAL), 0); });
-  EXPECT_TRUE(script.done());
-  EXPECT_FALSE(IsWindow(window));
-  EXPECT_EQ(ReadBytes(address_file), kFixtureByName);
-  EXPECT_EQ(RegistryString(registry.path() + L"\\Tamsarin\\Window", L"AlwaysTop"), L"False");
+          "the question again", [&] { return Box() != nullptr; },
+          [&] { PostMessageW(Box(), WM_COMMAND, IDYES, 0); });
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
+  EXPECT_EQ(WindowSetting(L"AlwaysTop"), L"False");
 }
 
-TEST(MainWindowTest, TheEndOfTheSessionSavesAsExitDoes) {
-  OSTREL_REQUIRE_CP932();
-  Sandbox sandbox;
-  ScratchRegistryRoot registry(L"EndSession");
-  const std::filesystem::path address_file = sandbox / "Address.adr";
-  WriteBytes(address_file, kFixture);
-  OstrelApp app(GetModuleHandleW(nullptr), {address_file, registry.root()});
-  const HWND window = app.window().hwnd();
-
-  const HWND list = app.window().list_hwnd();
-  UiScript script;
-  script
+TEST_F(MainWindowRunTest, TheEndOfTheSessionSavesAsExitDoes) {
+  script_.Do("a right press", [&] { PostPress(list_, WM_RBUTTONDOWN, RowPoint(list_, 0)); })
       .Then(
-          "the window is shown", [&] { return IsWindowVisible(window) != FALSE; },
-          [&] { PostPress(list, WM_RBUTTONDOWN, RowPoint(list, 0)); })
+          "the menu is open", [&] { return Menu() != nullptr; }, [&] { PostKey(window_, VK_ESCAPE); })
       .Then(
-          "the menu is open", [&] { return FindThreadWindow(L"#32768") != nullptr; },
-          [&] { PostKey(window, VK_ESCAPE); })
-      .Then(
-          "Escape closed the menu choosing nothing", [&] { return FindThreadWindow(L"#32768") == nullptr; },
+          "Escape closed the menu choosing nothing", [&] { return Menu() == nullptr; },
           [&] {
-            EXPECT_EQ(app.list().Count(), 3);
-            EXPECT_TRUE(IsWindow(window));
+            EXPECT_EQ(app_->list().Count(), 3);
+            EXPECT_TRUE(IsWindow(window_));
             // The keyboard moves the selection, and the list follows.
-            ASSERT_NE(app.list().SelectedItem(), nullptr);
-            EXPECT_EQ(app.list().SelectedItem()->Index(), 1);
-            PostKey(list, VK_DOWN);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Index(), 1);
+            PostKey(list_, VK_DOWN);
           })
       .Then(
-          "the selection moved", [&] { return SelectedRow(list) == 1; },
+          "the selection moved", [&] { return SelectedRow(list_) == 1; },
           [&] {
-            ASSERT_NE(app.list().SelectedItem(), nullptr);
-            EXPECT_EQ(app.list().SelectedItem()->Text(), u"Yahoo! JAPAN");
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"Yahoo! JAPAN");
           })
       .Do("the session ends", [&] {
-        // Log-off: the system asks, then ends the session; the
-        // process is ended afterwards without a WM_CLOSE.
-        EXPECT_NE(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), 0);
-        SendMessageW(window, WM_ENDSESSION, TRUE, 0);
-        EXPECT_EQ(ReadBytes(address_file), kFixtureByName);
-        EXPECT_EQ(RegistryString(registry.path() + L"\\Tamsarin\\Window", L"Width"), L"3000");
-        DestroyWindow(window);
+        // Log-off: the system asks, and the Unload handler's answer lets
+        // the session end; the window is closed the orderly way then.
+        EXPECT_NE(SendMessageW(window_, WM_QUERYENDSESSION, 0, 0), 0);
+        SendMessageW(window_, WM_ENDSESSION, TRUE, 0);
+        EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
+        EXPECT_EQ(WindowSetting(L"Width"), L"3000");
       });
-  script.Run([&] { static_cast<void>(app.Run(SW_SHOWNORMAL)); });
-  EXPECT_TRUE(script.done());
+  Run();
 }
 
 }  // namespace

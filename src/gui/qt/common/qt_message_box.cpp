@@ -10,57 +10,41 @@ namespace ostrel {
 
 namespace {
 
-constexpr int kMbButtonMask = 0x0F;
-constexpr int kMbIconMask = 0xF0;
-constexpr int kMbIconError = 0x10;
-constexpr int kMbIconQuestion = 0x20;
-constexpr int kMbIconWarning = 0x30;
-constexpr int kMbDefButton2 = 0x100;
-
-QMessageBox::Icon IconOf(int flags) {
-  switch (flags & kMbIconMask) {
-    case kMbIconError:
-      return QMessageBox::Critical;
-    case kMbIconQuestion:
-      return QMessageBox::Question;
-    case kMbIconWarning:
-      return QMessageBox::Warning;
-    case kMbIconInformation:
-      return QMessageBox::Information;
-    default:
-      return QMessageBox::NoIcon;
+QMessageBox::Icon IconOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      break;
   }
+  return QMessageBox::Information;
 }
 
 }  // namespace
 
-int ShowMessageBox(QWidget* owner, const QString& app_title, std::u16string_view text, int flags,
-                   std::optional<std::u16string_view> title) {
+Answer ShowMessageBox(QWidget* owner, const QString& app_title, const MessageRequest& request) {
   QMessageBox box(owner);
-  box.setIcon(IconOf(flags));
-  box.setWindowTitle(title ? ToQString(*title) : app_title);
+  box.setIcon(IconOf(request.icon));
+  box.setWindowTitle(request.title ? ToQString(*request.title) : app_title);
   // Names from the list go in as they are: never read as markup.
   box.setTextFormat(Qt::PlainText);
-  box.setText(ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  const bool yes_no = (flags & kMbButtonMask) == kMbYesNo;
-  if (yes_no) {
-    QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* no = box.addButton(QMessageBox::No);
-    box.setDefaultButton((flags & kMbDefButton2) != 0 ? no : yes);
-    box.setEscapeButton(no);
-  } else {
+  box.setText(ToQString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  if (request.buttons == MessageButtons::Ok) {
     box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    box.exec();
+    return Answer::Ok;
   }
+  QPushButton* yes = box.addButton(QMessageBox::Yes);
+  QPushButton* no = box.addButton(QMessageBox::No);
+  box.setDefaultButton(request.default_answer == Answer::No ? no : yes);
+  box.setEscapeButton(no);
   box.exec();
-  if (!yes_no) return kIdOk;
-  return box.clickedButton() == box.button(QMessageBox::Yes) ? kIdYes : kIdNo;
+  return box.clickedButton() == yes ? Answer::Yes : Answer::No;
 }
 
 QtMessageBox::QtMessageBox(QString app_title, QWidget* owner)
     : app_title_(std::move(app_title)), owner_(owner) {}
 
-int QtMessageBox::MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) {
-  return ShowMessageBox(owner_, app_title_, text, flags, title);
+Answer QtMessageBox::MessageBox(const MessageRequest& request) {
+  return ShowMessageBox(owner_, app_title_, request);
 }
 
 }  // namespace ostrel

@@ -8,7 +8,7 @@
 
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
-#include "app/ports/settings_keys.hpp"
+#include "app/ports/program_titles.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -54,7 +54,7 @@ std::filesystem::path AddressFile() {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  const QString title = ostrel::ToQString(ostrel::kSettingsApp);  // the application title, "Tamsarin"
+  const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
   QApplication::setApplicationName(title);
   // Ties the windows to the installed desktop entry (Wayland's app id).
   QGuiApplication::setDesktopFileName(QStringLiteral(OSTREL_DESKTOP_ID));

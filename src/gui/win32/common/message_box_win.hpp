@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,8 +8,13 @@
 
 namespace ostrel::win32 {
 
-// MessageBoxW with the flags exactly as the caller gives them. A box without
-// a title of its own shows the program's application title.
+// The MessageBoxW style of a request: icon, buttons and default button.
+UINT MessageBoxStyle(const MessageRequest& request);
+// The answer for the button MessageBoxW returns.
+Answer AnswerOf(const MessageRequest& request, int pressed);
+
+// MessageBoxW for a request. A box without a title of its own shows the
+// program's application title.
 class MessageBoxWin final : public MessageBoxService {
  public:
   explicit MessageBoxWin(std::u16string application_title)
@@ -21,7 +25,7 @@ class MessageBoxWin final : public MessageBoxService {
   HWND owner() const { return owner_; }
   const std::u16string& application_title() const { return application_title_; }
 
-  int MessageBox(std::u16string_view text, int flags, std::optional<std::u16string_view> title) override;
+  Answer MessageBox(const MessageRequest& request) override;
 
  private:
   std::u16string application_title_;

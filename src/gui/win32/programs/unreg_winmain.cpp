@@ -1,5 +1,8 @@
 // OstrelUnReg.exe: removes Ostrel's settings. No window of its own; it
 // reads no command line.
+#include <string>
+
+#include "app/ports/program_titles.hpp"
 #include "app/unreg/unreg_main.hpp"
 #include "gui/win32/common/message_box_win.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"
@@ -7,6 +10,6 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ostrel::win32::RegistrySettingsStore settings;
-  ostrel::win32::MessageBoxWin messages(u"OstrelUnReg");
+  ostrel::win32::MessageBoxWin messages{std::u16string(ostrel::kUnRegTitle)};
   return ostrel::UnRegMain(settings, messages);
 }
