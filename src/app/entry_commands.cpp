@@ -24,10 +24,17 @@ AddressEntry RunDialog(EntryDialogView& view) {
 
 }  // namespace
 
-void AddEntry(AddressList& list, WindowServices& services) {
+void AddEntry(AddressList& list, WindowServices& services) { AddEntry(list, services, AddressEntry{}); }
+
+void AddEntry(AddressList& list, WindowServices& services, const AddressEntry& initial) {
   const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
   if (!dialog) return;
   dialog->SetCaption(kAddCaption);
+  // The dialog starts empty; only the fields given are filled in.
+  if (!initial.Name.empty()) dialog->SetText(EditField::Name, initial.Name);
+  if (!initial.URL.empty()) dialog->SetText(EditField::URL, initial.URL);
+  if (!initial.Category.empty()) dialog->SetText(EditField::Category, initial.Category);
+  if (!initial.Comment.empty()) dialog->SetText(EditField::Comment, initial.Comment);
   AddressEntry typed = RunDialog(*dialog);
   if (typed.Name.empty()) return;
   list.Add(std::move(typed));

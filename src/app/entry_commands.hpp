@@ -13,6 +13,8 @@ namespace ostrel {
 // Shows an empty "アドレス追加" dialog; a non-empty name adds a row with the
 // four texts typed.
 void AddEntry(AddressList& list, WindowServices& services);
+// The same with the dialog's fields starting as `initial` holds them.
+void AddEntry(AddressList& list, WindowServices& services, const AddressEntry& initial);
 
 // Shows the selected row in an "アドレス編集" dialog; a non-empty name writes
 // all four texts back into that row. Without a selected row: nothing.

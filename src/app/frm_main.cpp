@@ -353,4 +353,25 @@ void FrmMain::LaunchSelected() {
   }
 }
 
+void FrmMain::lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup) {
+  switch (CommandForKey(key)) {
+    case ListKeyCommand::PopupMenu: {
+      const AddressRow* row = ctx_.list.SelectedItem();
+      return MenuClick(popup(row == nullptr ? 0 : row->Index()));
+    }
+    case ListKeyCommand::Open:
+      return lsvAddress_DblClick();
+    case ListKeyCommand::Delete:
+      return mnuDelete_Click();
+    case ListKeyCommand::Add:
+      return mnuAdd_Click();
+    case ListKeyCommand::Edit:
+      return mnuEdit_Click();
+  }
+}
+
+void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
+  DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec);
+}
+
 }  // namespace ostrel

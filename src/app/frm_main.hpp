@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "app/drop_command.hpp"
+#include "app/list_keys.hpp"
 #include "app/ports/main_window_data.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
@@ -69,6 +71,13 @@ class FrmMain {
   // header_index: the clicked header, counted from 1.
   void lsvAddress_ColumnClick(int header_index);
   void lsvAddress_DblClick();
+  // A key pressed in the list (list_keys.hpp): Menu and Shift+F10 open the
+  // popup menu through `popup`, at the selected row, and run the chosen
+  // item; Enter does what a double click does; Delete, Insert and F2 run
+  // delete, add and edit.
+  void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
+  // Something dropped onto the list (DropOnList).
+  void lsvAddress_OLEDragDrop(const DropPayload& drop);
 
  private:
   void LoadWindowAndFile();

@@ -10,13 +10,7 @@
 namespace ostrel {
 namespace {
 
-// Letter case folding for the sort: ASCII, Latin-1 and full-width Latin.
-inline char16_t Fold(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
-  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 0x20);
-  return c;
-}
+inline char16_t Fold(char16_t c) { return FoldCase(c); }
 
 void CheckPosition(std::int32_t position, std::size_t count) {
   if (position < 1 || static_cast<std::size_t>(position) > count) {

@@ -141,4 +141,13 @@ class AddressList {
 // first; texts equal that way are ordered code unit by code unit.
 int CompareTexts(std::u16string_view a, std::u16string_view b);
 
+// The letter case folding of CompareTexts: ASCII, Latin-1 and full-width
+// Latin letters to lower case; every other unit unchanged.
+inline char16_t FoldCase(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
+  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 0x20);
+  return c;
+}
+
 }  // namespace ostrel

@@ -11,6 +11,7 @@ namespace ostrel::fuzz {
 // all over the committed inputs.
 int AddressReader(const std::uint8_t* data, std::size_t size);
 int AddressRoundTrip(const std::uint8_t* data, std::size_t size);
+int BookmarkImport(const std::uint8_t* data, std::size_t size);
 int NetscapeExport(const std::uint8_t* data, std::size_t size);
 int OperaExport(const std::uint8_t* data, std::size_t size);
 int Utf8Encoder(const std::uint8_t* data, std::size_t size);
@@ -22,8 +23,8 @@ struct Target {
 
 inline constexpr Target kTargets[] = {
     {"address_reader", AddressReader},   {"address_roundtrip", AddressRoundTrip},
-    {"netscape_export", NetscapeExport}, {"opera_export", OperaExport},
-    {"utf8_encoder", Utf8Encoder},
+    {"bookmark_import", BookmarkImport}, {"netscape_export", NetscapeExport},
+    {"opera_export", OperaExport},       {"utf8_encoder", Utf8Encoder},
 };
 
 }  // namespace ostrel::fuzz

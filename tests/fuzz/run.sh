@@ -17,6 +17,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 TARGETS=(
   "address_reader 8192"
   "address_roundtrip 2048"
+  "bookmark_import 8192"
   "netscape_export 2048"
   "opera_export 2048"
   "utf8_encoder 4096"

@@ -1,0 +1,57 @@
+#include "app/drop_command.hpp"
+
+#include <optional>
+#include <string>
+
+#include "app/entry_commands.hpp"
+#include "app/import_command.hpp"
+#include "app/import_texts.hpp"
+
+namespace ostrel {
+namespace {
+
+// An internet shortcut holds a few lines.
+constexpr std::size_t kMaxShortcutBytes = 1024 * 1024;
+
+void AddLink(const DroppedLink& link, AddressList& list, WindowServices& services) {
+  AddEntry(list, services, AddressEntry{NameForLink(link), link.url, u"", u""});
+}
+
+void DropShortcutFile(const std::filesystem::path& file, AddressList& list, WindowServices& services,
+                      FileOps& files, const TextCodec& codec) {
+  const std::u16string shown = PathForMessage(file);
+  std::string bytes;
+  std::u16string cause;
+  std::optional<DroppedLink> link;
+  if (ReadDroppedFile(file, kMaxShortcutBytes, files, bytes, cause)) {
+    link = LinkFromShortcutFile(PathForMessage(file.filename()), bytes, codec);
+  }
+  if (!link) {
+    ShowImportMessage(services, DroppedFileFailedText(kShortcutUnreadable, shown, cause));
+    return;
+  }
+  AddLink(*link, list, services);
+}
+
+}  // namespace
+
+bool MayAcceptDrop(const DropPayload& drop, const TextCodec& codec) {
+  return !drop.files.empty() || LinkFromDrop(drop.formats, codec).has_value();
+}
+
+void DropOnList(const DropPayload& drop, AddressList& list, WindowServices& services, FileOps& files,
+                const TextCodec& codec) {
+  if (!drop.files.empty()) {
+    const std::filesystem::path& file = drop.files.front();
+    if (IsShortcutFileName(PathForMessage(file.filename()))) {
+      DropShortcutFile(file, list, services, files, codec);
+    } else {
+      ImportBookmarkFile(file, list, services, files, codec);
+    }
+    return;
+  }
+  if (const std::optional<DroppedLink> link = LinkFromDrop(drop.formats, codec))
+    AddLink(*link, list, services);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/ports/main_window_data.hpp"
+
+namespace ostrel {
+
+// The keys the list answers, as the frontends translate them.
+enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2 };
+
+// What a key runs: the same handlers as the pointer and the popup menu.
+enum class ListKeyCommand {
+  PopupMenu,  // the popup menu, at the selected row (at the list's top-left without one)
+  Open,       // what a double click does
+  Delete,     // mnuDelete, with its question
+  Add,        // mnuAdd
+  Edit,       // mnuEdit
+};
+
+struct ListKeyBinding {
+  ListKey key;
+  ListKeyCommand command;
+};
+
+inline constexpr ListKeyBinding kListKeyBindings[] = {
+    {ListKey::MenuKey, ListKeyCommand::PopupMenu}, {ListKey::ShiftF10, ListKeyCommand::PopupMenu},
+    {ListKey::Enter, ListKeyCommand::Open},        {ListKey::Delete, ListKeyCommand::Delete},
+    {ListKey::Insert, ListKeyCommand::Add},        {ListKey::F2, ListKeyCommand::Edit},
+};
+
+constexpr ListKeyCommand CommandForKey(ListKey key) {
+  for (const ListKeyBinding& b : kListKeyBindings) {
+    if (b.key == key) return b.command;
+  }
+  return ListKeyCommand::Open;  // not reached: every key is bound
+}
+
+// Opens mnuPopup from the keyboard: beside the row at the 1-based position
+// `row`, or at the list's top-left corner when `row` is 0. Returns the
+// chosen item, or None. The frontend shows the menu as the pointer's popup
+// does, access keys included.
+using PopupMenuAt = std::function<MenuItem(std::int32_t row)>;
+
+}  // namespace ostrel

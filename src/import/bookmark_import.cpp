@@ -1,0 +1,208 @@
+#include "import/bookmark_import.hpp"
+
+#include <algorithm>
+
+#include "import/bookmark_parsers.hpp"
+#include "import/text_decoding.hpp"
+
+namespace ostrel {
+namespace {
+
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Windows1252, Ansi, Unsupported };
+
+// How far into the file the character set declaration is looked for: the
+// head of a bookmark file is a few lines.
+constexpr std::size_t kHeadBytes = 64 * 1024;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+std::string_view SkipSpaces(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  return s.substr(i);
+}
+
+// "<!DOCTYPE NETSCAPE-Bookmark-file-1", in any letter case, with any blanks
+// between the two words.
+bool StartsAsNetscape(std::string_view s) {
+  s = SkipSpaces(s);
+  if (!StartsWithNoCase(s, "<!DOCTYPE")) return false;
+  s.remove_prefix(9);
+  const std::string_view rest = SkipSpaces(s);
+  return rest.size() < s.size() && StartsWithNoCase(rest, "NETSCAPE-Bookmark-file-1");
+}
+
+bool StartsAsOpera(std::string_view s) { return StartsWithNoCase(SkipSpaces(s), "Opera Hotlist version"); }
+
+// The value of the first "charset=" inside a META tag of the head, or "".
+// The head ends at the first list or entry tag.
+std::string DeclaredCharset(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, kHeadBytes);
+  for (std::size_t i = head.find('<'); i != std::string_view::npos; i = head.find('<', i)) {
+    const std::string_view tag_start = head.substr(i + 1);
+    if (StartsWithNoCase(tag_start, "dl") || StartsWithNoCase(tag_start, "dt")) break;
+    const std::size_t end = head.find('>', i);
+    if (end == std::string_view::npos) break;
+    const std::string_view tag = head.substr(i + 1, end - i - 1);
+    i = end;
+    if (!StartsWithNoCase(tag, "meta")) continue;
+    const std::string lowered = Lowered(tag);
+    const std::size_t at = lowered.find("charset");
+    if (at == std::string::npos) continue;
+    std::string_view value = SkipSpaces(std::string_view(lowered).substr(at + 7));
+    if (value.empty() || value[0] != '=') continue;
+    value = SkipSpaces(value.substr(1));
+    while (!value.empty() && (value[0] == '"' || value[0] == '\'')) value.remove_prefix(1);
+    std::size_t n = 0;
+    while (n < value.size() && (std::isalnum(static_cast<unsigned char>(value[n])) != 0 || value[n] == '-' ||
+                                value[n] == '_' || value[n] == '.' || value[n] == ':')) {
+      ++n;
+    }
+    return std::string(value.substr(0, n));
+  }
+  return {};
+}
+
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool IsShiftJisName(std::string_view lowered) {
+  return IsOneOf(lowered, {"shift_jis", "shift-jis", "sjis", "x-sjis", "ms_kanji", "csshiftjis",
+                           "windows-31j", "cp932", "ms932", "x-ms-cp932"});
+}
+
+// The decoder for a declared character set (lower case, may be empty).
+Encoding EncodingFor(const std::string& charset, const TextCodec& ansi) {
+  if (charset.empty()) return Encoding::Utf8;
+  // A META line that can be read as ASCII cannot be in UTF-16; documents
+  // that say so are UTF-8.
+  if (IsOneOf(charset, {"utf-8", "utf8", "unicode-1-1-utf-8", "unicode20utf8", "x-unicode20utf8", "utf-16",
+                        "utf-16le", "utf-16be"})) {
+    return Encoding::Utf8;
+  }
+  if (IsOneOf(charset, {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+                        "latin1", "l1", "cp819", "ibm819", "iso-ir-100", "csisolatin1", "us-ascii", "ascii",
+                        "ansi_x3.4-1968", "iso646-us", "csascii"})) {
+    return Encoding::Windows1252;
+  }
+  const std::string ansi_name = Lowered(ansi.CharsetName());
+  if (charset == ansi_name || (IsShiftJisName(charset) && IsShiftJisName(ansi_name))) return Encoding::Ansi;
+  return Encoding::Unsupported;
+}
+
+void Decode(std::string_view bytes, Encoding encoding, const TextCodec& ansi, std::u16string& out) {
+  switch (encoding) {
+    case Encoding::Utf8:
+      return DecodeUtf8(bytes, out);
+    case Encoding::Utf16Le:
+      return DecodeUtf16(bytes, false, out);
+    case Encoding::Utf16Be:
+      return DecodeUtf16(bytes, true, out);
+    case Encoding::Windows1252:
+      return DecodeWindows1252(bytes, out);
+    case Encoding::Ansi:
+      return ansi.Decode(bytes, out);
+    case Encoding::Unsupported:
+      return;
+  }
+}
+
+// The file's kind read from text that is already decoded (a UTF-16 file).
+ImportedBookmarks::Kind KindOfText(std::u16string_view text) {
+  std::string ascii;
+  for (const char16_t c : text.substr(0, 128)) ascii += c < 0x80 ? static_cast<char>(c) : '?';
+  if (StartsAsNetscape(ascii)) return ImportedBookmarks::Kind::Netscape;
+  if (StartsAsOpera(ascii)) return ImportedBookmarks::Kind::Opera;
+  return ImportedBookmarks::Kind::None;
+}
+
+bool OperaSaysUtf8(std::string_view bytes) {
+  const std::size_t first_end = bytes.find('\n');
+  if (first_end == std::string_view::npos) return false;
+  std::string_view second = bytes.substr(first_end + 1);
+  second = second.substr(0, std::min(second.find('\n'), std::size_t{1024}));
+  const std::string lowered = Lowered(second);
+  return lowered.find("encoding=utf8") != std::string::npos ||
+         lowered.find("encoding=utf-8") != std::string::npos;
+}
+
+}  // namespace
+
+bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
+  if (result.status != ImportedBookmarks::Status::Ok) return false;
+  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
+  if (units > result.max_units) {
+    result.status = ImportedBookmarks::Status::TooLarge;
+    result.entries = {};
+    result.skipped = 0;
+    return false;
+  }
+  result.entries.push_back(std::move(entry));
+  return true;
+}
+
+ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_units) {
+  ImportedBookmarks result;
+  result.max_units = max_units;
+  std::u16string text;
+  Encoding encoding = Encoding::Utf8;
+  const auto has_prefix = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
+  if (has_prefix("\xFF\xFE") || has_prefix("\xFE\xFF")) {
+    DecodeUtf16(bytes.substr(2), bytes[0] == '\xFE', text);
+    result.kind = KindOfText(text);
+  } else {
+    bool bom = false;
+    if (has_prefix("\xEF\xBB\xBF")) {
+      bytes.remove_prefix(3);
+      bom = true;
+    }
+    if (StartsAsNetscape(bytes)) {
+      result.kind = ImportedBookmarks::Kind::Netscape;
+      if (!bom) {
+        const std::string charset = DeclaredCharset(bytes);
+        encoding = EncodingFor(charset, ansi);
+        if (encoding == Encoding::Unsupported) {
+          result.status = ImportedBookmarks::Status::UnsupportedCharset;
+          result.charset.assign(charset.begin(), charset.end());
+          return result;
+        }
+        if (charset.empty() && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
+      }
+    } else if (StartsAsOpera(bytes)) {
+      result.kind = ImportedBookmarks::Kind::Opera;
+      if (!bom && !OperaSaysUtf8(bytes) && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
+    }
+    if (result.kind != ImportedBookmarks::Kind::None) Decode(bytes, encoding, ansi, text);
+  }
+  switch (result.kind) {
+    case ImportedBookmarks::Kind::None:
+      result.status = ImportedBookmarks::Status::NotBookmarkFile;
+      break;
+    case ImportedBookmarks::Kind::Netscape:
+      ParseNetscapeBookmarks(text, result);
+      break;
+    case ImportedBookmarks::Kind::Opera:
+      ParseOperaHotlist(text, result);
+      break;
+  }
+  return result;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,257 @@
+#include "import/text_decoding.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace ostrel {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+void AppendCodePoint(std::uint32_t cp, std::u16string& out) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(cp);
+  }
+}
+
+// The length of the valid UTF-8 sequence at p[0], or 0 when it is invalid
+// (bad lead byte, missing continuation, overlong form, surrogate, beyond
+// U+10FFFF, cut by the end).
+std::size_t Utf8SequenceAt(const unsigned char* p, std::size_t left, std::uint32_t& cp) {
+  const unsigned b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  std::size_t extra = 0;
+  std::uint32_t min = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    extra = 1;
+    cp = b & 0x1F;
+    min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    extra = 2;
+    cp = b & 0x0F;
+    min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    extra = 3;
+    cp = b & 0x07;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (left <= extra) return 0;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[k] & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
+// windows-1252's 0x80..0x9F; 0 marks the five undefined bytes.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+struct NamedEntity {
+  std::u16string_view name;
+  char16_t value;
+};
+
+// The entities that bookmark files carry: the markup's own, the blank and
+// the typographic marks that exporters write by name.
+constexpr NamedEntity kEntities[] = {
+    {u"amp", u'&'},      {u"lt", u'<'},      {u"gt", u'>'},       {u"quot", u'"'},     {u"apos", u'\''},
+    {u"nbsp", 0x00A0},   {u"copy", 0x00A9},  {u"reg", 0x00AE},    {u"trade", 0x2122},  {u"hellip", 0x2026},
+    {u"mdash", 0x2014},  {u"ndash", 0x2013}, {u"lsquo", 0x2018},  {u"rsquo", 0x2019},  {u"ldquo", 0x201C},
+    {u"rdquo", 0x201D},  {u"laquo", 0x00AB}, {u"raquo", 0x00BB},  {u"middot", 0x00B7}, {u"bull", 0x2022},
+    {u"yen", 0x00A5},    {u"euro", 0x20AC},  {u"cent", 0x00A2},   {u"pound", 0x00A3},  {u"sect", 0x00A7},
+    {u"deg", 0x00B0},    {u"times", 0x00D7}, {u"divide", 0x00F7}, {u"shy", 0x00AD},    {u"iexcl", 0x00A1},
+    {u"iquest", 0x00BF},
+};
+
+// The longest name looked for after '&', so that a text full of '&' costs
+// a bounded look at each.
+constexpr std::size_t kLongestEntityName = 8;
+
+bool IsAsciiAlnum(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Reads a reference at raw[i] == '&'. Returns the units it spans (0: not a
+// reference) and appends what it stands for.
+std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16string& out) {
+  std::size_t j = i + 1;
+  if (j < raw.size() && raw[j] == u'#') {
+    ++j;
+    const bool hex = j < raw.size() && (raw[j] == u'x' || raw[j] == u'X');
+    if (hex) ++j;
+    const std::size_t digits_from = j;
+    std::uint32_t cp = 0;
+    bool too_big = false;
+    for (; j < raw.size(); ++j) {
+      const char16_t c = raw[j];
+      std::uint32_t d;
+      if (c >= u'0' && c <= u'9') {
+        d = c - u'0';
+      } else if (hex && c >= u'a' && c <= u'f') {
+        d = c - u'a' + 10;
+      } else if (hex && c >= u'A' && c <= u'F') {
+        d = c - u'A' + 10;
+      } else {
+        break;
+      }
+      cp = cp * (hex ? 16 : 10) + d;
+      if (cp > 0x10FFFF) {
+        too_big = true;
+        cp = 0x110000;  // stays beyond Unicode while more digits follow
+      }
+    }
+    if (j == digits_from) return 0;
+    if (j < raw.size() && raw[j] == u';') ++j;
+    if (too_big || cp == 0) {
+      out += kReplacement;
+    } else if (cp == u'\r' || cp == u'\n' || cp == u'\t') {
+      out += u' ';  // as the same characters written plainly
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      // A single surrogate is kept as the code unit it names: the list holds
+      // such units (a byte of the data file that no character begins is one),
+      // and the export writes them as references.
+      out += static_cast<char16_t>(cp);
+    } else {
+      AppendCodePoint(cp, out);
+    }
+    return j - i;
+  }
+  while (j < raw.size() && j - i - 1 < kLongestEntityName && IsAsciiAlnum(raw[j])) ++j;
+  if (j >= raw.size() || raw[j] != u';') return 0;
+  const std::u16string_view name = raw.substr(i + 1, j - i - 1);
+  for (const NamedEntity& e : kEntities) {
+    if (e.name == name) {
+      out += e.value;
+      return j + 1 - i;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void DecodeUtf8(std::string_view bytes, std::u16string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  out.reserve(out.size() + n);
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out += static_cast<char16_t>(p[i++]);
+      continue;
+    }
+    std::uint32_t cp = 0;
+    const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
+    if (len == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    AppendCodePoint(cp, out);
+    i += len;
+  }
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+void DecodeWindows1252(std::string_view bytes, std::u16string& out) {
+  out.reserve(out.size() + bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80 && b <= 0x9F && kWindows1252High[b - 0x80] != 0) {
+      out += kWindows1252High[b - 0x80];
+    } else {
+      out += static_cast<char16_t>(b);
+    }
+  }
+}
+
+void DecodeUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
+  out.reserve(out.size() + bytes.size() / 2 + 1);
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    out += static_cast<char16_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  }
+  if (i < bytes.size()) out += kReplacement;
+}
+
+void AppendHtmlText(std::u16string_view raw, std::u16string& out) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < raw.size();) {
+    const char16_t c = raw[i];
+    if (c == u'&') {
+      out.append(raw.substr(run, i - run));
+      const std::size_t used = DecodeReference(raw, i, out);
+      if (used == 0) {
+        out += u'&';
+        ++i;
+      } else {
+        i += used;
+      }
+      run = i;
+    } else if (c == u'\r' || c == u'\n' || c == u'\t') {
+      out.append(raw.substr(run, i - run));
+      out += u' ';
+      i += (c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n') ? 2 : 1;
+      run = i;
+    } else {
+      ++i;
+    }
+  }
+  out.append(raw.substr(run));
+}
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
+
+bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsNonAddressLink(std::u16string_view url) {
+  std::size_t i = 0;
+  while (i < url.size() && url[i] <= u' ') ++i;
+  url.remove_prefix(i);
+  for (const std::u16string_view scheme : {u"javascript:", u"data:", u"place:"}) {
+    if (StartsWithAsciiNoCase(url, scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace ostrel
