@@ -6,6 +6,7 @@
 #include "app/entry_commands.hpp"
 #include "app/import_command.hpp"
 #include "app/import_texts.hpp"
+#include "app/path_text.hpp"
 
 namespace ostrel {
 namespace {
@@ -19,12 +20,12 @@ void AddLink(const DroppedLink& link, AddressList& list, WindowServices& service
 
 void DropShortcutFile(const std::filesystem::path& file, AddressList& list, WindowServices& services,
                       FileOps& files, const TextCodec& codec) {
-  const std::u16string shown = PathForMessage(file);
+  const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
   std::optional<DroppedLink> link;
   if (ReadDroppedFile(file, kMaxShortcutBytes, files, bytes, cause)) {
-    link = LinkFromShortcutFile(PathForMessage(file.filename()), bytes, codec);
+    link = LinkFromShortcutFile(PathText(file.filename()), bytes, codec);
   }
   if (!link) {
     ShowImportMessage(services, DroppedFileFailedText(kShortcutUnreadable, shown, cause));
@@ -43,7 +44,7 @@ void DropOnList(const DropPayload& drop, AddressList& list, WindowServices& serv
                 const TextCodec& codec) {
   if (!drop.files.empty()) {
     const std::filesystem::path& file = drop.files.front();
-    if (IsShortcutFileName(PathForMessage(file.filename()))) {
+    if (IsShortcutFileName(PathText(file.filename()))) {
       DropShortcutFile(file, list, services, files, codec);
     } else {
       ImportBookmarkFile(file, list, services, files, codec);

@@ -7,20 +7,12 @@
 #include <string>
 
 #include "app/main_window_texts.hpp"
+#include "app/path_text.hpp"
 #include "core/safe_file.hpp"
 
 namespace ostrel {
 
 namespace {
-
-std::u16string FolderText(const std::filesystem::path& folder) {
-  try {
-    return folder.u16string();
-  } catch (...) {
-    const std::string bytes = folder.string();
-    return std::u16string(bytes.begin(), bytes.end());
-  }
-}
 
 // The export's bytes, or why there are none. The list is sorted as before
 // on every way out.
@@ -70,8 +62,7 @@ void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowSe
   if (!written) {
     const IoError& error = written.error();
     const bool folder = error.kind == IoError::Kind::NoTemporaryFile;
-    services.MessageBox(
-        Notice(ExportFailedText(*chosen, error.cause, folder ? FolderText(error.path) : u"")));
+    services.MessageBox(Notice(ExportFailedText(*chosen, error.cause, folder ? PathText(error.path) : u"")));
     return;
   }
   services.MessageBox(Notice(format.CompletionText(), kExportCompletionTitle));

@@ -11,6 +11,7 @@
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
+#include "app/path_text.hpp"
 #include "app/ports/settings_keys.hpp"
 #include "app/ports/twips.hpp"
 #include "app/settings_values.hpp"
@@ -39,16 +40,6 @@ const std::array<PlacementKey, 4> kPlacementKeys{{
     {kKeyWidth, u"3000", 3000.0f, &MainWindowView::SetWidth, &MainWindowView::Width},
     {kKeyHeight, u"4000", 4000.0f, &MainWindowView::SetHeight, &MainWindowView::Height},
 }};
-
-std::u16string PathText(const std::filesystem::path& path) {
-  try {
-    return path.u16string();
-  } catch (...) {
-    // A name that is not valid in the system's encoding: show its bytes.
-    const std::string bytes = path.string();
-    return std::u16string(bytes.begin(), bytes.end());
-  }
-}
 
 std::u16string Decimal(int number) {
   const std::string digits = std::to_string(number);

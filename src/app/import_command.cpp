@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/import_texts.hpp"
+#include "app/path_text.hpp"
 #include "import/bookmark_import.hpp"
 
 namespace ostrel {
@@ -54,19 +55,9 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
   return true;
 }
 
-std::u16string PathForMessage(const std::filesystem::path& path) {
-  try {
-    return path.u16string();
-  } catch (...) {
-    // A name that is not valid in the system's encoding: show its bytes.
-    const std::string bytes = path.string();
-    return std::u16string(bytes.begin(), bytes.end());
-  }
-}
-
 void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
                         FileOps& files, const TextCodec& codec) {
-  const std::u16string shown = PathForMessage(file);
+  const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
   if (!ReadDroppedFile(file, kMaxDroppedFileBytes, files, bytes, cause)) {

@@ -25,9 +25,6 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
 void ShowImportMessage(MessageBoxService& messages, const std::u16string& text);
 bool AskImportQuestion(MessageBoxService& messages, const std::u16string& text);
 
-// A path as the messages show it.
-std::u16string PathForMessage(const std::filesystem::path& path);
-
 // Imports a bookmark file (Netscape or Opera). The entries that the list
 // already holds with the same four texts are left out; if any remain, one
 // question "N件のブックマークを追加しますか？" (with a second line counting

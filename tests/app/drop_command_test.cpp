@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/import_command.hpp"
+#include "app/path_text.hpp"
 #include "core/address_list.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
@@ -70,7 +71,7 @@ class DropTest : public ::testing::Test {
   }
   void Drop(const DropPayload& drop) { DropOnList(drop, list_, services_, files_, SystemCodec()); }
   void DropFile(const std::filesystem::path& path) { Drop(DropPayload{{path}, {}}); }
-  std::u16string Shown(const std::filesystem::path& path) { return PathForMessage(path); }
+  std::u16string Shown(const std::filesystem::path& path) { return PathText(path); }
   void TearDown() override {
     EXPECT_EQ(services_.LiveDialogs(), 0);
     EXPECT_TRUE(services_.message_answers.empty()) << "a scripted answer was not asked for";
