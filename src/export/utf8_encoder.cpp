@@ -9,11 +9,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/ports/text_codec.hpp"
+
 namespace ostrel {
 namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Writes the units below 0x80 at the start of the `count` units at u to dst
 // as bytes and returns how many there were. May write up to `count` bytes.
@@ -65,9 +64,9 @@ char* WriteUtf8(std::u16string_view units, char* out) {
         p += 2;
         continue;
       }
-      if (c >= 0xD800 && c <= 0xDFFF) {
-        if (IsHighSurrogate(static_cast<char16_t>(c)) && i + 1 < n && IsLowSurrogate(u[i + 1])) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(u[i + 1]) - 0xDC00);
+      if (IsSurrogate(u[i])) {
+        if (IsHighSurrogate(u[i]) && i + 1 < n && IsLowSurrogate(u[i + 1])) {
+          c = CodePointOfPair(u[i], u[i + 1]);
           ++i;
           p[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
           p[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
