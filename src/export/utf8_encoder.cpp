@@ -9,41 +9,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/ports/ascii_units.hpp"
 #include "core/ports/text_codec.hpp"
 
 namespace ostrel {
-namespace {
-
-// Writes the units below 0x80 at the start of the `count` units at u to dst
-// as bytes and returns how many there were. May write up to `count` bytes.
-std::size_t CopyAscii(const char16_t* u, std::size_t count, char* dst) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= count; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
-    const auto ascii =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
-    if (ascii != 0xFFFF) {
-      while (u[i] < 0x80) ++i;
-      return i;
-    }
-  }
-#else
-  for (; i + 4 <= count; i += 4) {
-    std::uint64_t four;
-    std::memcpy(&four, u + i, sizeof four);
-    if ((four & 0xFF80FF80FF80FF80ULL) != 0) break;
-    for (std::size_t k = 0; k < 4; ++k) dst[i + k] = static_cast<char>(u[i + k]);
-  }
-#endif
-  for (; i < count && u[i] < 0x80; ++i) dst[i] = static_cast<char>(u[i]);
-  return i;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 char* WriteUtf8(std::u16string_view units, char* out) {
   const char16_t* u = units.data();
@@ -52,7 +22,7 @@ char* WriteUtf8(std::u16string_view units, char* out) {
   std::size_t i = 0;
   while (i < n) {
     // ASCII runs (the markup, URLs, most names) many units at a time.
-    const std::size_t ascii = CopyAscii(u + i, n - i, reinterpret_cast<char*>(p));
+    const std::size_t ascii = CopyAsciiUnits(u + i, n - i, reinterpret_cast<char*>(p));
     i += ascii;
     p += ascii;
     // Then everything up to the next ASCII unit.

@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/ports/ascii_units.hpp"
 #include "core/ports/text_codec.hpp"
 #include "system/system_services.hpp"
 
@@ -94,42 +95,6 @@ std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t*
   }
 #endif
   for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
-  return i;
-}
-
-// Writes the units below 0x80 at the start of the `count` units at u to dst
-// as bytes and returns how many there were. May write up to `count` bytes.
-std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* dst) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= count; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
-    const auto ascii =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
-    if (ascii != 0xFFFF) return i + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
-  }
-  if (i < count && count >= 8) {
-    // The last units: the eight that end there, overlapping units already
-    // known to be ASCII (and already written as the same bytes).
-    const std::size_t last = count - 8;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + last));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_packus_epi16(v, v));
-    const auto ascii =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)));
-    return last + static_cast<std::size_t>(std::countr_one(ascii)) / 2;
-  }
-#else
-  for (; i + 4 <= count; i += 4) {
-    std::uint64_t four;
-    std::memcpy(&four, u + i, sizeof four);
-    if ((four & 0xFF80FF80FF80FF80ULL) != 0) break;
-    for (std::size_t k = 0; k < 4; ++k) dst[i + k] = static_cast<char>(u[i + k]);
-  }
-#endif
-  for (; i < count && u[i] < 0x80; ++i) dst[i] = static_cast<char>(u[i]);
   return i;
 }
 
