@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnterOpensTheSelectedRow", ListKey::Enter, true, SetBrowser,
                 [](MainWindowRig& app) {
                   ASSERT_EQ(app.services.launches.size(), 1u);
-                  EXPECT_EQ(app.services.launches[0].argv.back(), u"http://2/");
+                  // The URL is the last argument (POSIX) or ends the command line (Windows).
+                  const LaunchCommand& launch = app.services.launches[0];
+                  EXPECT_TRUE((!launch.argv.empty() && launch.argv.back() == u"http://2/") ||
+                              launch.command_line.ends_with(u" http://2/"));
                 }},
         KeyCase{"EnterWithoutABrowserSaysSo", ListKey::Enter, true, nullptr,
                 [](MainWindowRig& app) { ExpectOneMessage(app, u"ブラウザが指定されていません。"); }},
