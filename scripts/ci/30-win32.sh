@@ -20,7 +20,7 @@ for exe in Ostrel OstrelUnReg; do
   echo "$exe.exe imports:" $dlls
   for dll in $dlls; do
     case "$dll" in
-      kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|comdlg32.dll|advapi32.dll|shell32.dll|msvcrt.dll|api-ms-win-*) ;;
+      kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|comdlg32.dll|advapi32.dll|ole32.dll|shell32.dll|msvcrt.dll|api-ms-win-*) ;;
       *) echo "$exe.exe needs $dll, which Windows does not ship"; exit 1 ;;
     esac
   done

@@ -361,6 +361,10 @@ void FrmMain::lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup) {
   }
 }
 
+bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
+  return MayAcceptDrop(drop, ctx_.codec);
+}
+
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
   DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec);
 }

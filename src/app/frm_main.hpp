@@ -76,6 +76,9 @@ class FrmMain {
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit.
   void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
+  // Something dragged over the list: whether a drop would be taken
+  // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
+  bool lsvAddress_OLEDragOver(const DropPayload& drop) const;
   // Something dropped onto the list (DropOnList).
   void lsvAddress_OLEDragDrop(const DropPayload& drop);
 

@@ -373,6 +373,9 @@ TEST(FrmMainDropTest, TheMainWindowsDropRunsTheDropCommand) {
   Sandbox sandbox;
   testing::MainWindowRig app(sandbox / "Address.adr");
   app.services.dialog_scripts.push_back(Typed(u"x", u"http://x.example/", u"", u""));
+  EXPECT_FALSE(app.form.lsvAddress_OLEDragOver(DropPayload{{}, {{"text/plain", "two words"}}}));
+  EXPECT_TRUE(app.form.lsvAddress_OLEDragOver(DropPayload{{}, {{"text/plain", "http://x.example/"}}}));
+  EXPECT_TRUE(app.services.dialogs.empty()) << "a drag over opens nothing";
   app.form.lsvAddress_OLEDragDrop(DropPayload{{}, {{"text/plain", "http://x.example/"}}});
   EXPECT_EQ(Entries(app.list), (std::vector<AddressEntry>{{u"x", u"http://x.example/", u"", u""}}));
 }

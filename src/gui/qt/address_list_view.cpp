@@ -1,12 +1,16 @@
 #include "gui/qt/address_list_view.hpp"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
+#include <optional>
 
 #include "app/ports/main_window_data.hpp"
 #include "app/ports/twips.hpp"
+#include "gui/qt/list_key_translation.hpp"
 
 namespace ostrel {
 
@@ -32,8 +36,9 @@ AddressListView::AddressListView(AddressList& list, QWidget* parent)
   setObjectName(QStringLiteral("lsvAddress"));
   setModel(&model_);
   // A report view: flat rows, one row selected at a time, nothing edited in
-  // place, no context menu of its own (the window's popup menu is opened by
-  // the MouseDown handler), no drag and drop.
+  // place, no drag of its own. The pointer's popup menu is opened by the
+  // MouseDown handler, so only the keyboard's context menu event reaches
+  // the view (contextMenuEvent); the rows area passes the pointer's on.
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);  // row heights are never measured per row
@@ -41,7 +46,7 @@ AddressListView::AddressListView(AddressList& list, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragEnabled(false);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
   viewport()->setContextMenuPolicy(Qt::NoContextMenu);
   setAllColumnsShowFocus(true);
 
@@ -118,6 +123,52 @@ void AddressListView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QTreeView::mouseReleaseEvent(event);
+}
+
+QPoint AddressListView::KeyboardPopupPosition(std::int32_t row) {
+  if (row < 1 || row > list_.Count()) return mapToGlobal(QPoint(0, 0));
+  const QModelIndex index = model_.IndexOf(list_.Item(row));
+  scrollTo(index);
+  const QRect shown = visualRect(index);
+  return viewport()->mapToGlobal(QPoint(0, shown.bottom() + 1));
+}
+
+void AddressListView::keyboardSearch(const QString& search) {
+  if (list_.SelectedItem() == nullptr && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+  QTreeView::keyboardSearch(search);
+}
+
+void AddressListView::keyPressEvent(QKeyEvent* event) {
+  const std::optional<ListKey> key = ListKeyFromQt(event->key(), event->modifiers());
+  menu_key_answered_ = key == ListKey::MenuKey;
+  if (!key) {
+    QTreeView::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  emit KeyDown(*key);
+}
+
+void AddressListView::keyReleaseEvent(QKeyEvent* event) {
+  // The window system's context menu event for a press comes before its
+  // release, if at all.
+  menu_key_answered_ = false;
+  QTreeView::keyReleaseEvent(event);
+}
+
+void AddressListView::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() != QContextMenuEvent::Keyboard) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // X11 sends one after the Menu key's press, which has been answered;
+  // a keyboard context menu from anywhere else opens the menu here.
+  if (menu_key_answered_) {
+    menu_key_answered_ = false;
+    return;
+  }
+  emit KeyDown(ListKey::MenuKey);
 }
 
 }  // namespace ostrel

@@ -2,7 +2,9 @@
 
 #include <QPoint>
 #include <QTreeView>
+#include <cstdint>
 
+#include "app/list_keys.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/address_table_model.hpp"
 
@@ -15,7 +17,10 @@ namespace ostrel {
 //   left and right presses first select the row under the pointer, as the
 //   native list views do;
 // - DblClick for a double click of the left button;
-// - ColumnClick with the 1-based index of a clicked header.
+// - ColumnClick with the 1-based index of a clicked header;
+// - KeyDown for the list keys (list_keys.hpp); every other key keeps the
+//   tree view's meaning, typed letters finding rows by name
+//   (AddressTableModel::match).
 // The selection is kept in step with the list's SelectedItem both ways.
 class AddressListView final : public QTreeView {
   Q_OBJECT
@@ -28,16 +33,29 @@ class AddressListView final : public QTreeView {
   // Shows the list's SelectedItem as the view's selection.
   void ShowListSelection();
 
+  // Where the popup menu opened from the keyboard appears, in global
+  // coordinates: below the row at the 1-based position `row` (scrolled
+  // into sight first), or at the list's top-left corner for 0.
+  QPoint KeyboardPopupPosition(std::int32_t row);
+
+  // Type-ahead: without a selected row it looks from the top, as the native
+  // list views do, not from the focus a view gives itself.
+  void keyboardSearch(const QString& search) override;
+
  signals:
   void MouseDown(int button, QPoint global_position);
   void DblClick();
   void ColumnClick(int header_index);
+  void KeyDown(ListKey key);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void TakeViewSelection();
@@ -48,6 +66,9 @@ class AddressListView final : public QTreeView {
   bool syncing_ = false;
   // Middle presses stay away from the tree view's own handling.
   bool middle_down_ = false;
+  // The Menu key was answered as a key press; the window system's own
+  // keyboard context menu event for the same press is then passed over.
+  bool menu_key_answered_ = false;
 };
 
 }  // namespace ostrel

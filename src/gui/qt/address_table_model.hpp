@@ -34,6 +34,12 @@ class AddressTableModel final : public QAbstractTableModel, private AddressListO
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The view's type-ahead (a prefix, from `start` on, wrapping round, one
+  // hit) finds rows by Name as FindRowByName does, whatever the column of
+  // `start`, and answers in that column; every other search is Qt's own.
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                        Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                              Qt::MatchWrap)) const override;
 
  private:
   void RowAboutToBeInserted(std::int32_t position) override;

@@ -4,10 +4,12 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "app/ports/twips.hpp"
 #include "gui/qt/app_icon.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/drop_translation.hpp"
 #include "gui/qt/window_hints.hpp"
 
 namespace ostrel {
@@ -48,6 +51,7 @@ QtMainWindow::QtMainWindow(AddressList& list, QWidget* parent)
   setMouseTracking(true);  // the cursor shows where the border sizes
   setMinimumSize(2 * kBorder + 2 * kCornerGrip, 2 * kBorder + 2 * kCornerGrip);
   setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+  setAcceptDrops(true);  // links and bookmark files, over the list and the border
 
   popup_->setObjectName(QStringLiteral("mnuPopup"));
   popup_->setTitle(QStringLiteral("popup"));
@@ -68,6 +72,7 @@ QtMainWindow::QtMainWindow(AddressList& list, QWidget* parent)
   connect(list_, &AddressListView::DblClick, this, [this] {
     if (handlers_ != nullptr) handlers_->lsvAddress_DblClick();
   });
+  connect(list_, &AddressListView::KeyDown, this, &QtMainWindow::OnListKeyDown);
   connect(list_, &AddressListView::ColumnClick, this, [this](int header_index) {
     if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
   });
@@ -146,17 +151,58 @@ void QtMainWindow::SetAlwaysOnTop(bool on_top) {
   if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, on_top);
 }
 
-MenuItem QtMainWindow::PopupMenu() {
+MenuItem QtMainWindow::PopupMenu() { return ExecPopup(QCursor::pos()); }
+
+MenuItem QtMainWindow::PopupMenuAt(std::int32_t row) { return ExecPopup(list_->KeyboardPopupPosition(row)); }
+
+MenuItem QtMainWindow::ExecPopup(QPoint global_position) {
   // The handlers own the check marks: picking a checkable item must not
   // flip its mark behind their back.
   const QList<QAction*> actions = popup_->actions();
   std::vector<bool> checked;
   checked.reserve(static_cast<std::size_t>(actions.size()));
   for (const QAction* action : actions) checked.push_back(action->isChecked());
-  QAction* chosen = popup_->exec(QCursor::pos());
+  QAction* chosen = popup_->exec(global_position);
   for (qsizetype i = 0; i < actions.size(); ++i) actions[i]->setChecked(checked[static_cast<std::size_t>(i)]);
   if (chosen == nullptr || chosen->isSeparator()) return MenuItem::None;
   return static_cast<MenuItem>(chosen->data().toInt());
+}
+
+// --- Keys and drops -----------------------------------------------------------
+
+void QtMainWindow::OnListKeyDown(ListKey key) {
+  if (handlers_ != nullptr)
+    handlers_->lsvAddress_KeyDown(key, [this](std::int32_t row) { return PopupMenuAt(row); });
+}
+
+bool QtMainWindow::TakesDrag(QDropEvent& event) const {
+  if (handlers_ == nullptr || event.mimeData() == nullptr ||
+      !handlers_->lsvAddress_OLEDragOver(DropPayloadFromMime(*event.mimeData())))
+    return false;
+  // A copy: the source keeps what it gave.
+  event.setDropAction((event.possibleActions() & Qt::CopyAction) ? Qt::CopyAction : event.proposedAction());
+  event.accept();
+  return true;
+}
+
+void QtMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!TakesDrag(*event)) event->ignore();
+}
+
+void QtMainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!TakesDrag(*event)) event->ignore();
+}
+
+void QtMainWindow::dropEvent(QDropEvent* event) {
+  if (!TakesDrag(*event)) {
+    event->ignore();
+    return;
+  }
+  // The drop opens dialogs; the source waits for the drop to end, so the
+  // handler runs after it has.
+  QTimer::singleShot(0, this, [this, drop = DropPayloadFromMime(*event->mimeData())] {
+    if (handlers_ != nullptr) handlers_->lsvAddress_OLEDragDrop(drop);
+  });
 }
 
 // --- Move by drag ------------------------------------------------------------

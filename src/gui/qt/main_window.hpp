@@ -3,8 +3,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
+#include "app/list_keys.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/address_list_view.hpp"
@@ -60,6 +62,8 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
+  // The popup menu opened from the keyboard (PopupMenuAt of list_keys.hpp).
+  MenuItem PopupMenuAt(std::int32_t row);
   void BeginMoveDrag() override;
   void Unload() override;
 
@@ -75,9 +79,17 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Drops onto the window: what the handlers would take is accepted, and
+  // the drop runs once the toolkit's drop has returned to its source.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void OnListMouseDown(int button, QPoint global_position);
+  void OnListKeyDown(ListKey key);
+  MenuItem ExecPopup(QPoint global_position);
+  bool TakesDrag(QDropEvent& event) const;
 
   FrmMain* handlers_ = nullptr;
   AddressListView* list_;

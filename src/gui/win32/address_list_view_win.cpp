@@ -2,10 +2,15 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+#include <string_view>
+
 #include "app/ports/main_window_data.hpp"
 #include "app/ports/shown_text.hpp"
+#include "app/type_ahead.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/guard.hpp"
+#include "gui/win32/list_keys_win.hpp"
 #include "system/win32/wide.hpp"
 
 namespace ostrel::win32 {
@@ -147,6 +152,9 @@ bool AddressListView::OnNotify(const NMHDR& header, LRESULT& result) {
     case LVN_ODSTATECHANGED:
       TakeSelection();
       return true;
+    case LVN_ODFINDITEMW:
+      result = FindItem(*reinterpret_cast<const NMLVFINDITEMW*>(&header));
+      return true;
     case LVN_COLUMNCLICK: {
       const int header_index = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem + 1;
       Guard([&] { events_.ListColumnClick(header_index); });
@@ -189,10 +197,66 @@ bool AddressListView::OnMouse(UINT message, LPARAM lparam) {
   }
 }
 
+LRESULT AddressListView::FindItem(const NMLVFINDITEMW& find) const {
+  // The control asks with a prefix (LVFI_PARTIAL; Wine leaves LVFI_STRING
+  // out); every find by text is answered as one.
+  if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) return -1;
+  const std::u16string_view typed(reinterpret_cast<const char16_t*>(find.lvfi.psz),
+                                  std::wcslen(find.lvfi.psz));
+  const std::int32_t start = find.iStart + 1;
+  const std::int32_t found = FindRowByName(list_, typed, start);
+  if (found == 0) return -1;
+  if ((find.lvfi.flags & LVFI_WRAP) == 0 && start >= 1 && found < start) return -1;
+  return found - 1;
+}
+
+bool AddressListView::RowOnScreen(std::int32_t row, RECT& rect) const {
+  if (row < 1 || row > list_.Count()) return false;
+  SendMessageW(list_view_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row - 1), FALSE);
+  rect = RECT{};
+  rect.left = LVIR_BOUNDS;
+  if (SendMessageW(list_view_, LVM_GETITEMRECT, static_cast<WPARAM>(row - 1),
+                   reinterpret_cast<LPARAM>(&rect)) == FALSE)
+    return false;
+  RECT client{};
+  GetClientRect(list_view_, &client);
+  if (rect.left < client.left) rect.left = client.left;
+  if (rect.right > client.right) rect.right = client.right;
+  MapWindowPoints(list_view_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return true;
+}
+
+bool AddressListView::OnKey(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CONTEXTMENU) {
+    // From the keyboard it has no position; the pointer's never comes
+    // (the right release is taken above).
+    if (static_cast<DWORD>(lparam) != 0xFFFFFFFF) return false;
+    Guard([&] { events_.ListKeyDown(ListKey::MenuKey); });
+    return true;
+  }
+  if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+    if (answered_key_ == 0 || wparam != answered_key_) return false;
+    answered_key_ = 0;
+    return true;
+  }
+  const auto down = [](int key) { return GetKeyState(key) < 0; };
+  const std::optional<ListKey> key =
+      ListKeyFromWin32(message, wparam, down(VK_SHIFT), down(VK_CONTROL), down(VK_MENU));
+  answered_key_ = 0;
+  if (!key) return false;
+  answered_key_ = wparam;
+  Guard([&] { events_.ListKeyDown(*key); });
+  return true;
+}
+
 LRESULT CALLBACK AddressListView::SubclassProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                                     UINT_PTR, DWORD_PTR data) {
   auto* self = reinterpret_cast<AddressListView*>(data);
   if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && self->OnMouse(message, lparam)) return 0;
+  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP || message == WM_SYSKEYUP ||
+       message == WM_CONTEXTMENU) &&
+      self->OnKey(message, wparam, lparam))
+    return 0;
   return DefSubclassProc(window, message, wparam, lparam);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/list_keys.hpp"
 #include "core/address_list.hpp"
 #include "system/win32/windows_api.hpp"
 // After windows.h, which it needs.
@@ -16,6 +17,9 @@ class ListViewEvents {
   virtual void ListMouseDown(int button) = 0;  // 1 left, 2 right, 4 middle
   virtual void ListDblClick() = 0;
   virtual void ListColumnClick(int header_index) = 0;  // counted from 1
+  // The list keys (list_keys.hpp); the Menu key also when the system asks
+  // for the keyboard's context menu (WM_CONTEXTMENU without a position).
+  virtual void ListKeyDown(ListKey key) = 0;
 };
 
 // lsvAddress: a report-view ListView in virtual mode (LVS_OWNERDATA). It
@@ -35,6 +39,11 @@ class AddressListView final : public AddressListObserver {
   bool OnNotify(const NMHDR& header, LRESULT& result);
   void OnDpiChanged(UINT new_dpi);
 
+  // The screen rectangle of the row at the 1-based position `row`,
+  // scrolled into sight first and cut to the list's client area; false
+  // for a row the list does not have.
+  bool RowOnScreen(std::int32_t row, RECT& rect) const;
+
   void RowAboutToBeInserted(std::int32_t) override {}
   void RowInserted(std::int32_t) override { Refresh(); }
   void RowAboutToBeRemoved(std::int32_t) override {}
@@ -49,6 +58,9 @@ class AddressListView final : public AddressListObserver {
   static LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                             UINT_PTR id, DWORD_PTR data);
   bool OnMouse(UINT message, LPARAM lparam);
+  bool OnKey(UINT message, WPARAM wparam, LPARAM lparam);
+  // LVN_ODFINDITEMW: the row the control's type-ahead asks for.
+  LRESULT FindItem(const NMLVFINDITEMW& find) const;
   void GetCellText(NMLVDISPINFOW& info) const;
   void SelectRowAt(POINT client_point);
   void Refresh();
@@ -61,6 +73,9 @@ class AddressListView final : public AddressListObserver {
   HFONT font_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   bool syncing_ = false;  // set while we change the control's selection ourselves
+  // The key whose press was a list key: its release is passed over, so
+  // that it makes no context menu or menu-bar key of its own.
+  WPARAM answered_key_ = 0;
 };
 
 }  // namespace ostrel::win32

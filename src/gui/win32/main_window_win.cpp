@@ -13,6 +13,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"OstrelMainWindow";
 constexpr int kListControlId = 1;
 constexpr int kIconResource = 1;
+// Posted by a drop: the drop runs once OLE's Drop has returned to its source.
+constexpr UINT kRunDropMessage = WM_APP + 1;
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   WNDCLASSEXW window_class{};
@@ -52,13 +54,21 @@ MainWindowWin::MainWindowWin(HINSTANCE instance, AddressList& list) : list_(list
   // border stays. The window appears when Form_Load has placed it.
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP | WS_THICKFRAME | WS_CLIPCHILDREN,
                             CW_USEDEFAULT, CW_USEDEFAULT, 200, 267, nullptr, nullptr, instance, this);
-  if (window_ != nullptr)
+  if (window_ != nullptr) {
     list_view_ = std::make_unique<AddressListView>(window_, kListControlId, list_,
                                                    static_cast<ListViewEvents&>(*this));
+    drop_target_ = std::make_unique<DropTarget>(
+        window_, [this](const DropPayload& drop) { return TakesDrop(drop); },
+        [this](DropPayload drop) {
+          drops_.push_back(std::move(drop));
+          PostMessageW(window_, kRunDropMessage, 0, 0);
+        });
+  }
 }
 
 MainWindowWin::~MainWindowWin() {
   list_view_.reset();
+  if (drop_target_) drop_target_->Revoke();  // while the window still exists
   if (window_ != nullptr) {
     // Detached first: a window destroyed here (it never ran its message
     // loop to the end) ends no program.
@@ -158,10 +168,27 @@ void MainWindowWin::SetAlwaysOnTop(bool on_top) {
 MenuItem MainWindowWin::PopupMenu() {
   POINT pointer{};
   GetCursorPos(&pointer);
+  return TrackPopup(pointer, nullptr);
+}
+
+MenuItem MainWindowWin::PopupMenuAt(std::int32_t row) {
+  RECT row_rect{};
+  if (list_view_ && list_view_->RowOnScreen(row, row_rect))
+    return TrackPopup(POINT{row_rect.left, row_rect.bottom}, &row_rect);
+  RECT list_rect{};
+  if (list_view_) GetWindowRect(list_view_->hwnd(), &list_rect);
+  return TrackPopup(POINT{list_rect.left, list_rect.top}, nullptr);
+}
+
+MenuItem MainWindowWin::TrackPopup(POINT at, const RECT* keep_visible) {
   // Without the foreground the menu would not close when the user clicks
   // elsewhere; WM_NULL afterwards lets the menu loop see its end.
   SetForegroundWindow(window_);
-  const BOOL chosen = TrackPopupMenu(menu_, TPM_RETURNCMD, pointer.x, pointer.y, 0, window_, nullptr);
+  TPMPARAMS params{};
+  params.cbSize = sizeof params;
+  if (keep_visible != nullptr) params.rcExclude = *keep_visible;
+  const BOOL chosen = TrackPopupMenuEx(menu_, TPM_RETURNCMD | (keep_visible != nullptr ? TPM_VERTICAL : 0),
+                                       at.x, at.y, window_, keep_visible != nullptr ? &params : nullptr);
   PostMessageW(window_, WM_NULL, 0, 0);
   return chosen > 0 ? static_cast<MenuItem>(chosen) : MenuItem::None;
 }
@@ -187,6 +214,23 @@ void MainWindowWin::ListDblClick() {
 }
 void MainWindowWin::ListColumnClick(int header_index) {
   if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
+}
+void MainWindowWin::ListKeyDown(ListKey key) {
+  if (handlers_ != nullptr)
+    handlers_->lsvAddress_KeyDown(key, [this](std::int32_t row) { return PopupMenuAt(row); });
+}
+
+bool MainWindowWin::TakesDrop(const DropPayload& drop) const {
+  // Not while a dialog of the window is open: it takes no input then.
+  return handlers_ != nullptr && window_ != nullptr && IsWindowEnabled(window_) &&
+         handlers_->lsvAddress_OLEDragOver(drop);
+}
+
+void MainWindowWin::RunDrop() {
+  if (drops_.empty()) return;
+  const DropPayload drop = std::move(drops_.front());
+  drops_.pop_front();
+  if (handlers_ != nullptr) Guard([&] { handlers_->lsvAddress_OLEDragDrop(drop); });
 }
 
 bool MainWindowWin::Close() {
@@ -245,7 +289,11 @@ LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
+    case kRunDropMessage:
+      RunDrop();
+      return 0;
     case WM_DESTROY:
+      if (drop_target_) drop_target_->Revoke();
       list_view_.reset();
       return 0;
     case WM_NCDESTROY: {

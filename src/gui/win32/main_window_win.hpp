@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
+#include "app/drop_command.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
 #include "gui/win32/address_list_view_win.hpp"
+#include "gui/win32/drop_target_win.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel {
@@ -30,6 +34,11 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   HWND hwnd() const { return window_; }
   HWND list_hwnd() const { return list_view_ ? list_view_->hwnd() : nullptr; }
   HMENU popup_menu() const { return menu_; }
+  // What OLE calls for a drag over the window (registered once the window
+  // exists; null when OLE refused).
+  IDropTarget* drop_target() const {
+    return drop_target_ && drop_target_->registered() ? drop_target_.get() : nullptr;
+  }
 
   float Top() const override;
   float Left() const override;
@@ -47,6 +56,9 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
+  // The popup menu opened from the keyboard (PopupMenuAt of list_keys.hpp):
+  // below the row, keeping it in sight, or at the list's top-left corner.
+  MenuItem PopupMenuAt(std::int32_t row);
   void BeginMoveDrag() override;
   void Unload() override;
 
@@ -61,18 +73,26 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void ListMouseDown(int button) override;
   void ListDblClick() override;
   void ListColumnClick(int header_index) override;
+  void ListKeyDown(ListKey key) override;
+
+  MenuItem TrackPopup(POINT at, const RECT* keep_visible);
+  bool TakesDrop(const DropPayload& drop) const;
+  void RunDrop();
 
   UINT Dpi() const;
   RECT WindowRect() const;
   void MoveTo(int x, int y);
   void ResizeTo(int width, int height);
 
+  OleSession ole_;  // first in, last out: drag and drop needs OLE on this thread
   AddressList& list_;
   HWND window_ = nullptr;
   HMENU menu_ = nullptr;
   std::unique_ptr<AddressListView> list_view_;
   FrmMain* handlers_ = nullptr;
   bool shown_ = false;  // the window has been shown once
+  std::unique_ptr<DropTarget> drop_target_;
+  std::deque<DropPayload> drops_;  // taken, waiting for their drop to return
 };
 
 }  // namespace ostrel::win32

@@ -167,7 +167,10 @@ TEST_F(AddressListViewTest, IsAReportViewThatEditsNothingInPlace) {
   EXPECT_EQ(view_.selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(view_.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(view_.editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_EQ(view_.contextMenuPolicy(), Qt::NoContextMenu);
+  // The keyboard's context menu events reach the view; the pointer's are
+  // passed on by the rows area (the MouseDown handler opens that menu).
+  EXPECT_EQ(view_.contextMenuPolicy(), Qt::DefaultContextMenu);
+  EXPECT_EQ(view_.viewport()->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
 }  // namespace

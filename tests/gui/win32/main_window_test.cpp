@@ -19,11 +19,13 @@
 #include "gui/win32/input_prompt_win.hpp"
 #include "gui/win32/ostrel_app.hpp"
 #include "support/sandbox.hpp"
+#include "support/type_ahead_cases.hpp"
 #include "system/system_services.hpp"
 #include "system/win32/windows_api.hpp"
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include "test_data_object.hpp"
 #include "ui_script.hpp"
 #include "win32_test_support.hpp"
 
@@ -78,6 +80,30 @@ POINT RowPoint(HWND list, int row) {
   rect.left = LVIR_BOUNDS;
   SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
   return {rect.left + 30, (rect.top + rect.bottom) / 2};
+}
+
+// Selects a row (-1: none) as the user's keys and clicks do, in the control.
+void SelectInControl(HWND list, int row) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  if (row < 0) return;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+}
+
+// The thread's Shift key as the next key messages see it.
+void HoldShift(bool down) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = down ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
 }
 
 int SelectedRow(HWND list) {
@@ -569,6 +595,263 @@ TEST_F(MainWindowRunTest, TheEndOfTheSessionSavesAsExitDoes) {
         EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
         EXPECT_EQ(WindowSetting(L"Width"), L"3000");
       });
+  Run();
+}
+
+}  // namespace
+}  // namespace ostrel::testing
+
+namespace ostrel::testing {
+namespace {
+
+// --- The keyboard -------------------------------------------------------------
+
+TEST_F(MainWindowRunTest, TheMenuKeyAndShiftF10OpenThePopupAtTheRowOrTheListsCorner) {
+  script_
+      .Do("row 2 selected, then the Menu key",
+          [&] {
+            SelectInControl(list_, 1);
+            PostKey(list_, VK_APPS);
+          })
+      .Then(
+          "the menu below row 2", [&] { return Menu() != nullptr; },
+          [&] {
+            RECT row{};
+            row.left = LVIR_BOUNDS;
+            SendMessageW(list_, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+            MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&row), 2);
+            const RECT menu = ScreenRect(Menu());
+            EXPECT_EQ(menu.left, row.left);
+            EXPECT_EQ(menu.top, row.bottom) << "the row stays in sight";
+            PostChar(window_, L'v');  // バージョン情報(&V)
+          })
+      .Then(
+          "the version box from the menu's access key", [&] { return Box() != nullptr; },
+          [&] {
+            EXPECT_EQ(MessageBoxText(Box()).substr(0, 16), L"Ostrel Ver.1.1.0");
+            PostMessageW(Box(), WM_COMMAND, IDOK, 0);
+          })
+      .Then(
+          "the box is closed", [&] { return Box() == nullptr && Menu() == nullptr; },
+          [&] {
+            SelectInControl(list_, -1);
+            ASSERT_EQ(app_->list().SelectedItem(), nullptr);
+            // F10 comes as a system key.
+            HoldShift(true);
+            PostMessageW(list_, WM_SYSKEYDOWN, VK_F10, 1);
+            PostMessageW(list_, WM_SYSKEYUP, VK_F10, static_cast<LPARAM>(0xC0000001u));
+          })
+      .Then(
+          "Shift+F10 opened the menu at the list's corner", [&] { return Menu() != nullptr; },
+          [&] {
+            HoldShift(false);
+            const RECT menu = ScreenRect(Menu());
+            const RECT list = ScreenRect(list_);
+            EXPECT_EQ(menu.left, list.left);
+            EXPECT_EQ(menu.top, list.top);
+            PostKey(window_, VK_ESCAPE);
+          })
+      .Then(
+          "Escape closed it", [&] { return Menu() == nullptr; },
+          [&] {
+            // The system's request for the keyboard's context menu.
+            PostMessageW(list_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_),
+                         static_cast<LPARAM>(0xFFFFFFFFu));
+          })
+      .Then(
+          "WM_CONTEXTMENU from the keyboard opened it", [&] { return Menu() != nullptr; },
+          [&] { PostKey(window_, VK_ESCAPE); });
+  Close();
+  Run();
+  EXPECT_EQ(app_->list().Count(), 3);
+}
+
+TEST_F(MainWindowRunTest, EnterF2InsertAndDeleteRunTheirCommands) {
+  script_
+      .Do("row 1 selected, then Enter",
+          [&] {
+            SelectInControl(list_, 0);
+            PostKey(list_, VK_RETURN);
+          })
+      .Then(
+          "Enter opened the row: no browser is set", [&] { return Box() != nullptr; },
+          [&] {
+            EXPECT_EQ(MessageBoxText(Box()), L"ブラウザが指定されていません。");
+            PostMessageW(Box(), WM_COMMAND, IDOK, 0);
+          })
+      .Then(
+          "then F2", [&] { return Box() == nullptr; }, [&] { PostKey(list_, VK_F2); })
+      .Then(
+          "F2 opened the edit dialog", [&] { return EditDialog(L"アドレス編集") != nullptr; },
+          [&] {
+            HWND dialog = EditDialog(L"アドレス編集");
+            EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), L"Google");
+            PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+          })
+      .Then(
+          "then Insert", [&] { return EditDialog(L"アドレス編集") == nullptr; },
+          [&] { PostKey(list_, VK_INSERT); })
+      .Then(
+          "Insert opened the add dialog", [&] { return EditDialog(L"アドレス追加") != nullptr; },
+          [&] {
+            HWND dialog = EditDialog(L"アドレス追加");
+            EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), L"");
+            PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+          })
+      .Then(
+          "then Delete", [&] { return EditDialog(L"アドレス追加") == nullptr; },
+          [&] { PostKey(list_, VK_DELETE); })
+      .Then(
+          "Delete asks first", [&] { return Box() != nullptr; },
+          [&] {
+            EXPECT_EQ(MessageBoxText(Box()), L"データ：Google　を削除してよろしいですか？");
+            PostMessageW(Box(), WM_COMMAND, IDYES, 0);
+          })
+      .Then(
+          "Yes deleted the row", [&] { return Box() == nullptr && app_->list().Count() == 2; },
+          [&] {
+            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Yahoo! JAPAN", L"朝日新聞"}));
+          });
+  Close();
+  Run();
+}
+
+// --- Type-ahead ---------------------------------------------------------------
+
+TEST_F(MainWindowRunTest, TypedLettersSelectTheRowWhoseNameStartsWithThem) {
+  script_
+      .Do("\"ya\" typed in the list",
+          [&] {
+            SelectInControl(list_, 0);
+            PostChar(list_, L'y');
+            PostChar(list_, L'a');
+          })
+      .Then(
+          "Yahoo! JAPAN is selected", [&] { return SelectedRow(list_) == 1; },
+          [&] {
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"Yahoo! JAPAN");
+          });
+  Close();
+  Run();
+}
+
+class Win32TypeAheadTest : public ::testing::TestWithParam<TypeAheadCase> {};
+
+// The control asks its window with LVN_ODFINDITEMW, from the 0-based row
+// iStart on; the answer is a 0-based row or -1.
+TEST_P(Win32TypeAheadTest, TheWindowFindsTheRowThePortableFindGives) {
+  const TypeAheadCase& c = GetParam();
+  AddressList list;
+  list.BeginBulk();
+  for (const auto& name : c.names) list.Add(AddressEntry{name, u"http://x/", u"", u""});
+  list.EndBulk();
+  win32::InitCommonControlsForOstrel();
+  win32::MainWindowWin window(GetModuleHandleW(nullptr), list);
+  ASSERT_NE(window.list_hwnd(), nullptr);
+  const std::wstring typed(c.typed.begin(), c.typed.end());
+  NMLVFINDITEMW find{};
+  find.hdr.hwndFrom = window.list_hwnd();
+  find.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window.list_hwnd()));
+  find.hdr.code = LVN_ODFINDITEMW;
+  find.iStart = c.start - 1;
+  find.lvfi.flags = LVFI_PARTIAL | LVFI_WRAP;  // as the control's type-ahead asks
+  find.lvfi.psz = typed.c_str();
+  EXPECT_EQ(SendMessageW(window.hwnd(), WM_NOTIFY, find.hdr.idFrom, reinterpret_cast<LPARAM>(&find)),
+            c.found - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Win32TypeAheadTest, ::testing::ValuesIn(TypeAheadCases()),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// --- Drops ----------------------------------------------------------------------
+
+constexpr DWORD kBrowserEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+
+// A drag over the list and its drop, as OLE calls the window's target;
+// returns the drop's effect.
+DWORD DragAndDrop(HWND window, IDropTarget& target, IDataObject& data) {
+  RECT list{};
+  GetWindowRect(window, &list);
+  const POINTL at{list.left + 40, list.top + 40};
+  DWORD effect = kBrowserEffects;
+  EXPECT_EQ(target.DragEnter(&data, MK_LBUTTON, at, &effect), S_OK);
+  const DWORD entered = effect;
+  effect = kBrowserEffects;
+  EXPECT_EQ(target.DragOver(MK_LBUTTON, at, &effect), S_OK);
+  EXPECT_EQ(effect, entered);
+  effect = kBrowserEffects;
+  EXPECT_EQ(target.Drop(&data, 0, at, &effect), S_OK);
+  return effect;
+}
+
+TEST_F(MainWindowRunTest, ALinkDroppedFromABrowserOpensTheAddDialogFilledInAndOkAddsIt) {
+  TestDataObject link;
+  link.Set(L"UniformResourceLocatorW", TestDataObject::Utf16z(L"https://www.example.org/page"));
+  link.SetFileGroupW(L"Example ページ.url");
+  link.Set(CF_UNICODETEXT, TestDataObject::Utf16z(L"https://www.example.org/page"));
+  script_
+      .Do("the link dropped on the window",
+          [&] {
+            IDropTarget* target = app_->window().drop_target();
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(RegisterDragDrop(window_, target), DRAGDROP_E_ALREADYREGISTERED)
+                << "the window is OLE's drop target";
+            EXPECT_EQ(DragAndDrop(window_, *target, link), static_cast<DWORD>(DROPEFFECT_COPY));
+            EXPECT_EQ(EditDialog(L"アドレス追加"), nullptr) << "the drop returns before the dialog opens";
+          })
+      .Then(
+          "the add dialog, filled in", [&] { return EditDialog(L"アドレス追加") != nullptr; },
+          [&] {
+            HWND dialog = EditDialog(L"アドレス追加");
+            EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), L"Example ページ");
+            EXPECT_EQ(WindowText(DialogControl(dialog, "txtURL")), L"https://www.example.org/page");
+            PostMessageW(DialogControl(dialog, "Command1"), BM_CLICK, 0, 0);  // OK
+          })
+      .Then(
+          "OK added the entry",
+          [&] { return EditDialog(L"アドレス追加") == nullptr && app_->list().Count() == 4; },
+          [&] {
+            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Example ページ", L"Google",
+                                                                    L"Yahoo! JAPAN", L"朝日新聞"}));
+          });
+  Close();
+  Run();
+}
+
+TEST_F(MainWindowRunTest, ABookmarkFileDroppedAsksOnceAndYesAddsItsEntries) {
+  const std::filesystem::path bookmarks = sandbox_ / "bookmarks.html";
+  WriteBytes(bookmarks,
+             ReadBytes(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "bookmarks-browser-export.html"));
+  TestDataObject file;
+  file.SetFiles(bookmarks.wstring());
+  TestDataObject image;
+  image.Set(L"PNG", std::string("\x89PNG\r\n", 6));
+  script_
+      .Do("an image, then the file dropped on the window",
+          [&] {
+            IDropTarget* target = app_->window().drop_target();
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(DragAndDrop(window_, *target, image), static_cast<DWORD>(DROPEFFECT_NONE))
+                << "what holds no link is refused";
+            EXPECT_EQ(DragAndDrop(window_, *target, file), static_cast<DWORD>(DROPEFFECT_COPY));
+          })
+      .Then(
+          "the question", [&] { return Box() != nullptr; },
+          [&] {
+            const std::wstring text = MessageBoxText(Box());
+            EXPECT_NE(text.find(L"5件のブックマークを追加しますか？"), std::wstring::npos) << text.size();
+            EXPECT_NE(text.find(L"1件はスキップします"), std::wstring::npos);
+            PostMessageW(Box(), WM_COMMAND, IDYES, 0);
+          })
+      .Then(
+          "Yes added the five", [&] { return Box() == nullptr && app_->list().Count() == 8; },
+          [&] {
+            const std::vector<std::wstring> names = NameColumn(list_);
+            EXPECT_EQ(names.front(), L"\"Quoted\" title");
+            EXPECT_NE(std::find(names.begin(), names.end(), L"絵文字 😀 テスト"), names.end());
+          });
+  Close();
   Run();
 }
 

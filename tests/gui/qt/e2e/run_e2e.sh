@@ -147,6 +147,23 @@ shot 3-dialog
 xdotool key Return
 wait_for 10 window_count_is 1 || fail "the dialog did not close on Enter"
 
+step "the Menu key and Shift+F10 open the menu once; its access keys work"
+xdotool mousemove 120 200 click 1
+sleep 0.3
+xdotool key Menu
+wait_for 10 window_count_is 2 || fail "the Menu key opened no menu"
+shot 4-keyboard-menu
+xdotool key Escape
+wait_for 10 window_count_is 1 || fail "Escape did not close the menu"
+sleep 0.5
+window_count_is 1 || fail "a second menu opened for the same Menu key"
+xdotool key shift+F10
+wait_for 10 window_count_is 2 || fail "Shift+F10 opened no menu"
+xdotool key v
+wait_for 10 window_named Tamsarin || fail "the menu's access key V opened no version box"
+xdotool key Return
+wait_for 10 window_count_is 1 || fail "the version box did not close"
+
 step "終了 in the menu ends the program, which saves the list and the placement"
 xdotool mousemove 120 200 click 3
 wait_for 10 window_count_is 2 || fail "no menu opened"
@@ -176,7 +193,7 @@ step "OstrelUnReg removes the settings and ends after its message box"
 "$WORK/app/OstrelUnReg" >"$WORK/unreg.log" 2>&1 &
 APP_PID=$!
 wait_for 20 window_named OstrelUnReg || fail "no message box titled OstrelUnReg: $(cat "$WORK/unreg.log")"
-shot 4-unreg
+shot 5-unreg
 xdotool key Return
 finish
 [ ! -e "$INI" ] || fail "the settings are still there: $(cat "$INI")"
