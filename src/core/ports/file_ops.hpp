@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/ports/io_status.hpp"
@@ -113,6 +114,16 @@ class FileOps {
   virtual IoStatus Remove(const std::filesystem::path& path) = 0;
   // Names of the entries in `dir` (files only, not their paths).
   virtual std::vector<std::filesystem::path> List(const std::filesystem::path& dir) = 0;
+
+ protected:
+  // ReadAll for a layer whose own read is ReadPieces: the pieces gathered,
+  // and the result handed over only when the whole file was read.
+  IoStatus ReadAllByPieces(const std::filesystem::path& path, std::string& out) {
+    std::string data;
+    if (auto s = ReadPieces(path, [&data](std::string_view piece) { data.append(piece); }); !s) return s;
+    out = std::move(data);
+    return IoStatus::Ok();
+  }
 };
 
 }  // namespace ostrel

@@ -56,10 +56,7 @@ class PosixFileOps final : public FileOps {
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
-    std::string data;
-    if (auto s = ReadPieces(path, [&data](std::string_view piece) { data.append(piece); }); !s) return s;
-    out = std::move(data);
-    return IoStatus::Ok();
+    return ReadAllByPieces(path, out);
   }
 
   IoStatus ReadPieces(const std::filesystem::path& path,
