@@ -11,6 +11,7 @@
 #include "app/ports/edit_form_data.hpp"
 #include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/default_position.hpp"
 #include "gui/qt/focus_frame_style.hpp"
 #include "gui/qt/window_hints.hpp"
 
@@ -108,6 +109,7 @@ void QtEntryDialog::SetText(EditField field, std::u16string_view text) {
 
 void QtEntryDialog::ShowModal() {
   Box(EditField::Name)->setFocus();
+  OpenAtDefaultPosition(*this);
   exec();
 }
 

@@ -17,7 +17,12 @@ ProgramLifetime::ProgramLifetime(QApplication& app, QtMainWindow& window) : wind
   connect(&app, &QCoreApplication::aboutToQuit, this, [this] {
     if (!window_.unloaded()) static_cast<void>(CloseForEnd());
   });
-  connect(&signals_, &TerminationSignals::Requested, this, [this] { static_cast<void>(CloseForEnd()); });
+}
+
+void ProgramLifetime::HandleTerminationSignals() {
+  if (signals_ != nullptr) return;
+  signals_ = std::make_unique<TerminationSignals>();
+  connect(signals_.get(), &TerminationSignals::Requested, this, [this] { static_cast<void>(CloseForEnd()); });
 }
 
 bool ProgramLifetime::CloseForEnd() {

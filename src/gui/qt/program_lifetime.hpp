@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QObject>
+#include <memory>
 
 #include "gui/qt/main_window.hpp"
 #include "gui/qt/termination_signals.hpp"
@@ -25,9 +26,18 @@ class ProgramLifetime final : public QObject {
   // window as the platform would. False when the window stays open.
   bool CloseForEnd();
 
+  // The start is over (Form_Load has returned): from here on SIGTERM, SIGHUP
+  // and SIGINT close the window the orderly way as soon as the event loop
+  // runs. Until then they end the program as if it did not catch them: the
+  // load has not finished, so there is nothing a close could save whole,
+  // and a close from inside the load (in the message box it shows when the
+  // file cannot be read) would run the Unload handler half way through it
+  // and ask its question where no one answers.
+  void HandleTerminationSignals();
+
  private:
   QtMainWindow& window_;
-  TerminationSignals signals_;
+  std::unique_ptr<TerminationSignals> signals_;
 };
 
 }  // namespace ostrel

@@ -8,6 +8,7 @@
 
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/default_position.hpp"
 #include "gui/qt/entry_dialog.hpp"
 #include "gui/qt/file_filter.hpp"
 
@@ -27,6 +28,7 @@ std::optional<std::u16string> QtWindowServices::InputBox(std::u16string_view pro
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setLabelText(ToQString(prompt));
   dialog.setTextValue(ToQString(initial));
+  OpenAtDefaultPosition(dialog);
   // Cancel is told by the result, never by the text: OK on an emptied
   // field is an answer too.
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -286,6 +288,45 @@ TEST(QtEntryDialogServiceTest, ANewDialogIsHiddenAndEmptyAboveTheOwner) {
   EXPECT_EQ(dialog->parentWidget(), &owner);
   for (EditField field : {EditField::Name, EditField::URL, EditField::Category, EditField::Comment}) {
     EXPECT_EQ(view->Text(field), u"");
+  }
+}
+
+// Like any new window, the entry dialog and the prompt open where the
+// window system places them, not centred over the main window as a Qt
+// dialog would place itself.
+TEST(QtDialogPlacementTest, TheEntryDialogAndThePromptOpenWhereNewWindowsGo) {
+  // The owner in the middle of the screen, where a dialog centred over it
+  // fits without being pushed aside.
+  QWidget owner(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  QRect place(0, 0, 200, 267);
+  place.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+  owner.setGeometry(place);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  QtWindowServices services(QStringLiteral("Tamsarin"), &owner);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"the entry dialog", [&] { services.CreateEntryDialog()->ShowModal(); }},
+      {"the prompt",
+       [&] { static_cast<void>(services.InputBox(u"ブラウザのパスを入力してください。", u"")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QRect frame;
+    QRect available;
+    OnNextModal([&](QWidget* modal) {
+      frame = modal->frameGeometry();
+      available = modal->screen()->availableGeometry();
+      modal->hide();
+    });
+    c.open();
+    ASSERT_FALSE(frame.isNull()) << "no dialog opened";
+    EXPECT_GT((frame.center() - owner.frameGeometry().center()).manhattanLength(), 100)
+        << "centred over the owner at " << frame.x() << "," << frame.y();
+    EXPECT_TRUE(available.contains(frame.topLeft())) << "off the screen at " << frame.x() << "," << frame.y();
   }
 }
 

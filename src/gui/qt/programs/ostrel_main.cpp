@@ -76,6 +76,7 @@ int main(int argc, char* argv[]) {
   ostrel::ProgramLifetime lifetime(app, window);
 
   form.Form_Load();
+  lifetime.HandleTerminationSignals();
   window.show();
   const int code = QApplication::exec();
   window.SetHandlers(nullptr);

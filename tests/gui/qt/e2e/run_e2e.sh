@@ -134,7 +134,12 @@ wait_for 10 window_count_is 2 || fail "no menu opened"
 shot 2-menu
 xdotool key a
 wait_for 10 window_named "アドレス追加" || fail "no dialog titled アドレス追加 opened"
-wait_for 10 window_count_is 2 || fail "the menu did not close"
+# Placed by the window manager as any new window, not centred over the main
+# window by the program: it names no place of its own.
+DIALOG=$(window_named "アドレス追加")
+! xprop -id "$DIALOG" WM_NORMAL_HINTS | grep -q "specified location" ||
+  fail "the dialog asks for a place of its own: $(xprop -id "$DIALOG" WM_NORMAL_HINTS)"
+wait_for 10 window_count_is 2 || fail "the menu did not close: $(for w in $(windows); do xdotool getwindowname $w; xdotool getwindowgeometry $w; done)"
 sleep 0.3
 xdotool type --delay 30 'Example'
 xdotool key Tab
