@@ -66,28 +66,6 @@ std::u16string AsNetscapeWrites(std::u16string_view field) {
   return out;
 }
 
-bool IsOperaLineBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E ||
-         c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-std::u16string AsOperaWrites(std::u16string_view field) {
-  std::u16string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char16_t c = field[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < field.size() && field[i + 1] >= 0xDC00 &&
-        field[i + 1] <= 0xDFFF) {
-      out += c;
-      out += field[++i];
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out += u'\uFFFD';
-    } else {
-      out += IsOperaLineBreak(c) ? u' ' : c;
-    }
-  }
-  return out;
-}
-
 void RoundTrip(const std::uint8_t* data, std::size_t size) {
   EntryReader input(data, size);
   const bool opera = (input.TakeByte() & 1) != 0;

@@ -30,6 +30,13 @@ std::string Hex(std::u16string_view text);
 std::string Hex(std::string_view bytes);
 
 [[noreturn]] void Fail(const std::string& what);
+
+// The characters that line-splitting readers break lines at (as Python's
+// str.splitlines does); the Opera format writes each of them as a blank.
+bool IsOperaLineBreak(char16_t c);
+// A field as the Opera format writes it, independently of the format's own
+// code: pairs whole, lone surrogates as U+FFFD, line breaks as blanks.
+std::u16string AsOperaWrites(std::u16string_view field);
 inline void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }

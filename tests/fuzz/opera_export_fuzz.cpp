@@ -16,13 +16,6 @@
 namespace ostrel::fuzz {
 namespace {
 
-// The characters that line-splitting readers break lines at (as Python's
-// str.splitlines does).
-bool IsLineBreak(char16_t c) {
-  return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E ||
-         c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // Strict UTF-8 to UTF-16: overlong forms, surrogates, values beyond U+10FFFF
 // and cut sequences are failures.
 std::u16string DecodeUtf8(std::string_view bytes) {
@@ -69,28 +62,11 @@ std::u16string DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
-std::u16string AsWritten(std::u16string_view field) {
-  std::u16string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char16_t c = field[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < field.size() && field[i + 1] >= 0xDC00 &&
-        field[i + 1] <= 0xDFFF) {
-      out += c;
-      out += field[++i];
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out += u'\uFFFD';
-    } else {
-      out += IsLineBreak(c) ? u' ' : c;
-    }
-  }
-  return out;
-}
-
 std::vector<Folder> ReadOpera(std::string_view bytes) {
   const auto lines = SplitCrLfLines(DecodeUtf8(bytes));
   for (const auto& line : lines) {
     for (const char16_t c : line) {
-      if (IsLineBreak(c)) Fail("a line break inside a line: [" + Hex(line) + "]");
+      if (IsOperaLineBreak(c)) Fail("a line break inside a line: [" + Hex(line) + "]");
     }
   }
   std::size_t i = 0;
@@ -147,7 +123,7 @@ int OperaExport(const std::uint8_t* data, std::size_t size) {
   const OperaFormat format;
   std::string bytes;
   if (!ExportChecked(list, format, bytes)) return 0;
-  CheckFolders(ReadOpera(bytes), ExpectedFolders(list, AsWritten));
+  CheckFolders(ReadOpera(bytes), ExpectedFolders(list, AsOperaWrites));
   return 0;
 }
 
