@@ -261,6 +261,7 @@ AddressRow& AddressList::Add(std::u16string name) {
 AddressRow& AddressList::Add(AddressEntry entry) {
   std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(entry)));
   AddressRow& ref = *row;
+  ref.serial_ = next_serial_++;
   DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
     ref.slot_ = static_cast<std::int32_t>(order_.size());

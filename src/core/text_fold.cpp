@@ -1,0 +1,85 @@
+#include "core/text_fold.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ostrel {
+namespace {
+
+#include "core/text_fold_table.inc"
+
+constexpr char16_t kVoicedMark = 0x3099;
+constexpr char16_t kSemiVoicedMark = 0x309A;
+
+template <std::size_t N>
+char16_t Composed(const char16_t (&pairs)[N][2], char16_t base) {
+  const auto* end = std::end(pairs);
+  const auto* it =
+      std::lower_bound(std::begin(pairs), end, base, [](const char16_t(&p)[2], char16_t b) { return p[0] < b; });
+  return it != end && (*it)[0] == base ? (*it)[1] : char16_t{0};
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0; }
+
+}  // namespace
+
+char16_t FoldForFind(char16_t c) {
+  const unsigned block = kFoldBlockOf[c >> 8];
+  return block == 0 ? c : kFoldBlocks[block - 1][c & 0xFF];
+}
+
+void AppendFolded(std::u16string_view text, std::u16string& out) {
+  const std::size_t first = out.size();
+  for (const char16_t unit : text) {
+    const char16_t c = FoldForFind(unit);
+    if ((c == kVoicedMark || c == kSemiVoicedMark) && out.size() > first) {
+      const char16_t composed =
+          c == kVoicedMark ? Composed(kVoiced, out.back()) : Composed(kSemiVoiced, out.back());
+      if (composed != 0) {
+        out.back() = composed;
+        continue;
+      }
+    }
+    out.push_back(c);
+  }
+}
+
+std::u16string Folded(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  AppendFolded(text, out);
+  return out;
+}
+
+std::vector<std::u16string> FindWords(std::u16string_view query) {
+  const std::u16string folded = Folded(query);
+  std::vector<std::u16string> words;
+  std::size_t i = 0;
+  while (i < folded.size()) {
+    while (i < folded.size() && IsBlank(folded[i])) ++i;
+    std::size_t end = i;
+    while (end < folded.size() && !IsBlank(folded[end])) ++end;
+    if (end > i) words.emplace_back(folded, i, end - i);
+    i = end;
+  }
+  return words;
+}
+
+bool EntryMatches(const AddressEntry& entry, const std::vector<std::u16string>& words) {
+  if (words.empty()) return true;
+  std::u16string fields[kColumnCount];
+  for (int k = 0; k < kColumnCount; ++k) AppendFolded(entry.Field(static_cast<Column>(k)), fields[k]);
+  return std::all_of(words.begin(), words.end(), [&](const std::u16string& word) {
+    return std::any_of(std::begin(fields), std::end(fields),
+                       [&](const std::u16string& f) { return f.find(word) != std::u16string::npos; });
+  });
+}
+
+bool NarrowsQuery(const std::vector<std::u16string>& narrower, const std::vector<std::u16string>& wider) {
+  return std::all_of(wider.begin(), wider.end(), [&](const std::u16string& w) {
+    return std::any_of(narrower.begin(), narrower.end(),
+                       [&](const std::u16string& n) { return n.find(w) != std::u16string::npos; });
+  });
+}
+
+}  // namespace ostrel
