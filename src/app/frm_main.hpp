@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
@@ -11,6 +12,7 @@
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"
 #include "core/address_file.hpp"
+#include "core/address_filter.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -20,7 +22,10 @@ namespace ostrel {
 // What frmMain's handlers work with. The composition root (each frontend's
 // main) owns all of it; FrmMain only refers to it.
 struct FrmMainContext {
-  AddressList& list;  // lsvAddress's rows
+  AddressList& list;  // every entry: what the file and the exports hold
+  // What lsvAddress shows of the list: every row, or a find's. Made before
+  // FrmMain over the same list (it must hear of the list's changes first).
+  AddressFilter& shown;
   MainWindowView& view;
   WindowServices& services;
   SettingsStore& settings;
@@ -60,6 +65,8 @@ class FrmMain {
   void mnuNetscapeConv_Click();
   void mnuVersion_Click();
   void mnuExit_Click();
+  // Opens the find field txtFind (or, open, gives it the focus again).
+  void mnuFind_Click();
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
@@ -76,6 +83,16 @@ class FrmMain {
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit.
   void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
+  // The find field's text changed by typing: the list shows the rows that
+  // match it, and the count says how many. A selected row that is hidden
+  // is no longer selected, so that no command reaches a row out of sight.
+  void txtFind_Change(std::u16string_view text);
+  // Enter opens the first shown row's URL as a double click does, Down
+  // selects it in the list and gives the list the focus, Escape hides the
+  // field (CloseFind).
+  void txtFind_KeyDown(FindKey key);
+  bool FindOpen() const;
+
   // Something dragged over the list: whether a drop would be taken
   // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
   bool lsvAddress_OLEDragOver(const DropPayload& drop) const;
@@ -88,6 +105,12 @@ class FrmMain {
   bool SaveAtClose();
   void AskBrowserPath();
   void LaunchSelected();
+  // Hides the field and shows every row, the selection on the row selected
+  // now, or without one on the row selected when the find opened if it is
+  // still there.
+  void CloseFind();
+  void ShowFindCount();
+  void SelectFirstShown();
 
   struct State;
   FrmMainContext ctx_;

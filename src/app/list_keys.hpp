@@ -8,7 +8,7 @@
 namespace ostrel {
 
 // The keys the list answers, as the frontends translate them.
-enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2 };
+enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2, CtrlF, Escape };
 
 // What a key runs: the same handlers as the pointer and the popup menu.
 enum class ListKeyCommand {
@@ -17,6 +17,8 @@ enum class ListKeyCommand {
   Delete,     // mnuDelete, with its question
   Add,        // mnuAdd
   Edit,       // mnuEdit
+  Find,       // mnuFind: opens the find field
+  CloseFind,  // hides the find field and shows every row (nothing without one)
 };
 
 struct ListKeyBinding {
@@ -28,6 +30,14 @@ inline constexpr ListKeyBinding kListKeyBindings[] = {
     {ListKey::MenuKey, ListKeyCommand::PopupMenu}, {ListKey::ShiftF10, ListKeyCommand::PopupMenu},
     {ListKey::Enter, ListKeyCommand::Open},        {ListKey::Delete, ListKeyCommand::Delete},
     {ListKey::Insert, ListKeyCommand::Add},        {ListKey::F2, ListKeyCommand::Edit},
+    {ListKey::CtrlF, ListKeyCommand::Find},        {ListKey::Escape, ListKeyCommand::CloseFind},
+};
+
+// The keys of the find field that are not typing.
+enum class FindKey {
+  Enter,   // opens the first shown row, as a double click on it does
+  Down,    // the list takes the focus, the first shown row selected
+  Escape,  // hides the field and shows every row
 };
 
 constexpr ListKeyCommand CommandForKey(ListKey key) {

@@ -33,6 +33,10 @@ class FakeMainWindowView final : public MainWindowView {
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
+  void ShowFindField(bool shown) override;
+  void MoveFindField(float left, float top, float width, float height) override;
+  void SetFindCount(std::u16string_view text) override;
+  void ShowSelectedRow(bool focus) override;
   MenuItem PopupMenu() override;
   void BeginMoveDrag() override;
   void Unload() override;
@@ -49,6 +53,10 @@ class FakeMainWindowView final : public MainWindowView {
     float left, top, width, height;
   };
   std::optional<Rect> list_rect;
+  std::optional<Rect> find_rect;
+  bool find_shown = false;
+  bool list_focused = false;  // the last ShowSelectedRow(true) came after the last ShowFindField(true)
+  std::u16string find_count;
   // The items the user picks from successive popup menus; None when empty.
   std::deque<MenuItem> popup_answers;
   int popups_shown = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "app/ports/main_window_data.hpp"
@@ -45,6 +46,20 @@ class MainWindowView {
   // Keeps the window above all others (true) or stacks it as usual (false).
   // Only the stacking changes, never place or size.
   virtual void SetAlwaysOnTop(bool on_top) = 0;
+
+  // txtFind, the find field. Shown, it takes the focus with its text
+  // selected (an empty field when it was hidden); hidden, it is emptied and
+  // the list takes the focus. The toolkit reports typing in it as
+  // FrmMain::txtFind_Change and its keys as txtFind_KeyDown, never the
+  // emptying on hide.
+  virtual void ShowFindField(bool shown) = 0;
+  // The field's rectangle in the client area, in twips.
+  virtual void MoveFindField(float left, float top, float width, float height) = 0;
+  // The count shown at the field's end ("12/2,200").
+  virtual void SetFindCount(std::u16string_view text) = 0;
+  // Shows the list's SelectedItem as the list view's selection, scrolled
+  // into sight; with `focus` the list view takes the focus too.
+  virtual void ShowSelectedRow(bool focus) = 0;
 
   // Opens mnuPopup at the pointer; returns the chosen item, or None.
   virtual MenuItem PopupMenu() = 0;

@@ -66,12 +66,13 @@ int main(int argc, char* argv[]) {
   ostrel::InstallQtTranslations(app);
 
   ostrel::AddressList list;
+  ostrel::AddressFilter shown(list);  // before the form: it hears of the list's changes first
   ostrel::QtSettingsStore settings;
   ostrel::QtWindowServices services(title);
-  ostrel::QtMainWindow window(list);
+  ostrel::QtMainWindow window(shown);
   services.SetOwner(&window);
   ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
+      {list, shown, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
   window.SetHandlers(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
