@@ -62,14 +62,15 @@ class MemorySettings final : public SettingsStore {
 struct Program {
   explicit Program(const std::filesystem::path& file)
       : services(QStringLiteral("Tamsarin")),
-        window(list),
-        form({list, window, services, settings, SystemFileOps(), SystemCodec(), file}) {
+        window(shown),
+        form({list, shown, window, services, settings, SystemFileOps(), SystemCodec(), file}) {
     services.SetOwner(&window);
     window.SetHandlers(&form);
   }
   ~Program() { window.SetHandlers(nullptr); }
 
   AddressList list;
+  AddressFilter shown{list};
   MemorySettings settings;
   QtWindowServices services;
   QtMainWindow window;

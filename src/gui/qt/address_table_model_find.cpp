@@ -11,7 +11,7 @@ QModelIndexList AddressTableModel::match(const QModelIndex& start, int role, con
                           flags == Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap) && start.isValid() &&
                           start.model() == this && !start.parent().isValid();
   if (!type_ahead) return QAbstractTableModel::match(start, role, value, hits, flags);
-  const std::int32_t row = FindRowByName(list_, ToU16(value.toString()), start.row() + 1);
+  const std::int32_t row = FindRowByName(shown_, ToU16(value.toString()), start.row() + 1);
   if (row == 0) return {};
   return {index(row - 1, start.column())};
 }

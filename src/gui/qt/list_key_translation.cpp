@@ -8,6 +8,7 @@ std::optional<ListKey> ListKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers == Qt::ShiftModifier) return ListKey::ShiftF10;
     return std::nullopt;
   }
+  if (key == Qt::Key_F && modifiers == Qt::ControlModifier) return ListKey::CtrlF;
   if (modifiers != Qt::NoModifier) return std::nullopt;
   switch (key) {
     case Qt::Key_Menu:
@@ -21,6 +22,8 @@ std::optional<ListKey> ListKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
       return ListKey::Insert;
     case Qt::Key_F2:
       return ListKey::F2;
+    case Qt::Key_Escape:
+      return ListKey::Escape;
     default:
       return std::nullopt;
   }

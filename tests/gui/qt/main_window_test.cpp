@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -239,7 +241,9 @@ TEST_F(MainWindowTest, ARightPressOnAnEmptyListOpensTheFullMenu) {
   });
   QTest::mousePress(Viewport(), Qt::RightButton, {}, EmptyPoint());
   QTest::mouseRelease(Viewport(), Qt::RightButton, {}, EmptyPoint());
-  EXPECT_EQ(enabled, 9);
+  // Every item of the shared menu data, enabled.
+  const auto items = std::count_if(kPopupMenu.begin(), kPopupMenu.end(), [](const MenuEntry& e) { return !e.IsSeparator(); });
+  EXPECT_EQ(enabled, items);
   EXPECT_EQ(list_.SelectedItem(), nullptr);
 }
 
