@@ -9,6 +9,7 @@ std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool s
     if (shift && !control && !alt) return ListKey::ShiftF10;
     return std::nullopt;
   }
+  if (message == WM_KEYDOWN && virtual_key == 'F' && control && !shift && !alt) return ListKey::CtrlF;
   if (message != WM_KEYDOWN || shift || control || alt) return std::nullopt;
   switch (virtual_key) {
     case VK_APPS:
@@ -21,6 +22,8 @@ std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool s
       return ListKey::Insert;
     case VK_F2:
       return ListKey::F2;
+    case VK_ESCAPE:
+      return ListKey::Escape;
     default:
       return std::nullopt;
   }

@@ -8,8 +8,8 @@
 namespace ostrel::win32 {
 
 // The list key that a key message is, or nothing for every other key:
-// WM_KEYDOWN of the Menu key (VK_APPS), Enter, Delete, Insert and F2 with
-// no modifier held, and Shift+F10 (WM_SYSKEYDOWN, as F10 always comes, or
+// WM_KEYDOWN of the Menu key (VK_APPS), Enter, Delete, Insert, F2 and
+// Escape with no modifier held, of F with Ctrl alone, and Shift+F10 (WM_SYSKEYDOWN, as F10 always comes, or
 // WM_KEYDOWN) with Shift alone.
 std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool shift, bool control, bool alt);
 

@@ -25,7 +25,7 @@ namespace ostrel::win32 {
 class MainWindowWin final : public MainWindowView, private ListViewEvents {
  public:
   // Creates the window hidden; it is shown after Form_Load.
-  MainWindowWin(HINSTANCE instance, AddressList& list);
+  MainWindowWin(HINSTANCE instance, AddressFilter& shown);
   ~MainWindowWin() override;
   MainWindowWin(const MainWindowWin&) = delete;
   MainWindowWin& operator=(const MainWindowWin&) = delete;
@@ -33,6 +33,11 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void Bind(FrmMain* handlers) { handlers_ = handlers; }
   HWND hwnd() const { return window_; }
   HWND list_hwnd() const { return list_view_ ? list_view_->hwnd() : nullptr; }
+  // txtFind, its label before it (which names it for screen readers) and
+  // the count after it.
+  HWND find_hwnd() const { return find_edit_; }
+  HWND find_label_hwnd() const { return find_label_; }
+  HWND find_count_hwnd() const { return find_count_; }
   HMENU popup_menu() const { return menu_; }
   // What OLE calls for a drag over the window (registered once the window
   // exists; null when OLE refused).
@@ -55,6 +60,10 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
+  void ShowFindField(bool shown) override;
+  void MoveFindField(float left, float top, float width, float height) override;
+  void SetFindCount(std::u16string_view text) override;
+  void ShowSelectedRow(bool focus) override;
   MenuItem PopupMenu() override;
   // The popup menu opened from the keyboard (PopupMenuAt of list_keys.hpp):
   // below the row, keeping it in sight, or at the list's top-left corner.
@@ -75,6 +84,12 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void ListColumnClick(int header_index) override;
   void ListKeyDown(ListKey key) override;
 
+  void CreateFindField(HINSTANCE instance);
+  void LayOutFindField();
+  void SetFindFont(UINT dpi);
+  static LRESULT CALLBACK FindFieldProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                             UINT_PTR id, DWORD_PTR data);
+
   MenuItem TrackPopup(POINT at, const RECT* keep_visible);
   bool TakesDrop(const DropPayload& drop) const;
   void RunDrop();
@@ -85,10 +100,16 @@ class MainWindowWin final : public MainWindowView, private ListViewEvents {
   void ResizeTo(int width, int height);
 
   OleSession ole_;  // first in, last out: drag and drop needs OLE on this thread
-  AddressList& list_;
+  AddressFilter& rows_;
   HWND window_ = nullptr;
   HMENU menu_ = nullptr;
   std::unique_ptr<AddressListView> list_view_;
+  HWND find_label_ = nullptr;
+  HWND find_edit_ = nullptr;
+  HWND find_count_ = nullptr;
+  HFONT find_font_ = nullptr;
+  RECT find_rect_{};                // the field's rectangle in the client area, in pixels
+  bool setting_find_text_ = false;  // the program empties the field: no change to report
   FrmMain* handlers_ = nullptr;
   bool shown_ = false;  // the window has been shown once
   std::unique_ptr<DropTarget> drop_target_;

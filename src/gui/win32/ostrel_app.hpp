@@ -42,6 +42,7 @@ class OstrelApp {
 
  private:
   AddressList list_;
+  AddressFilter shown_{list_};  // before the handlers: it hears of the list's changes first
   RegistrySettingsStore settings_;
   WindowServicesWin services_;
   std::unique_ptr<MainWindowWin> window_;
