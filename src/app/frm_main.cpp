@@ -336,6 +336,7 @@ void FrmMain::mnuFind_Click() {
     if (!state_->find_open) {
       state_->find_open = true;
       state_->find_watch->kept = ctx_.list.SelectedItem();
+      ctx_.shown.BuildIndex();
       Form_Resize();
       ShowFindCount();
     }

@@ -1,6 +1,8 @@
 #include "core/address_filter.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -8,6 +10,52 @@
 #include "core/text_fold.hpp"
 
 namespace ostrel {
+namespace {
+
+// Four code units at a time, as one 64-bit word (the little-endian layout
+// of both platforms): whether they are all ASCII, and A to Z made a to z.
+constexpr std::uint64_t kHighBits = 0xFF80FF80FF80FF80ULL;
+
+std::uint64_t LowerAscii4(std::uint64_t w) {
+  // Per unit below 0x80: bit 7 of x + 0x3F is set from 'A' on, bit 7 of
+  // x + 0x25 from '[' on; no sum carries into the next unit.
+  const std::uint64_t from_a = w + 0x003F003F003F003FULL;
+  const std::uint64_t past_z = w + 0x0025002500250025ULL;
+  return w | (((from_a & ~past_z) & 0x0080008000800080ULL) >> 2);
+}
+
+bool AllAscii(std::u16string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    bits |= w;
+  }
+  for (; i < text.size(); ++i) bits |= text[i];
+  return (bits & kHighBits) == 0;
+}
+
+// An ASCII text folded (A to Z lowered) into bytes.
+void AppendAsciiFolded(std::u16string_view text, char* out) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= text.size(); i += 4) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      w = LowerAscii4(w);
+      const auto packed = static_cast<std::uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) |
+                                                     ((w >> 24) & 0xFF000000));
+      std::memcpy(out + i, &packed, sizeof packed);
+    }
+  }
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    out[i] = static_cast<char>((c >= u'A' && c <= u'Z') ? c + 0x20 : c);
+  }
+}
+
+}  // namespace
 
 // A word of the query as the index searches it: in code units, and in bytes
 // too when every unit is below U+0100.
@@ -29,32 +77,61 @@ class FoldedIndex {
     auto index = std::unique_ptr<FoldedIndex>(new FoldedIndex);
     const std::int32_t n = list.Count();
     index->rows_.reserve(static_cast<std::size_t>(n));
+    // Room for every text as bytes and as units, so that the buffers never
+    // move while they fill; the unused part goes at the end.
+    std::size_t units = 0;
+    for (std::int32_t p = 1; p <= n; ++p) {
+      const AddressEntry& e = list.Item(p).Entry();
+      units += e.Name.size() + e.URL.size() + e.Category.size() + e.Comment.size() + kColumnCount;
+    }
+    // Filled through plain pointers, then copied once into buffers of the
+    // size used.
+    const std::unique_ptr<char[]> narrow(new char[units]);
+    const std::unique_ptr<char16_t[]> wide(new char16_t[units]);
+    std::size_t narrow_size = 0;
+    std::size_t wide_size = 0;
     index->narrow_end_.reserve(static_cast<std::size_t>(n));
     index->wide_end_.reserve(static_cast<std::size_t>(n));
-    std::u16string folded;
     for (std::int32_t p = 1; p <= n; ++p) {
       AddressRow& row = const_cast<AddressList&>(list).Item(p);
-      if (p + 4 <= n) PrefetchForRead(&list.Item(p + 4).Entry());
+      // The rows and their texts lie apart in memory: the row eight ahead
+      // is asked for, and the texts of the row four ahead, whose row came
+      // four rows ago.
+      if (p + 8 <= n) PrefetchForRead(&list.Item(p + 8).Entry());
+      if (p + 4 <= n) {
+        const AddressEntry& ahead = list.Item(p + 4).Entry();
+        for (int k = 0; k < kColumnCount; ++k) PrefetchForRead(ahead.Field(static_cast<Column>(k)).data());
+      }
       for (int k = 0; k < kColumnCount; ++k) {
-        folded.clear();
-        AppendFolded(row.Field(static_cast<Column>(k)), folded);
-        const bool narrow = std::all_of(folded.begin(), folded.end(), [](char16_t c) { return c < 0x100; });
-        if (narrow) {
-          for (const char16_t c : folded) index->narrow_.push_back(static_cast<char>(c));
-          index->narrow_.push_back('\0');
+        const std::u16string& text = row.Field(static_cast<Column>(k));
+        if (AllAscii(text)) {
+          // Most texts (every URL): folded straight into bytes.
+          AppendAsciiFolded(text, narrow.get() + narrow_size);
+          narrow_size += text.size();
+          narrow[narrow_size++] = '\0';
+          continue;
+        }
+        char16_t* folded = wide.get() + wide_size;
+        const std::size_t m = FoldInto(text, folded);
+        char16_t high = 0;
+        for (std::size_t i = 0; i < m; ++i) high |= folded[i];
+        if (high < 0x100) {
+          for (std::size_t i = 0; i < m; ++i) narrow[narrow_size + i] = static_cast<char>(folded[i]);
+          narrow_size += m;
+          narrow[narrow_size++] = '\0';
         } else {
-          index->wide_.append(folded);
-          index->wide_.push_back(u'\0');
+          wide_size += m;
+          wide[wide_size++] = u'\0';
         }
       }
       constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
-      if (index->narrow_.size() > kMax || index->wide_.size() > kMax) return nullptr;
+      if (narrow_size > kMax || wide_size > kMax) return nullptr;
       index->rows_.push_back(&row);
-      index->narrow_end_.push_back(static_cast<std::uint32_t>(index->narrow_.size()));
-      index->wide_end_.push_back(static_cast<std::uint32_t>(index->wide_.size()));
+      index->narrow_end_.push_back(static_cast<std::uint32_t>(narrow_size));
+      index->wide_end_.push_back(static_cast<std::uint32_t>(wide_size));
     }
-    index->narrow_.shrink_to_fit();
-    index->wide_.shrink_to_fit();
+    index->narrow_.assign(narrow.get(), narrow_size);
+    index->wide_.assign(wide.get(), wide_size);
     return index;
   }
 
@@ -223,6 +300,10 @@ void AddressFilter::Search(bool narrowed) {
   shown_ = std::move(rows);
   shown_items_ = std::move(items);
   complete_ = true;
+}
+
+void AddressFilter::BuildIndex() {
+  if (!index_) index_ = FoldedIndex::Build(list_);
 }
 
 void AddressFilter::DropIndex() {

@@ -49,6 +49,9 @@ class AddressFilter final : private AddressListObserver {
   void SetQuery(std::u16string_view query);
   bool Filtering() const { return !words_.empty(); }
 
+  // Makes the folded copy now (when the find opens), so that the first
+  // query is as quick as the rest.
+  void BuildIndex();
   // Frees the folded copy; the next query builds it again.
   void DropIndex();
   // The bytes the folded copy holds, 0 without one.

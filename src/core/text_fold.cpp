@@ -28,20 +28,31 @@ char16_t FoldForFind(char16_t c) {
   return block == 0 ? c : kFoldBlocks[block - 1][c & 0xFF];
 }
 
-void AppendFolded(std::u16string_view text, std::u16string& out) {
-  const std::size_t first = out.size();
+std::size_t FoldInto(std::u16string_view text, char16_t* out) {
+  std::size_t n = 0;
   for (const char16_t unit : text) {
+    // Most units are ASCII: only A to Z change there.
+    if (unit < 0x80) {
+      out[n++] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 0x20) : unit;
+      continue;
+    }
     const char16_t c = FoldForFind(unit);
-    if ((c == kVoicedMark || c == kSemiVoicedMark) && out.size() > first) {
-      const char16_t composed =
-          c == kVoicedMark ? Composed(kVoiced, out.back()) : Composed(kSemiVoiced, out.back());
+    if ((c == kVoicedMark || c == kSemiVoicedMark) && n > 0) {
+      const char16_t composed = c == kVoicedMark ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
       if (composed != 0) {
-        out.back() = composed;
+        out[n - 1] = composed;
         continue;
       }
     }
-    out.push_back(c);
+    out[n++] = c;
   }
+  return n;
+}
+
+void AppendFolded(std::u16string_view text, std::u16string& out) {
+  const std::size_t first = out.size();
+  out.resize(first + text.size());
+  out.resize(first + FoldInto(text, out.data() + first));
 }
 
 std::u16string Folded(std::u16string_view text) {

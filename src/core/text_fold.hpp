@@ -22,6 +22,9 @@ char16_t FoldForFind(char16_t c);
 // sound mark (half-width ﾞ, ﾟ or the combining marks) composed with the
 // kana before it, so that ｶﾞ, か + U+3099 and ガ all fold to ガ.
 void AppendFolded(std::u16string_view text, std::u16string& out);
+// The same into `out`, which has room for text.size() units (a folded text
+// is never longer); returns the folded length.
+std::size_t FoldInto(std::u16string_view text, char16_t* out);
 std::u16string Folded(std::u16string_view text);
 
 // The folded words of a query: the query folded, then split at blanks
