@@ -334,9 +334,9 @@ void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
 void FrmMain::mnuFind_Click() {
   AtEdge(ctx_.services, [&] {
     if (!state_->find_open) {
+      ctx_.shown.BuildIndex();  // first: running out of memory here leaves the find closed
       state_->find_open = true;
       state_->find_watch->kept = ctx_.list.SelectedItem();
-      ctx_.shown.BuildIndex();
       Form_Resize();
       ShowFindCount();
     }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "core/prefetch.hpp"
@@ -252,24 +253,22 @@ std::int32_t AddressFilter::PositionOf(const AddressRow& row) const {
 void AddressFilter::SetQuery(std::u16string_view query) {
   std::vector<std::u16string> words = FindWords(query);
   if (words == words_) return;
-  for (auto* o : observers_) o->ListAboutToBeReset();
   const bool narrowed = Filtering() && complete_ && !words.empty() && NarrowsQuery(words, words_);
+  std::vector<AddressRow*> rows;
+  std::vector<std::uint32_t> items;
+  if (!words.empty()) Search(words, narrowed, rows, items);
+  for (auto* o : observers_) o->ListAboutToBeReset();
   words_ = std::move(words);
-  if (Filtering()) {
-    Search(narrowed);
-  } else {
-    shown_.clear();
-    shown_items_.clear();
-    complete_ = true;
-  }
+  shown_ = std::move(rows);
+  shown_items_ = std::move(items);
+  complete_ = true;
   for (auto* o : observers_) o->ListReset();
 }
 
-void AddressFilter::Search(bool narrowed) {
-  const std::vector<IndexWord> words = IndexWords(words_);
+void AddressFilter::Search(const std::vector<std::u16string>& query, bool narrowed,
+                           std::vector<AddressRow*>& rows, std::vector<std::uint32_t>& items) {
+  const std::vector<IndexWord> words = IndexWords(query);
   if (!index_ && !narrowed) index_ = FoldedIndex::Build(list_);
-  std::vector<AddressRow*> rows;
-  std::vector<std::uint32_t> items;
   if (index_ && (!narrowed || shown_items_.size() == shown_.size())) {
     if (narrowed) {
       for (const std::uint32_t item : shown_items_) {
@@ -289,7 +288,7 @@ void AddressFilter::Search(bool narrowed) {
     // The texts changed since the index was made: the rows themselves are
     // folded, the shown ones only for a narrower query.
     const auto test = [&](AddressRow& row) {
-      if (EntryMatches(row.Entry(), words_)) rows.push_back(&row);
+      if (EntryMatches(row.Entry(), query)) rows.push_back(&row);
     };
     if (narrowed) {
       for (AddressRow* row : shown_) test(*row);
@@ -297,9 +296,6 @@ void AddressFilter::Search(bool narrowed) {
       for (std::int32_t p = 1; p <= list_.Count(); ++p) test(list_.Item(p));
     }
   }
-  shown_ = std::move(rows);
-  shown_items_ = std::move(items);
-  complete_ = true;
 }
 
 void AddressFilter::BuildIndex() {
@@ -412,19 +408,33 @@ void AddressFilter::ListReset() {
   DropIndex();
   if (Filtering()) {
     // A fill (an import) adds rows: they are shown as every added row is.
-    Search(false);
-    // Search(false) folded every row: the rows it found, then the new ones.
+    std::vector<AddressRow*> matches;
+    std::vector<std::uint32_t> items;
+    try {
+      Search(words_, false, matches, items);
+    } catch (const std::bad_alloc&) {
+      // Inside the list's own change: every row is shown rather than a
+      // wrong set, and the observers still hear of the end of the fill.
+      words_.clear();
+      shown_.clear();
+      shown_items_.clear();
+      complete_ = true;
+      for (auto* o : observers_) o->ListReset();
+      return;
+    }
+    // The rows that match, and the new ones.
     std::vector<AddressRow*> shown;
-    shown.reserve(shown_.size());
+    shown.reserve(matches.size());
     std::size_t next = 0;
     for (std::int32_t p = 1; p <= list_.Count(); ++p) {
       AddressRow& row = list_.Item(p);
-      const bool matched = next < shown_.size() && shown_[next] == &row;
+      const bool matched = next < matches.size() && matches[next] == &row;
       if (matched) ++next;
       if (matched || row.Serial() >= serial_at_reset_) shown.push_back(&row);
     }
     shown_ = std::move(shown);
     shown_items_.clear();  // the index stays: it was made after the fill
+    complete_ = true;
   }
   for (auto* o : observers_) o->ListReset();
 }

@@ -74,7 +74,11 @@ class AddressFilter final : private AddressListObserver {
   // Where a row of the list stands, or would stand, among shown_.
   std::size_t ShownSlot(const AddressRow& row) const;
   void Show(AddressRow& row);
-  void Search(bool narrowed);
+  // The rows that match `words` (and, from the index, their numbers there),
+  // in the list's order. Changes nothing but the index, so that a failure
+  // (out of memory) leaves the rows shown as they were.
+  void Search(const std::vector<std::u16string>& words, bool narrowed, std::vector<AddressRow*>& rows,
+              std::vector<std::uint32_t>& items);
 
   AddressList& list_;
   std::vector<AddressListObserver*> observers_;
