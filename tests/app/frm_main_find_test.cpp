@@ -86,7 +86,10 @@ TEST_F(FindTest, EnterOpensTheFirstShownRowsUrl) {
   app_.form.txtFind_Change(u"example ﾆｭｰｽ");
   app_.form.txtFind_KeyDown(FindKey::Enter);
   ASSERT_EQ(app_.services.launches.size(), 1u);
-  EXPECT_EQ(app_.services.launches[0].argv.back(), u"https://news.example/");
+  // In either platform's form: argv on POSIX, the command line on Windows.
+  const LaunchCommand& launch = app_.services.launches[0];
+  EXPECT_TRUE((!launch.argv.empty() && launch.argv.back() == u"https://news.example/") ||
+              launch.command_line.ends_with(u" https://news.example/"));
   EXPECT_EQ(app_.list.SelectedItem(), news_);
   // With nothing shown, Enter opens nothing.
   app_.form.txtFind_Change(u"nothing-like-it");
