@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/address_list.hpp"
-#include "core/prefetch.hpp"
+#include "base/prefetch.hpp"
 
 namespace ostrel {
 

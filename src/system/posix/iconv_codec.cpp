@@ -20,7 +20,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/ports/ascii_units.hpp"
+#include "base/ascii_units.hpp"
 #include "core/ports/text_codec.hpp"
 #include "system/system_services.hpp"
 
