@@ -6,7 +6,7 @@
 
 #include "app/edit_texts.hpp"
 #include "app/frm_edit.hpp"
-#include "app/ports/shown_text.hpp"
+#include "app/data/shown_text.hpp"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/ports/main_window_data.hpp"
+#include "app/data/main_window_data.hpp"
 
 namespace ostrel {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_window_texts.hpp"
-#include "app/ports/settings_keys.hpp"
+#include "app/data/settings_keys.hpp"
 #include "app/settings_values.hpp"
 #include "core/address_file.hpp"
 #include "reliability_support.hpp"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/ports/main_window_data.hpp"
+#include "app/data/main_window_data.hpp"
 
 namespace ostrel {
 

@@ -1,7 +1,7 @@
 #include "gui/qt/address_table_model.hpp"
 
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/shown_text.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/shown_text.hpp"
 #include "gui/qt/common/qt_text.hpp"
 
 namespace ostrel {

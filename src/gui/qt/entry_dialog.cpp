@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/default_position.hpp"
 #include "gui/qt/focus_frame_style.hpp"

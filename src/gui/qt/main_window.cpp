@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/frm_main.hpp"
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "gui/qt/app_icon.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/drop_translation.hpp"

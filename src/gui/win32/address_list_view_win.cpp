@@ -5,8 +5,8 @@
 #include <cwchar>
 #include <string_view>
 
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/shown_text.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/shown_text.hpp"
 #include "app/type_ahead.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/guard.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ports/edit_form_data.hpp"
+#include "app/data/edit_form_data.hpp"
 #include "app/ports/window_services.hpp"
 #include "system/win32/windows_api.hpp"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/frm_edit.hpp"
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "qt_test_support.hpp"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/frm_edit.hpp"
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/main_window_data.hpp"
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/main_window_data.hpp"
 #include "core/address_list.hpp"
 #include "gui/win32/entry_dialog_win.hpp"
 #include "gui/win32/main_window_win.hpp"

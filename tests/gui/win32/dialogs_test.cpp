@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/frm_edit.hpp"
-#include "app/ports/edit_form_data.hpp"
+#include "app/data/edit_form_data.hpp"
 #include "gui/win32/common/message_box_win.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/entry_dialog_win.hpp"

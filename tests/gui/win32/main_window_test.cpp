@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "gui/win32/dpi.hpp"

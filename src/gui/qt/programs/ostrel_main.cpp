@@ -8,7 +8,7 @@
 
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
-#include "app/ports/program_titles.hpp"
+#include "app/data/program_titles.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"

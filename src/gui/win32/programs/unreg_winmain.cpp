@@ -2,7 +2,7 @@
 // reads no command line.
 #include <string>
 
-#include "app/ports/program_titles.hpp"
+#include "app/data/program_titles.hpp"
 #include "app/unreg/unreg_main.hpp"
 #include "gui/win32/common/message_box_win.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ports/edit_form_data.hpp"
+#include "app/data/edit_form_data.hpp"
 
 namespace ostrel {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/ports/program_titles.hpp"
+#include "app/data/program_titles.hpp"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "app/ports/shown_text.hpp"
+#include "app/data/shown_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ports/twips.hpp"
+#include "app/data/twips.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ports/accessible_names.hpp"
+#include "app/data/accessible_names.hpp"
 
 #include <gtest/gtest.h>
 
