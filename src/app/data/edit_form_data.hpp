@@ -4,9 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "app/ports/window_services.hpp"
-
 namespace ostrel {
+
+// The text boxes of the entry dialog frmEdit.
+enum class EditField { Name, URL, Category, Comment };
 
 enum class ControlKind { Label, TextBox, Button };
 
