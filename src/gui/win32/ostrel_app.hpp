@@ -6,8 +6,8 @@
 
 #include "core/address_list.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"
-#include "gui/win32/main_window_win.hpp"
-#include "gui/win32/window_services_win.hpp"
+#include "gui/win32/win32_main_window.hpp"
+#include "gui/win32/win32_window_services.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel {

@@ -23,7 +23,7 @@
 #include "core/address_list.hpp"
 #include "gui/qt/address_list_view.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/entry_dialog.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
 
 namespace ostrel::testing {
 namespace {

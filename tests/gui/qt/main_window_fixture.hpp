@@ -9,7 +9,7 @@
 
 #include "app/frm_main.hpp"
 #include "core/address_list.hpp"
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_main_window.hpp"
 #include "support/main_window_rig.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"

@@ -13,8 +13,8 @@
 #include "app/data/twips.hpp"
 #include "core/address_list.hpp"
 #include "gui/win32/dpi.hpp"
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/main_window_win.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
+#include "gui/win32/win32_main_window.hpp"
 #include "system/win32/wide.hpp"
 #include "system/win32/windows_api.hpp"
 

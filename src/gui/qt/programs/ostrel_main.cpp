@@ -17,9 +17,9 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/program_lifetime.hpp"
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_window_services.hpp"
 #include "system/system_services.hpp"
 
 namespace {

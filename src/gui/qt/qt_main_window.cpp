@@ -1,4 +1,4 @@
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_main_window.hpp"
 
 #include <qdrawutil.h>
 

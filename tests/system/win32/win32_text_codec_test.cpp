@@ -7,7 +7,7 @@
 
 #include "core/ports/text_codec.hpp"
 #include "system/system_services.hpp"
-#include "win32_test_support.hpp"
+#include "gui/win32/win32_test_support.hpp"
 
 namespace ostrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/win32/drop_target_win.hpp"
+#include "gui/win32/drop_target.hpp"
 
 #include <shellapi.h>
 

@@ -1,4 +1,4 @@
-#include "gui/qt/entry_dialog.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

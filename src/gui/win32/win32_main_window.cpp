@@ -1,4 +1,4 @@
-#include "gui/win32/main_window_win.hpp"
+#include "gui/win32/win32_main_window.hpp"
 
 #include <commctrl.h>
 

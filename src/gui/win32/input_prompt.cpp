@@ -1,4 +1,4 @@
-#include "gui/win32/input_prompt_win.hpp"
+#include "gui/win32/input_prompt.hpp"
 
 #include "gui/win32/dialog_template.hpp"
 #include "gui/win32/dpi.hpp"

@@ -1,4 +1,4 @@
-#include "gui/win32/address_list_view_win.hpp"
+#include "gui/win32/address_list_view.hpp"
 
 #include <commctrl.h>
 
@@ -10,7 +10,7 @@
 #include "app/type_ahead.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/guard.hpp"
-#include "gui/win32/list_keys_win.hpp"
+#include "gui/win32/list_keys.hpp"
 #include "system/win32/wide.hpp"
 
 namespace ostrel::win32 {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/ports/window_services.hpp"
-#include "gui/win32/common/message_box_win.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel::win32 {

@@ -1,4 +1,4 @@
-#include "gui/win32/save_dialog_win.hpp"
+#include "gui/win32/save_dialog.hpp"
 
 #include <cderr.h>
 #include <commdlg.h>

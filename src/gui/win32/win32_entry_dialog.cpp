@@ -1,4 +1,4 @@
-#include "gui/win32/entry_dialog_win.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
 
 #include <commctrl.h>
 

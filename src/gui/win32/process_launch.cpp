@@ -1,4 +1,4 @@
-#include "gui/win32/process_launch_win.hpp"
+#include "gui/win32/process_launch.hpp"
 
 #include <vector>
 

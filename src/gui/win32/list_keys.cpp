@@ -1,4 +1,4 @@
-#include "gui/win32/list_keys_win.hpp"
+#include "gui/win32/list_keys.hpp"
 
 namespace ostrel::win32 {
 

@@ -1,4 +1,4 @@
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_window_services.hpp"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,7 +9,7 @@
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/default_position.hpp"
-#include "gui/qt/entry_dialog.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
 #include "gui/qt/file_filter.hpp"
 
 namespace ostrel {

@@ -1,4 +1,4 @@
-#include "gui/win32/common/message_box_win.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 
 #include "system/win32/wide.hpp"
 

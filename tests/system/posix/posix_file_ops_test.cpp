@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/address_file.hpp"
-#include "reliability_support.hpp"
+#include "reliability/reliability_support.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
 #include "system/posix/error_text.hpp"

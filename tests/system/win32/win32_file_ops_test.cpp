@@ -11,7 +11,7 @@
 #include "core/safe_file.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
-#include "win32_test_support.hpp"
+#include "gui/win32/win32_test_support.hpp"
 
 namespace ostrel::testing {
 namespace {

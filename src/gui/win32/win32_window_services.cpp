@@ -1,9 +1,9 @@
-#include "gui/win32/window_services_win.hpp"
+#include "gui/win32/win32_window_services.hpp"
 
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/input_prompt_win.hpp"
-#include "gui/win32/process_launch_win.hpp"
-#include "gui/win32/save_dialog_win.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
+#include "gui/win32/input_prompt.hpp"
+#include "gui/win32/process_launch.hpp"
+#include "gui/win32/save_dialog.hpp"
 
 namespace ostrel::win32 {
 

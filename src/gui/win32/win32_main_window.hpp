@@ -8,8 +8,8 @@
 #include "app/drop_command.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
-#include "gui/win32/address_list_view_win.hpp"
-#include "gui/win32/drop_target_win.hpp"
+#include "gui/win32/address_list_view.hpp"
+#include "gui/win32/drop_target.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel {
