@@ -65,9 +65,9 @@ struct Program {
         window(list),
         form({list, window, services, settings, SystemFileOps(), SystemCodec(), file}) {
     services.SetOwner(&window);
-    window.SetHandlers(&form);
+    window.Bind(&form);
   }
-  ~Program() { window.SetHandlers(nullptr); }
+  ~Program() { window.Bind(nullptr); }
 
   AddressList list;
   MemorySettings settings;

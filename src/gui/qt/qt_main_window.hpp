@@ -33,7 +33,7 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   ~QtMainWindow() override;
 
   // The handlers; set once before Form_Load.
-  void SetHandlers(FrmMain* handlers) { handlers_ = handlers; }
+  void Bind(FrmMain* handlers) { handlers_ = handlers; }
 
   AddressListView& list_view() { return *list_; }
   QMenu& popup_menu() { return *popup_; }

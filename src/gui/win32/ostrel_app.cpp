@@ -21,7 +21,7 @@ void InitCommonControlsForOstrel() {
 OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
     : settings_(options.registry_root), services_(std::u16string(kOstrelTitle)) {
   InitCommonControlsForOstrel();
-  window_ = std::make_unique<MainWindowWin>(instance, list_);
+  window_ = std::make_unique<Win32MainWindow>(instance, list_);
   services_.SetOwner(window_->hwnd());
   const std::filesystem::path address_file =
       options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;

@@ -37,14 +37,14 @@ class OstrelApp {
   int Run(int show_command);
 
   AddressList& list() { return list_; }
-  MainWindowWin& window() { return *window_; }
+  Win32MainWindow& window() { return *window_; }
   RegistrySettingsStore& settings() { return settings_; }
 
  private:
   AddressList list_;
   RegistrySettingsStore settings_;
-  WindowServicesWin services_;
-  std::unique_ptr<MainWindowWin> window_;
+  Win32WindowServices services_;
+  std::unique_ptr<Win32MainWindow> window_;
   std::unique_ptr<FrmMain> handlers_;
 };
 

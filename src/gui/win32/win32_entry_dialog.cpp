@@ -38,11 +38,11 @@ ControlClass ClassOf(const EditControlSpec& layout_entry) {
 
 }  // namespace
 
-int EntryDialogWin::ControlId(std::size_t index) {
+int Win32EntryDialog::ControlId(std::size_t index) {
   return kEditControls[index].role == ButtonRole::Ok ? IDOK : 1000 + static_cast<int>(index);
 }
 
-EntryDialogWin::EntryDialogWin(HWND owner) : owner_(owner) {
+Win32EntryDialog::Win32EntryDialog(HWND owner) : owner_(owner) {
   dialog_ =
       CreateEmptyDialog(owner, kDialogStyle, kDialogExStyle, L"", &Procedure, reinterpret_cast<LPARAM>(this));
   if (dialog_ == nullptr) return;
@@ -64,7 +64,7 @@ EntryDialogWin::EntryDialogWin(HWND owner) : owner_(owner) {
                  PixelsFromTwips(kEditClientHeight, WindowDpi(dialog_)), /*move_to_default=*/true);
 }
 
-EntryDialogWin::~EntryDialogWin() {
+Win32EntryDialog::~Win32EntryDialog() {
   if (dialog_ != nullptr) {
     if (disabled_owner_) EnableWindow(owner_, TRUE);
     DestroyWindow(dialog_);
@@ -72,7 +72,7 @@ EntryDialogWin::~EntryDialogWin() {
   if (font_ != nullptr) DeleteObject(font_);
 }
 
-void EntryDialogWin::Layout(UINT dpi) {
+void Win32EntryDialog::Layout(UINT dpi) {
   HFONT font = CreateUiFont(dpi);
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
     const EditControlSpec& layout_entry = kEditControls[i];
@@ -86,25 +86,25 @@ void EntryDialogWin::Layout(UINT dpi) {
   font_ = font;
 }
 
-HWND EntryDialogWin::Control(std::string_view name) const {
+HWND Win32EntryDialog::Control(std::string_view name) const {
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
     if (kEditControls[i].name == name) return controls_[i];
   }
   return nullptr;
 }
 
-HWND EntryDialogWin::TextBox(EditField field) const {
+HWND Win32EntryDialog::TextBox(EditField field) const {
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
     if (kEditControls[i].kind == ControlKind::TextBox && kEditControls[i].field == field) return controls_[i];
   }
   return nullptr;
 }
 
-void EntryDialogWin::SetCaption(std::u16string_view caption) {
+void Win32EntryDialog::SetCaption(std::u16string_view caption) {
   SetWindowTextW(dialog_, Wide(caption).c_str());
 }
 
-std::u16string EntryDialogWin::Text(EditField field) const {
+std::u16string Win32EntryDialog::Text(EditField field) const {
   HWND box = TextBox(field);
   const int length = GetWindowTextLengthW(box);
   if (length <= 0) return {};
@@ -114,18 +114,18 @@ std::u16string EntryDialogWin::Text(EditField field) const {
   return FromWide(text);
 }
 
-void EntryDialogWin::SetText(EditField field, std::u16string_view text) {
+void Win32EntryDialog::SetText(EditField field, std::u16string_view text) {
   SetWindowTextW(TextBox(field), Wide(text).c_str());
 }
 
-bool EntryDialogWin::IsEscape(const MSG& message) const {
+bool Win32EntryDialog::IsEscape(const MSG& message) const {
   const bool escape =
       ((message.message == WM_KEYDOWN || message.message == WM_KEYUP) && message.wParam == VK_ESCAPE) ||
       (message.message == WM_CHAR && message.wParam == 0x1B);
   return escape && (message.hwnd == dialog_ || IsChild(dialog_, message.hwnd));
 }
 
-void EntryDialogWin::ShowModal() {
+void Win32EntryDialog::ShowModal() {
   if (dialog_ == nullptr) return;
   // Modal to its owner: the main window takes no input meanwhile.
   disabled_owner_ = owner_ != nullptr && IsWindowEnabled(owner_);
@@ -154,7 +154,7 @@ void EntryDialogWin::ShowModal() {
   if (modal_) Hide();
 }
 
-void EntryDialogWin::ShowFocus() {
+void Win32EntryDialog::ShowFocus() {
   // The system hides focus rectangles until a key is pressed when the
   // dialog was opened with the mouse; the focus is to be seen at once, on
   // every box and button, OK included. Sent to the dialog, the change
@@ -162,7 +162,7 @@ void EntryDialogWin::ShowFocus() {
   SendMessageW(dialog_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
-void EntryDialogWin::Hide() {
+void Win32EntryDialog::Hide() {
   // The owner comes back first, so that the activation returns to it.
   if (disabled_owner_) EnableWindow(owner_, TRUE);
   disabled_owner_ = false;
@@ -170,7 +170,7 @@ void EntryDialogWin::Hide() {
   ShowWindow(dialog_, SW_HIDE);
 }
 
-void EntryDialogWin::OnCommand(int id, int code) {
+void Win32EntryDialog::OnCommand(int id, int code) {
   if (code != BN_CLICKED || events_ == nullptr) return;
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
     if (ControlId(i) != id) continue;
@@ -179,7 +179,7 @@ void EntryDialogWin::OnCommand(int id, int code) {
   }
 }
 
-INT_PTR EntryDialogWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR Win32EntryDialog::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
       // IDCANCEL (Escape, should one get through) is swallowed here.
@@ -200,12 +200,12 @@ INT_PTR EntryDialogWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-INT_PTR CALLBACK EntryDialogWin::Procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK Win32EntryDialog::Procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(dialog, DWLP_USER, lparam);
     return FALSE;  // the focus is set when the dialog is shown
   }
-  auto* self = reinterpret_cast<EntryDialogWin*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  auto* self = reinterpret_cast<Win32EntryDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (self == nullptr) return FALSE;
   return self->OnMessage(message, wparam, lparam);
 }

@@ -13,13 +13,13 @@ namespace ostrel::win32 {
 // frmEdit: a dialog built from kEditControls, positions in twips converted
 // at the dialog's DPI. Its buttons and its close box call the bound events
 // and decide nothing themselves; Escape does nothing.
-class EntryDialogWin final : public EntryDialogView {
+class Win32EntryDialog final : public EntryDialogView {
  public:
   // Creates the dialog hidden, owned by `owner` (may be null).
-  explicit EntryDialogWin(HWND owner);
-  ~EntryDialogWin() override;
-  EntryDialogWin(const EntryDialogWin&) = delete;
-  EntryDialogWin& operator=(const EntryDialogWin&) = delete;
+  explicit Win32EntryDialog(HWND owner);
+  ~Win32EntryDialog() override;
+  Win32EntryDialog(const Win32EntryDialog&) = delete;
+  Win32EntryDialog& operator=(const Win32EntryDialog&) = delete;
 
   void Bind(EntryDialogEvents* events) override { events_ = events; }
   void SetCaption(std::u16string_view caption) override;

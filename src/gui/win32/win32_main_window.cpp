@@ -47,7 +47,7 @@ HMENU BuildPopupMenu() {
 
 }  // namespace
 
-MainWindowWin::MainWindowWin(HINSTANCE instance, AddressList& list) : list_(list) {
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, AddressList& list) : list_(list) {
   RegisterWindowClass(instance, &Procedure);
   menu_ = BuildPopupMenu();
   // No caption text and no control box: no title bar at all. The sizing
@@ -66,7 +66,7 @@ MainWindowWin::MainWindowWin(HINSTANCE instance, AddressList& list) : list_(list
   }
 }
 
-MainWindowWin::~MainWindowWin() {
+Win32MainWindow::~Win32MainWindow() {
   list_view_.reset();
   if (drop_target_) drop_target_->Revoke();  // while the window still exists
   if (window_ != nullptr) {
@@ -78,15 +78,15 @@ MainWindowWin::~MainWindowWin() {
   if (menu_ != nullptr) DestroyMenu(menu_);
 }
 
-UINT MainWindowWin::Dpi() const { return WindowDpi(window_); }
+UINT Win32MainWindow::Dpi() const { return WindowDpi(window_); }
 
-RECT MainWindowWin::WindowRect() const {
+RECT Win32MainWindow::WindowRect() const {
   RECT rect{};
   GetWindowRect(window_, &rect);
   return rect;
 }
 
-std::vector<ostrel::TwipsRect> MainWindowWin::ScreenWorkAreas() const {
+std::vector<ostrel::TwipsRect> Win32MainWindow::ScreenWorkAreas() const {
   struct Collect {
     std::vector<RECT> work;
     static BOOL CALLBACK Add(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
@@ -106,72 +106,72 @@ std::vector<ostrel::TwipsRect> MainWindowWin::ScreenWorkAreas() const {
   return areas;
 }
 
-float MainWindowWin::Top() const { return TwipsFromPixels(WindowRect().top, Dpi()); }
-float MainWindowWin::Left() const { return TwipsFromPixels(WindowRect().left, Dpi()); }
-float MainWindowWin::Width() const {
+float Win32MainWindow::Top() const { return TwipsFromPixels(WindowRect().top, Dpi()); }
+float Win32MainWindow::Left() const { return TwipsFromPixels(WindowRect().left, Dpi()); }
+float Win32MainWindow::Width() const {
   const RECT r = WindowRect();
   return TwipsFromPixels(r.right - r.left, Dpi());
 }
-float MainWindowWin::Height() const {
+float Win32MainWindow::Height() const {
   const RECT r = WindowRect();
   return TwipsFromPixels(r.bottom - r.top, Dpi());
 }
 
-void MainWindowWin::MoveTo(int x, int y) {
+void Win32MainWindow::MoveTo(int x, int y) {
   ::SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-void MainWindowWin::ResizeTo(int width, int height) {
+void Win32MainWindow::ResizeTo(int width, int height) {
   ::SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindowWin::SetTop(float twips) { MoveTo(WindowRect().left, PixelsFromTwips(twips, Dpi())); }
-void MainWindowWin::SetLeft(float twips) { MoveTo(PixelsFromTwips(twips, Dpi()), WindowRect().top); }
-void MainWindowWin::SetWidth(float twips) {
+void Win32MainWindow::SetTop(float twips) { MoveTo(WindowRect().left, PixelsFromTwips(twips, Dpi())); }
+void Win32MainWindow::SetLeft(float twips) { MoveTo(PixelsFromTwips(twips, Dpi()), WindowRect().top); }
+void Win32MainWindow::SetWidth(float twips) {
   const RECT r = WindowRect();
   ResizeTo(PixelsFromTwips(twips, Dpi()), r.bottom - r.top);
 }
-void MainWindowWin::SetHeight(float twips) {
+void Win32MainWindow::SetHeight(float twips) {
   const RECT r = WindowRect();
   ResizeTo(r.right - r.left, PixelsFromTwips(twips, Dpi()));
 }
 
-float MainWindowWin::ClientWidth() const {
+float Win32MainWindow::ClientWidth() const {
   RECT client{};
   GetClientRect(window_, &client);
   return TwipsFromPixels(client.right, Dpi());
 }
-float MainWindowWin::ClientHeight() const {
+float Win32MainWindow::ClientHeight() const {
   RECT client{};
   GetClientRect(window_, &client);
   return TwipsFromPixels(client.bottom, Dpi());
 }
 
-void MainWindowWin::MoveList(float left, float top, float width, float height) {
+void Win32MainWindow::MoveList(float left, float top, float width, float height) {
   if (!list_view_) return;
   const UINT dpi = Dpi();
   MoveWindow(list_view_->hwnd(), PixelsFromTwips(left, dpi), PixelsFromTwips(top, dpi),
              PixelsFromTwips(width, dpi), PixelsFromTwips(height, dpi), TRUE);
 }
 
-bool MainWindowWin::MenuChecked(MenuItem item) const {
+bool Win32MainWindow::MenuChecked(MenuItem item) const {
   return (GetMenuState(menu_, static_cast<UINT>(item), MF_BYCOMMAND) & MF_CHECKED) != 0;
 }
 
-void MainWindowWin::SetMenuChecked(MenuItem item, bool checked) {
+void Win32MainWindow::SetMenuChecked(MenuItem item, bool checked) {
   CheckMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void MainWindowWin::SetAlwaysOnTop(bool on_top) {
+void Win32MainWindow::SetAlwaysOnTop(bool on_top) {
   ::SetWindowPos(window_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-MenuItem MainWindowWin::PopupMenu() {
+MenuItem Win32MainWindow::PopupMenu() {
   POINT pointer{};
   GetCursorPos(&pointer);
   return TrackPopup(pointer, nullptr);
 }
 
-MenuItem MainWindowWin::PopupMenuAt(std::int32_t row) {
+MenuItem Win32MainWindow::PopupMenuAt(std::int32_t row) {
   RECT row_rect{};
   if (list_view_ && list_view_->RowOnScreen(row, row_rect))
     return TrackPopup(POINT{row_rect.left, row_rect.bottom}, &row_rect);
@@ -180,7 +180,7 @@ MenuItem MainWindowWin::PopupMenuAt(std::int32_t row) {
   return TrackPopup(POINT{list_rect.left, list_rect.top}, nullptr);
 }
 
-MenuItem MainWindowWin::TrackPopup(POINT at, const RECT* keep_visible) {
+MenuItem Win32MainWindow::TrackPopup(POINT at, const RECT* keep_visible) {
   // Without the foreground the menu would not close when the user clicks
   // elsewhere; WM_NULL afterwards lets the menu loop see its end.
   SetForegroundWindow(window_);
@@ -193,47 +193,47 @@ MenuItem MainWindowWin::TrackPopup(POINT at, const RECT* keep_visible) {
   return chosen > 0 ? static_cast<MenuItem>(chosen) : MenuItem::None;
 }
 
-void MainWindowWin::BeginMoveDrag() {
+void Win32MainWindow::BeginMoveDrag() {
   // A press on the caption, as the system sees it, starts its move loop,
   // which runs until the button is released.
   ::ReleaseCapture();
   ::SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-void MainWindowWin::Unload() {
+void Win32MainWindow::Unload() {
   // Posted, so that the handler that asked (a menu item inside the list's
   // mouse handling) returns before the window goes.
   PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-void MainWindowWin::ListMouseDown(int button) {
+void Win32MainWindow::ListMouseDown(int button) {
   if (handlers_ != nullptr) handlers_->lsvAddress_MouseDown(button);
 }
-void MainWindowWin::ListDblClick() {
+void Win32MainWindow::ListDblClick() {
   if (handlers_ != nullptr) handlers_->lsvAddress_DblClick();
 }
-void MainWindowWin::ListColumnClick(int header_index) {
+void Win32MainWindow::ListColumnClick(int header_index) {
   if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
 }
-void MainWindowWin::ListKeyDown(ListKey key) {
+void Win32MainWindow::ListKeyDown(ListKey key) {
   if (handlers_ != nullptr)
     handlers_->lsvAddress_KeyDown(key, [this](std::int32_t row) { return PopupMenuAt(row); });
 }
 
-bool MainWindowWin::TakesDrop(const DropPayload& drop) const {
+bool Win32MainWindow::TakesDrop(const DropPayload& drop) const {
   // Not while a dialog of the window is open: it takes no input then.
   return handlers_ != nullptr && window_ != nullptr && IsWindowEnabled(window_) &&
          handlers_->lsvAddress_OLEDragOver(drop);
 }
 
-void MainWindowWin::RunDrop() {
+void Win32MainWindow::RunDrop() {
   if (drops_.empty()) return;
   const DropPayload drop = std::move(drops_.front());
   drops_.pop_front();
   if (handlers_ != nullptr) Guard([&] { handlers_->lsvAddress_OLEDragDrop(drop); });
 }
 
-bool MainWindowWin::Close() {
+bool Win32MainWindow::Close() {
   if (window_ == nullptr) return true;
   bool may_close = true;
   if (handlers_ != nullptr) Guard([&] { may_close = handlers_->Form_Unload(); });
@@ -245,13 +245,13 @@ bool MainWindowWin::Close() {
   return true;
 }
 
-void MainWindowWin::OnDpiChanged(UINT dpi, const RECT& suggested) {
+void Win32MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (list_view_) list_view_->OnDpiChanged(dpi);
 }
 
-LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_SIZE:
       if (handlers_ != nullptr) Guard([&] { handlers_->Form_Resize(); });
@@ -308,13 +308,13 @@ LRESULT MainWindowWin::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(window_, message, wparam, lparam);
 }
 
-LRESULT CALLBACK MainWindowWin::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32MainWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindowWin*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    auto* self = static_cast<Win32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<MainWindowWin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   return self->OnMessage(message, wparam, lparam);
 }

@@ -22,13 +22,13 @@ namespace ostrel::win32 {
 // (WS_POPUP | WS_THICKFRAME), no taskbar button (WS_EX_TOOLWINDOW), filled
 // by lsvAddress, with the hidden popup menu mnuPopup. Every event goes to
 // the bound FrmMain handlers.
-class MainWindowWin final : public MainWindowView, private ListViewEvents {
+class Win32MainWindow final : public MainWindowView, private ListViewEvents {
  public:
   // Creates the window hidden; it is shown after Form_Load.
-  MainWindowWin(HINSTANCE instance, AddressList& list);
-  ~MainWindowWin() override;
-  MainWindowWin(const MainWindowWin&) = delete;
-  MainWindowWin& operator=(const MainWindowWin&) = delete;
+  Win32MainWindow(HINSTANCE instance, AddressList& list);
+  ~Win32MainWindow() override;
+  Win32MainWindow(const Win32MainWindow&) = delete;
+  Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
   void Bind(FrmMain* handlers) { handlers_ = handlers; }
   HWND hwnd() const { return window_; }

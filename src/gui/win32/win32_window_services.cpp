@@ -7,23 +7,23 @@
 
 namespace ostrel::win32 {
 
-Answer WindowServicesWin::MessageBox(const MessageRequest& request) { return messages_.MessageBox(request); }
+Answer Win32WindowServices::MessageBox(const MessageRequest& request) { return messages_.MessageBox(request); }
 
-std::optional<std::u16string> WindowServicesWin::InputBox(std::u16string_view prompt,
+std::optional<std::u16string> Win32WindowServices::InputBox(std::u16string_view prompt,
                                                           std::u16string_view initial) {
   return RunInputPrompt(owner_, messages_.application_title(), prompt, initial);
 }
 
-std::optional<std::u16string> WindowServicesWin::ShowSave(std::u16string_view filter,
+std::optional<std::u16string> Win32WindowServices::ShowSave(std::u16string_view filter,
                                                           std::u16string_view file_name) {
   return RunSaveDialog(owner_, filter, file_name);
 }
 
-std::unique_ptr<EntryDialogView> WindowServicesWin::CreateEntryDialog() {
-  return std::make_unique<EntryDialogWin>(owner_);
+std::unique_ptr<EntryDialogView> Win32WindowServices::CreateEntryDialog() {
+  return std::make_unique<Win32EntryDialog>(owner_);
 }
 
-bool WindowServicesWin::StartProcess(const LaunchCommand& command, std::u16string& error) {
+bool Win32WindowServices::StartProcess(const LaunchCommand& command, std::u16string& error) {
   return StartCommandLine(command.command_line, error);
 }
 

@@ -14,9 +14,9 @@ namespace ostrel::win32 {
 // The dialogs and the process launch of the main program, on the Win32
 // API. The owner (the main window, once it exists) owns every dialog and
 // box, so that they stay above it and keep it disabled while they run.
-class WindowServicesWin final : public WindowServices {
+class Win32WindowServices final : public WindowServices {
  public:
-  explicit WindowServicesWin(std::u16string application_title) : messages_(std::move(application_title)) {}
+  explicit Win32WindowServices(std::u16string application_title) : messages_(std::move(application_title)) {}
 
   void SetOwner(HWND owner) {
     owner_ = owner;
@@ -30,7 +30,7 @@ class WindowServicesWin final : public WindowServices {
   bool StartProcess(const LaunchCommand& command, std::u16string& error) override;
 
  private:
-  MessageBoxWin messages_;
+  Win32MessageBox messages_;
   HWND owner_ = nullptr;
 };
 

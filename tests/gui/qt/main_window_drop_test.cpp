@@ -34,12 +34,12 @@ constexpr Qt::DropActions kBrowserActions = Qt::CopyAction | Qt::MoveAction | Qt
 class DropRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_.SetHandlers(&form_);
+    window_.Bind(&form_);
     form_.Form_Load();
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }
-  void TearDown() override { window_.SetHandlers(nullptr); }
+  void TearDown() override { window_.Bind(nullptr); }
 
   QWidget* Rows() { return window_.list_view().viewport(); }
 

@@ -21,8 +21,8 @@ namespace ostrel::testing {
 // in a sandbox: the main window rig with the Qt window as its view.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() { window_.SetHandlers(form_); }
-  ~MainWindowTest() override { window_.SetHandlers(nullptr); }
+  MainWindowTest() { window_.Bind(form_); }
+  ~MainWindowTest() override { window_.Bind(nullptr); }
 
   // What the program does at start: Load, then show.
   void LoadAndShow() {

@@ -72,13 +72,13 @@ int main(int argc, char* argv[]) {
   services.SetOwner(&window);
   ostrel::FrmMain form(
       {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
-  window.SetHandlers(&form);
+  window.Bind(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
   form.Form_Load();
   lifetime.HandleTerminationSignals();
   window.show();
   const int code = QApplication::exec();
-  window.SetHandlers(nullptr);
+  window.Bind(nullptr);
   return code;
 }

@@ -26,7 +26,7 @@ Answer AnswerOf(const MessageRequest& request, int pressed) {
   return pressed == IDYES ? Answer::Yes : Answer::No;
 }
 
-Answer MessageBoxWin::MessageBox(const MessageRequest& request) {
+Answer Win32MessageBox::MessageBox(const MessageRequest& request) {
   const std::wstring caption =
       Wide(request.title ? std::u16string_view(*request.title) : std::u16string_view(application_title_));
   const int pressed =

@@ -15,9 +15,9 @@ Answer AnswerOf(const MessageRequest& request, int pressed);
 
 // MessageBoxW for a request. A box without a title of its own shows the
 // program's application title.
-class MessageBoxWin final : public MessageBoxService {
+class Win32MessageBox final : public MessageBoxService {
  public:
-  explicit MessageBoxWin(std::u16string application_title)
+  explicit Win32MessageBox(std::u16string application_title)
       : application_title_(std::move(application_title)) {}
 
   // The window the boxes belong to (and disable while they are open), or none.

@@ -10,6 +10,6 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ostrel::win32::RegistrySettingsStore settings;
-  ostrel::win32::MessageBoxWin messages{std::u16string(ostrel::kUnRegTitle)};
+  ostrel::win32::Win32MessageBox messages{std::u16string(ostrel::kUnRegTitle)};
   return ostrel::UnRegMain(settings, messages);
 }
