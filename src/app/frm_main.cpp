@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/browser_launch.hpp"
+#include "app/data/settings_keys.hpp"
+#include "app/data/twips.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/path_text.hpp"
-#include "app/data/settings_keys.hpp"
-#include "app/data/twips.hpp"
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "app/window_placement.hpp"

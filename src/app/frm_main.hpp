@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "app/data/main_window_data.hpp"
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
-#include "app/data/main_window_data.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/address_list.hpp"
 #include "base/prefetch.hpp"
+#include "core/address_list.hpp"
 
 namespace ostrel {
 

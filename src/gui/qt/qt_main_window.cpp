@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/frm_main.hpp"
 #include "app/data/main_window_data.hpp"
 #include "app/data/twips.hpp"
+#include "app/frm_main.hpp"
 #include "gui/qt/app_icon.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/drop_translation.hpp"

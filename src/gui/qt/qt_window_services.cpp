@@ -9,8 +9,8 @@
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/default_position.hpp"
-#include "gui/qt/qt_entry_dialog.hpp"
 #include "gui/qt/file_filter.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
 
 namespace ostrel {
 

@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/frm_main.hpp"
 #include "app/data/program_titles.hpp"
+#include "app/frm_main.hpp"
 #include "core/address_file.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_edit.hpp"
 #include "app/data/accessible_names.hpp"
 #include "app/data/edit_form_data.hpp"
 #include "app/data/main_window_data.hpp"
+#include "app/frm_edit.hpp"
 #include "core/address_list.hpp"
 #include "gui/win32/win32_entry_dialog.hpp"
 #include "gui/win32/win32_main_window.hpp"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_edit.hpp"
 #include "app/data/edit_form_data.hpp"
+#include "app/frm_edit.hpp"
 #include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/dpi.hpp"
-#include "gui/win32/win32_entry_dialog.hpp"
 #include "gui/win32/input_prompt.hpp"
 #include "gui/win32/save_dialog.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
 #include "support/sandbox.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"

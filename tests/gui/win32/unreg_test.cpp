@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/unreg/unreg_main.hpp"
-#include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "ui_script.hpp"
 #include "win32_test_support.hpp"
 

@@ -9,9 +9,9 @@
 
 #include "core/ports/file_ops.hpp"
 #include "core/safe_file.hpp"
+#include "gui/win32/win32_test_support.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
-#include "gui/win32/win32_test_support.hpp"
 
 namespace ostrel::testing {
 namespace {

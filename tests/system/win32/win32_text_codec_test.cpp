@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/ports/text_codec.hpp"
-#include "system/system_services.hpp"
 #include "gui/win32/win32_test_support.hpp"
+#include "system/system_services.hpp"
 
 namespace ostrel {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/data/program_titles.hpp"
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
-#include "app/data/program_titles.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -17,8 +17,8 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
-#include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/program_lifetime.hpp"
+#include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/qt_window_services.hpp"
 #include "system/system_services.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "app/data/program_titles.hpp"
 #include "app/unreg/unreg_main.hpp"
-#include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "system/win32/windows_api.hpp"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
