@@ -10,6 +10,7 @@
 #include "app/browser_launch.hpp"
 #include "app/data/settings_keys.hpp"
 #include "app/data/twips.hpp"
+#include "app/decimal_text.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
@@ -40,11 +41,6 @@ const std::array<PlacementKey, 4> kPlacementKeys{{
     {kKeyWidth, u"3000", 3000.0f, &MainWindowView::SetWidth, &MainWindowView::Width},
     {kKeyHeight, u"4000", 4000.0f, &MainWindowView::SetHeight, &MainWindowView::Height},
 }};
-
-std::u16string Decimal(int number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // Runs a handler. An allocation that fails inside it ends the handler
 // there, with a message, and the program goes on: the file is written only
@@ -267,7 +263,7 @@ void FrmMain::mnuNetscapeConv_Click() {
 void FrmMain::mnuVersion_Click() {
   AtEdge(ctx_.services, [&] {
     std::u16string text(kVersionPrefix);
-    text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
+    text += DecimalText(version::kMajor) + u"." + DecimalText(version::kMinor) + u"." + DecimalText(version::kRevision);
     text += u"\r\n";
     text += kVersionCredit;
     ctx_.services.MessageBox(Notice(text));
