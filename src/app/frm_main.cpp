@@ -322,12 +322,12 @@ void FrmMain::lsvAddress_DblClick() {
 void FrmMain::LaunchSelected() {
   const AddressRow* row = ctx_.list.SelectedItem();
   if (row == nullptr) return;
-  if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {
+  // Read afresh at each launch, as every use of a setting is, and once.
+  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
+  if (path.empty()) {
     ctx_.services.MessageBox(Notice(kNoBrowser));
     return;
   }
-  // Read afresh for the launch itself, as every use of a setting is.
-  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
   const std::u16string& url = row->SubItems(1);
   if (LooksLikeOption(url)) {
     ctx_.services.MessageBox(Notice(kUrlLooksLikeOption));
@@ -340,11 +340,11 @@ void FrmMain::LaunchSelected() {
   }
 }
 
-void FrmMain::lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup) {
+void FrmMain::lsvAddress_KeyDown(ListKey key) {
   switch (CommandForKey(key)) {
     case ListKeyCommand::PopupMenu: {
       const AddressRow* row = ctx_.list.SelectedItem();
-      return MenuClick(popup(row == nullptr ? 0 : row->Index()));
+      return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : row->Index()));
     }
     case ListKeyCommand::Open:
       return lsvAddress_DblClick();

@@ -44,17 +44,6 @@ class ListKeyTest : public ::testing::TestWithParam<KeyCase> {
   MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
-// The popup that the keyboard opens: records where, answers from the view's
-// popup answers as the pointer's popup does.
-struct KeyboardPopup {
-  std::vector<std::int32_t> rows;
-  MenuItem answer = MenuItem::None;
-  MenuItem operator()(std::int32_t row) {
-    rows.push_back(row);
-    return answer;
-  }
-};
-
 TEST_P(ListKeyTest, RunsTheSameCommandAsThePointerAndTheMenu) {
   const KeyCase& c = GetParam();
   app_.AddRow(u"first", u"http://1/");
@@ -62,12 +51,11 @@ TEST_P(ListKeyTest, RunsTheSameCommandAsThePointerAndTheMenu) {
   app_.AddRow(u"third", u"http://3/");
   if (c.selected) app_.list.Select(&second);
   if (c.script) c.script(app_);
-  KeyboardPopup popup;
-  popup.answer = MenuItem::mnuVersion;
-  app_.form.lsvAddress_KeyDown(c.key, std::ref(popup));
+  app_.view.popup_answers.push_back(MenuItem::mnuVersion);
+  app_.form.lsvAddress_KeyDown(c.key);
   c.check(app_);
   const bool opens_popup = c.key == ListKey::MenuKey || c.key == ListKey::ShiftF10;
-  EXPECT_EQ(popup.rows,
+  EXPECT_EQ(app_.view.keyboard_popup_rows,
             opens_popup ? std::vector<std::int32_t>{c.selected ? 2 : 0} : std::vector<std::int32_t>{});
   EXPECT_EQ(app_.view.popups_shown, 0) << "the pointer's popup is not the keyboard's";
   EXPECT_EQ(app_.services.LiveDialogs(), 0);
@@ -141,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListKeyPopupTest, AMenuClosedWithoutAChoiceDoesNothing) {
   Sandbox sandbox;
   MainWindowRig app(sandbox / "Address.adr");
-  app.form.lsvAddress_KeyDown(ListKey::MenuKey, [](std::int32_t) { return MenuItem::None; });
-  EXPECT_TRUE(app.log.entries().empty());
+  app.form.lsvAddress_KeyDown(ListKey::MenuKey);
+  EXPECT_EQ(app.log.entries(), std::vector<std::string>{"view.PopupMenuAt(0)"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/data/main_window_data.hpp"
@@ -48,6 +49,11 @@ class MainWindowView {
 
   // Opens mnuPopup at the pointer; returns the chosen item, or None.
   virtual MenuItem PopupMenu() = 0;
+  // Opens mnuPopup from the keyboard: beside the row at the 1-based
+  // position `row`, or at the list's top-left corner when `row` is 0.
+  // Returns the chosen item, or None. Shown as the pointer's popup is,
+  // access keys included.
+  virtual MenuItem PopupMenuAt(std::int32_t row) = 0;
 
   // Hands the window to a move that follows the pointer while the button
   // that went down is held, as a drag of a title bar would.

@@ -172,7 +172,7 @@ MenuItem QtMainWindow::ExecPopup(QPoint global_position) {
 
 void QtMainWindow::OnListKeyDown(ListKey key) {
   if (handlers_ != nullptr)
-    handlers_->lsvAddress_KeyDown(key, [this](std::int32_t row) { return PopupMenuAt(row); });
+    handlers_->lsvAddress_KeyDown(key);
 }
 
 bool QtMainWindow::TakesDrag(QDropEvent& event) const {

@@ -62,8 +62,7 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
-  // The popup menu opened from the keyboard (PopupMenuAt of list_keys.hpp).
-  MenuItem PopupMenuAt(std::int32_t row);
+  MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
   void Unload() override;
 

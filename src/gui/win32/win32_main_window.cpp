@@ -217,7 +217,7 @@ void Win32MainWindow::ListColumnClick(int header_index) {
 }
 void Win32MainWindow::ListKeyDown(ListKey key) {
   if (handlers_ != nullptr)
-    handlers_->lsvAddress_KeyDown(key, [this](std::int32_t row) { return PopupMenuAt(row); });
+    handlers_->lsvAddress_KeyDown(key);
 }
 
 bool Win32MainWindow::TakesDrop(const DropPayload& drop) const {

@@ -56,9 +56,8 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
-  // The popup menu opened from the keyboard (PopupMenuAt of list_keys.hpp):
-  // below the row, keeping it in sight, or at the list's top-left corner.
-  MenuItem PopupMenuAt(std::int32_t row);
+  // Below the row, keeping it in sight, or at the list's top-left corner.
+  MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
   void Unload() override;
 
