@@ -7,14 +7,14 @@
 
 namespace ostrel {
 
-// The toolkit's side of frmMain: a frameless, sizable window without a
-// taskbar button, filled by lsvAddress, with the hidden popup menu. It owns
-// no logic; the FrmMain handlers decide everything.
 // A rectangle on the desktop in twips, as the window's placement is given.
 struct TwipsRect {
   float left = 0, top = 0, width = 0, height = 0;
 };
 
+// The toolkit's side of frmMain: a frameless, sizable window without a
+// taskbar button, filled by lsvAddress, with the hidden popup menu. It owns
+// no logic; the FrmMain handlers decide everything.
 class MainWindowView {
  public:
   virtual ~MainWindowView() = default;
