@@ -350,14 +350,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {u"browser", u"http://a/\" --evil"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(BrowserHandlersTest, ThePathIsReadToTestItAndAgainToUseIt) {
+TEST_F(BrowserHandlersTest, ThePathIsReadOnceToTestAndUseIt) {
   SetPath(u"/usr/bin/browser");
   SelectRowWithUrl(u"http://a/");
   app_.log.Clear();
   app_.form.lsvAddress_DblClick();
   EXPECT_EQ(
       app_.log.Starting({"settings.", "services.StartProcess"}),
-      (std::vector<std::string>{"settings.Get(Tamsarin,Browse,Path,)", "settings.Get(Tamsarin,Browse,Path,)",
+      (std::vector<std::string>{"settings.Get(Tamsarin,Browse,Path,)",
                                 app_.log.Starting("services.StartProcess").at(0)}));
 }
 
