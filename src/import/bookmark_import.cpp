@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bookmarks/opera_hotlist.hpp"
 #include "import/bookmark_parsers.hpp"
 #include "import/text_decoding.hpp"
 
@@ -48,7 +49,7 @@ bool StartsAsNetscape(std::string_view s) {
   return rest.size() < s.size() && StartsWithNoCase(rest, "NETSCAPE-Bookmark-file-1");
 }
 
-bool StartsAsOpera(std::string_view s) { return StartsWithNoCase(SkipSpaces(s), "Opera Hotlist version"); }
+bool StartsAsOpera(std::string_view s) { return StartsWithNoCase(SkipSpaces(s), opera_hotlist::kTitle); }
 
 // The value of the first "charset=" inside a META tag of the head, or "".
 // The head ends at the first list or entry tag.
