@@ -146,19 +146,6 @@ bool OperaSaysUtf8(std::string_view bytes) {
 
 }  // namespace
 
-bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
-  if (result.status != ImportedBookmarks::Status::Ok) return false;
-  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
-  if (units > result.max_units) {
-    result.status = ImportedBookmarks::Status::TooLarge;
-    result.entries = {};
-    result.skipped = 0;
-    return false;
-  }
-  result.entries.push_back(std::move(entry));
-  return true;
-}
-
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_units) {
   ImportedBookmarks result;
   result.max_units = max_units;
