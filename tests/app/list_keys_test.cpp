@@ -18,11 +18,28 @@ using testing::DialogScript;
 using testing::MainWindowRig;
 using testing::Sandbox;
 
-TEST(ListKeyBindingsTest, EveryKeyIsBoundOnce) {
-  for (const ListKey key :
-       {ListKey::MenuKey, ListKey::ShiftF10, ListKey::Enter, ListKey::Delete, ListKey::Insert, ListKey::F2}) {
+// Which command each key runs, written out here: the menu key and Shift+F10
+// open the popup, Enter opens the row, Delete deletes, Insert adds, F2
+// edits. Each key has exactly one binding.
+TEST(ListKeyBindingsTest, EachKeyRunsItsCommand) {
+  struct Case {
+    const char* what;
+    ListKey key;
+    ListKeyCommand command;
+  };
+  const Case cases[] = {
+      {"MenuKey", ListKey::MenuKey, ListKeyCommand::PopupMenu},
+      {"ShiftF10", ListKey::ShiftF10, ListKeyCommand::PopupMenu},
+      {"Enter", ListKey::Enter, ListKeyCommand::Open},
+      {"Delete", ListKey::Delete, ListKeyCommand::Delete},
+      {"Insert", ListKey::Insert, ListKeyCommand::Add},
+      {"F2", ListKey::F2, ListKeyCommand::Edit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CommandForKey(c.key), c.command);
     EXPECT_EQ(std::count_if(std::begin(kListKeyBindings), std::end(kListKeyBindings),
-                            [key](const ListKeyBinding& b) { return b.key == key; }),
+                            [&c](const ListKeyBinding& b) { return b.key == c.key; }),
               1);
   }
 }
