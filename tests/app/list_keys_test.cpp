@@ -107,10 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnterOpensTheSelectedRow", ListKey::Enter, true, SetBrowser,
                 [](MainWindowRig& app) {
                   ASSERT_EQ(app.services.launches.size(), 1u);
-                  // The URL is the last argument (POSIX) or ends the command line (Windows).
+                  // The URL is the last argument on every platform.
                   const LaunchCommand& launch = app.services.launches[0];
-                  EXPECT_TRUE((!launch.argv.empty() && launch.argv.back() == u"http://2/") ||
-                              launch.command_line.ends_with(u" http://2/"));
+                  EXPECT_TRUE(!launch.argv.empty() && launch.argv.back() == u"http://2/");
                 }},
         KeyCase{"EnterWithoutABrowserSaysSo", ListKey::Enter, true, nullptr,
                 [](MainWindowRig& app) { ExpectOneMessage(app, u"ブラウザが指定されていません。"); }},

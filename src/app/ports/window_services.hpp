@@ -11,11 +11,12 @@
 
 namespace ostrel {
 
-// How to start the browser: the same launch in the two forms the platforms
-// take. Windows gets one command line; POSIX gets the argument vector.
+// How to start the browser: the program, then its arguments, on every
+// platform. On Windows the program is the head of the command line as the
+// user gave it, which Windows splits itself (WindowsCommandLine of
+// app/browser_launch.hpp joins the whole line).
 struct LaunchCommand {
-  std::u16string command_line;       // Windows: CreateProcess's command line
-  std::vector<std::u16string> argv;  // POSIX: program and arguments
+  std::vector<std::u16string> argv;
 };
 
 // Dialogs, process launch and other services of the window system.

@@ -1,5 +1,6 @@
 #include "gui/win32/win32_window_services.hpp"
 
+#include "app/browser_launch.hpp"
 #include "gui/win32/input_prompt.hpp"
 #include "gui/win32/process_launch.hpp"
 #include "gui/win32/save_dialog.hpp"
@@ -26,7 +27,7 @@ std::unique_ptr<EntryDialogView> Win32WindowServices::CreateEntryDialog() {
 }
 
 bool Win32WindowServices::StartProcess(const LaunchCommand& command, std::u16string& error) {
-  return StartCommandLine(command.command_line, error);
+  return StartCommandLine(WindowsCommandLine(command), error);
 }
 
 }  // namespace ostrel::win32
