@@ -263,7 +263,8 @@ void FrmMain::mnuNetscapeConv_Click() {
 void FrmMain::mnuVersion_Click() {
   AtEdge(ctx_.services, [&] {
     std::u16string text(kVersionPrefix);
-    text += DecimalText(version::kMajor) + u"." + DecimalText(version::kMinor) + u"." + DecimalText(version::kRevision);
+    text += DecimalText(version::kMajor) + u"." + DecimalText(version::kMinor) + u"." +
+            DecimalText(version::kRevision);
     text += u"\r\n";
     text += kVersionCredit;
     ctx_.services.MessageBox(Notice(text));

@@ -171,8 +171,7 @@ MenuItem QtMainWindow::ExecPopup(QPoint global_position) {
 // --- Keys and drops -----------------------------------------------------------
 
 void QtMainWindow::OnListKeyDown(ListKey key) {
-  if (handlers_ != nullptr)
-    handlers_->lsvAddress_KeyDown(key);
+  if (handlers_ != nullptr) handlers_->lsvAddress_KeyDown(key);
 }
 
 bool QtMainWindow::TakesDrag(QDropEvent& event) const {

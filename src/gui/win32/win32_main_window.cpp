@@ -216,8 +216,7 @@ void Win32MainWindow::ListColumnClick(int header_index) {
   if (handlers_ != nullptr) handlers_->lsvAddress_ColumnClick(header_index);
 }
 void Win32MainWindow::ListKeyDown(ListKey key) {
-  if (handlers_ != nullptr)
-    handlers_->lsvAddress_KeyDown(key);
+  if (handlers_ != nullptr) handlers_->lsvAddress_KeyDown(key);
 }
 
 bool Win32MainWindow::TakesDrop(const DropPayload& drop) const {
