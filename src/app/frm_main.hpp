@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/main_window_data.hpp"
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
-#include "app/ports/main_window_data.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"
@@ -82,7 +82,7 @@ class FrmMain {
   // popup menu through `popup`, at the selected row, and run the chosen
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit.
-  void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
+  void lsvAddress_KeyDown(ListKey key);
   // The find field's text changed by typing: the list shows the rows that
   // match it, and the count says how many. A selected row that is hidden
   // is no longer selected, so that no command reaches a row out of sight.

@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/prefetch.hpp"
+#include "base/prefetch.hpp"
 #include "core/text_fold.hpp"
 
 namespace ostrel {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ports/main_window_data.hpp"
+#include "app/data/main_window_data.hpp"
 #include "support/main_window_rig.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
@@ -30,7 +30,7 @@ class FindTest : public ::testing::Test {
     static_cast<void>(app_.store->Save(u"Tamsarin", u"Browse", u"Path", u"/usr/bin/browser"));
   }
 
-  void Open() { app_.form.lsvAddress_KeyDown(ListKey::CtrlF, [](std::int32_t) { return MenuItem::None; }); }
+  void Open() { app_.form.lsvAddress_KeyDown(ListKey::CtrlF); }
 
   std::vector<std::u16string> ShownNames() const {
     std::vector<std::u16string> names;
@@ -77,7 +77,7 @@ TEST_F(FindTest, ASelectedRowThatIsHiddenIsNoLongerSelected) {
   app_.form.txtFind_Change(u"tenki");
   EXPECT_EQ(app_.list.SelectedItem(), nullptr);
   // Delete now has nothing to act on: the hidden entry stays.
-  app_.form.lsvAddress_KeyDown(ListKey::Delete, [](std::int32_t) { return MenuItem::None; });
+  app_.form.lsvAddress_KeyDown(ListKey::Delete);
   EXPECT_EQ(app_.list.Count(), 3);
 }
 
@@ -86,10 +86,8 @@ TEST_F(FindTest, EnterOpensTheFirstShownRowsUrl) {
   app_.form.txtFind_Change(u"example ﾆｭｰｽ");
   app_.form.txtFind_KeyDown(FindKey::Enter);
   ASSERT_EQ(app_.services.launches.size(), 1u);
-  // In either platform's form: argv on POSIX, the command line on Windows.
   const LaunchCommand& launch = app_.services.launches[0];
-  EXPECT_TRUE((!launch.argv.empty() && launch.argv.back() == u"https://news.example/") ||
-              launch.command_line.ends_with(u" https://news.example/"));
+  EXPECT_TRUE(!launch.argv.empty() && launch.argv.back() == u"https://news.example/");
   EXPECT_EQ(app_.list.SelectedItem(), news_);
   // With nothing shown, Enter opens nothing.
   app_.form.txtFind_Change(u"nothing-like-it");
@@ -111,21 +109,17 @@ TEST_F(FindTest, CommandsActOnTheEntryUnderTheSelection) {
   app_.form.txtFind_KeyDown(FindKey::Down);
   ASSERT_EQ(app_.list.SelectedItem(), weather_);
   // The keyboard's popup opens at the row where it is shown.
-  std::int32_t popup_row = -1;
-  app_.form.lsvAddress_KeyDown(ListKey::MenuKey, [&](std::int32_t row) {
-    popup_row = row;
-    return MenuItem::None;
-  });
-  EXPECT_EQ(popup_row, 1);
+  app_.form.lsvAddress_KeyDown(ListKey::MenuKey);
+  EXPECT_EQ(app_.view.keyboard_popup_rows, (std::vector<std::int32_t>{1}));
   // F2 edits it.
   app_.services.dialog_scripts.push_back(
       testing::Typed(u"天気", u"https://tenki.example/", u"ニュース", u"", testing::DialogButton::Ok));
-  app_.form.lsvAddress_KeyDown(ListKey::F2, [](std::int32_t) { return MenuItem::None; });
+  app_.form.lsvAddress_KeyDown(ListKey::F2);
   EXPECT_EQ(weather_->Text(), u"天気");
   EXPECT_EQ(guide_->Text(), u"ガイド");
   // Delete deletes it, after its question, and only it.
   app_.services.message_answers.push_back(Answer::Yes);
-  app_.form.lsvAddress_KeyDown(ListKey::Delete, [](std::int32_t) { return MenuItem::None; });
+  app_.form.lsvAddress_KeyDown(ListKey::Delete);
   ASSERT_EQ(app_.list.Count(), 2);
   EXPECT_EQ(app_.list.Item(1).Text(), u"ガイド");
   EXPECT_EQ(app_.list.Item(2).Text(), u"ニュース");
@@ -159,7 +153,7 @@ TEST_F(FindTest, EscapeShowsEveryRowAndKeepsTheSelection) {
   Open();
   app_.form.txtFind_Change(u"ニュース");
   app_.form.txtFind_KeyDown(FindKey::Down);
-  app_.form.lsvAddress_KeyDown(ListKey::Escape, [](std::int32_t) { return MenuItem::None; });
+  app_.form.lsvAddress_KeyDown(ListKey::Escape);
   EXPECT_FALSE(app_.form.FindOpen());
   EXPECT_EQ(app_.list.SelectedItem(), news_);
 }

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app/ports/main_window_data.hpp"
+#include "app/data/main_window_data.hpp"
 #include "gui/qt/common/qt_text.hpp"
 
 namespace ostrel {
