@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +263,9 @@ class QtBench : public QObject {
   // A click on each header in turn (URL, category, comment, name), from the
   // click to the view laid out again. The first click on a column sorts its
   // texts; clicking again re-sorts by what the list kept of that order.
+  // Beside each click, the floor: the list's own sort by that column
+  // (SetSortKey) on a second list read from the same file, in the same
+  // state (the same columns sorted before).
   void headerClick() {
     QFETCH(int, entries);
     QFETCH(bool, again);
@@ -269,18 +273,33 @@ class QtBench : public QObject {
     p.form.Form_Load();
     p.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+    AddressList floor_list;
+    QVERIFY(ReadAddressFile(FileFor(entries), floor_list, SystemCodec(), SystemFileOps()).ok());
     const int order[] = {1, 2, 3, 0};
     if (again) {
-      for (int column : order) ClickHeader(p, column);
+      for (int column : order) {
+        ClickHeader(p, column);
+        floor_list.SetSortKey(static_cast<std::int16_t>(column));
+      }
     }
     std::vector<double> ms;
+    std::vector<double> ratios;
     for (int column : order) {
       QElapsedTimer timer;
+      timer.start();
+      floor_list.SetSortKey(static_cast<std::int16_t>(column));
+      const double floor_ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
       timer.start();
       ClickHeader(p, column);
       ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
       QCOMPARE(static_cast<int>(p.list.SortKey()), column);
-      qInfo("click on column %d with %d entries: %.1f ms", column + 1, entries, ms.back());
+      if (entries > 0) ratios.push_back(ms.back() / floor_ms);
+      qInfo("click on column %d with %d entries: %.1f ms, the list's own sort %.1f ms", column + 1, entries,
+            ms.back(), floor_ms);
+    }
+    if (entries > 0) {
+      std::printf("SUMMARY : %s click on a header with %d entries: %.1f ms, %.2fx the list's own sort\n",
+                  again ? "a further" : "the first", entries, Median(ms), Median(ratios));
     }
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
