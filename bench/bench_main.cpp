@@ -119,7 +119,7 @@ std::unique_ptr<Fixture> BuildFixture(std::int32_t n, EntryShape shape) {
     f->list->SetSortKey(PreviousColumn(k));
     auto& texts = f->before_click[static_cast<std::size_t>(k)];
     texts.reserve(static_cast<std::size_t>(n));
-    for (std::int32_t i = 1; i <= n; ++i) texts.push_back(f->list->Item(i).Field(static_cast<Column>(k)));
+    for (std::int32_t i = 1; i <= n; ++i) texts.emplace_back(f->list->Item(i).Field(static_cast<Column>(k)));
   }
   f->list->SetSortKey(0);
   return f;
@@ -187,7 +187,7 @@ void Nothing() {}
 // the sort column, so that the row does not move.
 void ForgetColumn(AddressList& list, std::int16_t k) {
   AddressRow& row = list.Item(1);
-  std::u16string text = row.Field(static_cast<Column>(k));
+  std::u16string text(row.Field(static_cast<Column>(k)));
   if (k == 0) {
     row.SetText(text + u"~");
     row.SetText(std::move(text));

@@ -332,7 +332,7 @@ void FrmMain::LaunchSelected() {
   }
   // Read afresh for the launch itself, as every use of a setting is.
   const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
-  const std::u16string& url = row->SubItems(1);
+  const std::u16string url(row->SubItems(1));
   if (LooksLikeOption(url)) {
     ctx_.services.MessageBox(Notice(kUrlLooksLikeOption));
     return;
