@@ -82,8 +82,7 @@ class FoldedIndex {
     // move while they fill; the unused part goes at the end.
     std::size_t units = 0;
     for (std::int32_t p = 1; p <= n; ++p) {
-      const AddressEntry& e = list.Item(p).Entry();
-      units += e.Name.size() + e.URL.size() + e.Category.size() + e.Comment.size() + kColumnCount;
+      for (const std::u16string_view text : list.Item(p).Texts()) units += text.size() + 1;
     }
     // Filled through plain pointers, then copied once into buffers of the
     // size used.
@@ -98,13 +97,10 @@ class FoldedIndex {
       // The rows and their texts lie apart in memory: the row eight ahead
       // is asked for, and the texts of the row four ahead, whose row came
       // four rows ago.
-      if (p + 8 <= n) PrefetchForRead(&list.Item(p + 8).Entry());
-      if (p + 4 <= n) {
-        const AddressEntry& ahead = list.Item(p + 4).Entry();
-        for (int k = 0; k < kColumnCount; ++k) PrefetchForRead(ahead.Field(static_cast<Column>(k)).data());
-      }
+      if (p + 8 <= n) PrefetchForRead(&list.Item(p + 8));
+      if (p + 4 <= n) PrefetchForRead(list.Item(p + 4).Field(Column::Name).data());
       for (int k = 0; k < kColumnCount; ++k) {
-        const std::u16string& text = row.Field(static_cast<Column>(k));
+        const std::u16string_view text = row.Field(static_cast<Column>(k));
         if (AllAscii(text)) {
           // Most texts (every URL): folded straight into bytes.
           AppendAsciiFolded(text, narrow.get() + narrow_size);
@@ -288,7 +284,7 @@ void AddressFilter::Search(const std::vector<std::u16string>& query, bool narrow
     // The texts changed since the index was made: the rows themselves are
     // folded, the shown ones only for a narrower query.
     const auto test = [&](AddressRow& row) {
-      if (EntryMatches(row.Entry(), query)) rows.push_back(&row);
+      if (EntryMatches(row.Texts(), query)) rows.push_back(&row);
     };
     if (narrowed) {
       for (AddressRow* row : shown_) test(*row);
@@ -375,7 +371,7 @@ void AddressFilter::RowChanged(std::int32_t position) {
   const std::int32_t shown_position = PositionOf(row);
   if (shown_position != 0) {
     for (auto* o : observers_) o->RowChanged(shown_position);
-  } else if (EntryMatches(row.Entry(), words_)) {
+  } else if (EntryMatches(row.Texts(), words_)) {
     Show(row);
   }
 }

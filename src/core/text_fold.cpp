@@ -76,10 +76,10 @@ std::vector<std::u16string> FindWords(std::u16string_view query) {
   return words;
 }
 
-bool EntryMatches(const AddressEntry& entry, const std::vector<std::u16string>& words) {
+bool EntryMatches(const AddressTexts& texts, const std::vector<std::u16string>& words) {
   if (words.empty()) return true;
   std::u16string fields[kColumnCount];
-  for (int k = 0; k < kColumnCount; ++k) AppendFolded(entry.Field(static_cast<Column>(k)), fields[k]);
+  for (std::size_t k = 0; k < texts.size(); ++k) AppendFolded(texts[k], fields[k]);
   return std::all_of(words.begin(), words.end(), [&](const std::u16string& word) {
     return std::any_of(std::begin(fields), std::end(fields),
                        [&](const std::u16string& f) { return f.find(word) != std::u16string::npos; });

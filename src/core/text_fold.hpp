@@ -34,7 +34,7 @@ std::vector<std::u16string> FindWords(std::u16string_view query);
 
 // Whether each word occurs in at least one of the entry's four texts,
 // folded. No words matches every entry.
-bool EntryMatches(const AddressEntry& entry, const std::vector<std::u16string>& words);
+bool EntryMatches(const AddressTexts& texts, const std::vector<std::u16string>& words);
 
 // Whether every entry that matches `narrower` also matches `wider`: each
 // word of `wider` occurs within a word of `narrower`.

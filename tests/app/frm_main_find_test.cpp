@@ -34,7 +34,7 @@ class FindTest : public ::testing::Test {
 
   std::vector<std::u16string> ShownNames() const {
     std::vector<std::u16string> names;
-    for (std::int32_t p = 1; p <= app_.shown.Count(); ++p) names.push_back(app_.shown.Item(p).Text());
+    for (std::int32_t p = 1; p <= app_.shown.Count(); ++p) names.emplace_back(app_.shown.Item(p).Text());
     return names;
   }
 

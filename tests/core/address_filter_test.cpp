@@ -46,7 +46,7 @@ std::vector<const AddressRow*> Expected(const AddressList& list, std::u16string_
   std::vector<const AddressRow*> out;
   const auto words = FindWords(query);
   for (std::int32_t p = 1; p <= list.Count(); ++p) {
-    if (EntryMatches(list.Item(p).Entry(), words)) out.push_back(&list.Item(p));
+    if (EntryMatches(list.Item(p).Texts(), words)) out.push_back(&list.Item(p));
   }
   return out;
 }

@@ -101,7 +101,7 @@ TEST(TextFold, EveryWordInSomeTextOfTheEntry) {
       {u"co.jp/ニュース", false},       // nor from the URL into the category
       {u"", true},                     // no words: every entry
   };
-  for (const Query& q : kQueries) EXPECT_EQ(EntryMatches(e, FindWords(q.query)), q.matches) << testing::ToUtf8(q.query);
+  for (const Query& q : kQueries) EXPECT_EQ(EntryMatches(TextsOf(e), FindWords(q.query)), q.matches) << testing::ToUtf8(q.query);
 }
 
 TEST(TextFold, NarrowingQueries) {
