@@ -912,7 +912,11 @@ TEST_F(MainWindowRunTest, CtrlFTypingDownAndEscapeFindEntriesThroughTheKeys) {
           [&] {
             EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"朝日新聞"}));
             EXPECT_EQ(WindowText(app_->window().find_count_hwnd()), L"1/3");
-            if (const std::wstring shot = ScreenshotPath("find.bmp"); !shot.empty()) SaveScreenBmp(shot);
+            if (const std::wstring shot = ScreenshotPath("find.bmp"); !shot.empty()) {
+              // The field's last characters may not be painted yet.
+              RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+              SaveScreenBmp(shot);
+            }
             // A new query: Ctrl+F selects the text, typing replaces it.
             SendMessageW(find, EM_SETSEL, 4, 4);
             HoldControl(true);
