@@ -22,11 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "app/import_command.hpp"
 #include "core/address_file.hpp"
 #include "core/address_filter.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
+#include "core/safe_file.hpp"
 #include "data_generator.hpp"
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
@@ -34,8 +36,6 @@
 #include "export/utf8_encoder.hpp"
 #include "iconv_floor.hpp"
 #include "plain_floors.hpp"
-#include "app/import_command.hpp"
-#include "core/safe_file.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::bench {

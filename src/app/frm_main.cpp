@@ -88,7 +88,8 @@ class FindWatch final : public AddressListObserver {
   void ListAboutToBeReset() override {}
   void ListReset() override {
     bool there = false;
-    for (std::int32_t p = 1; p <= list_.Count() && kept != nullptr && !there; ++p) there = &list_.Item(p) == kept;
+    for (std::int32_t p = 1; p <= list_.Count() && kept != nullptr && !there; ++p)
+      there = &list_.Item(p) == kept;
     if (!there) kept = nullptr;
     changed_();
   }
@@ -373,9 +374,7 @@ void FrmMain::txtFind_KeyDown(FindKey key) {
   }
 }
 
-void FrmMain::SelectFirstShown() {
-  ctx_.list.Select(ctx_.shown.Count() > 0 ? &ctx_.shown.Item(1) : nullptr);
-}
+void FrmMain::SelectFirstShown() { ctx_.list.Select(ctx_.shown.Count() > 0 ? &ctx_.shown.Item(1) : nullptr); }
 
 void FrmMain::CloseFind() {
   if (!state_->find_open) return;
@@ -393,7 +392,9 @@ void FrmMain::CloseFind() {
   });
 }
 
-void FrmMain::ShowFindCount() { ctx_.view.SetFindCount(FindCountText(ctx_.shown.Count(), ctx_.list.Count())); }
+void FrmMain::ShowFindCount() {
+  ctx_.view.SetFindCount(FindCountText(ctx_.shown.Count(), ctx_.list.Count()));
+}
 
 void FrmMain::MenuClick(MenuItem item) {
   switch (item) {

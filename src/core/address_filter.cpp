@@ -45,8 +45,8 @@ void AppendAsciiFolded(std::u16string_view text, char* out) {
       std::uint64_t w;
       std::memcpy(&w, text.data() + i, sizeof w);
       w = LowerAscii4(w);
-      const auto packed = static_cast<std::uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) | ((w >> 16) & 0xFF0000) |
-                                                     ((w >> 24) & 0xFF000000));
+      const auto packed = static_cast<std::uint32_t>((w & 0xFF) | ((w >> 8) & 0xFF00) |
+                                                     ((w >> 16) & 0xFF0000) | ((w >> 24) & 0xFF000000));
       std::memcpy(out + i, &packed, sizeof packed);
     }
   }
@@ -150,15 +150,17 @@ class FoldedIndex {
   // then the two runs merged.
   std::vector<std::uint32_t> ItemsHolding(const IndexWord& word) const {
     std::vector<std::uint32_t> narrow_hits;
-    if (word.is_narrow) narrow_hits = Hits(std::string_view(narrow_), std::string_view(word.narrow), narrow_end_);
+    if (word.is_narrow)
+      narrow_hits = Hits(std::string_view(narrow_), std::string_view(word.narrow), narrow_end_);
     const std::vector<std::uint32_t> wide_hits =
         Hits(std::u16string_view(wide_), std::u16string_view(word.wide), wide_end_);
     std::vector<std::uint32_t> items;
     items.reserve(narrow_hits.size() + wide_hits.size());
     std::set_union(narrow_hits.begin(), narrow_hits.end(), wide_hits.begin(), wide_hits.end(),
                    std::back_inserter(items));
-    items.erase(std::remove_if(items.begin(), items.end(), [this](std::uint32_t i) { return rows_[i] == nullptr; }),
-                items.end());
+    items.erase(
+        std::remove_if(items.begin(), items.end(), [this](std::uint32_t i) { return rows_[i] == nullptr; }),
+        items.end());
     return items;
   }
 
@@ -268,7 +270,8 @@ void AddressFilter::Search(const std::vector<std::u16string>& query, bool narrow
   if (index_ && (!narrowed || shown_items_.size() == shown_.size())) {
     if (narrowed) {
       for (const std::uint32_t item : shown_items_) {
-        if (std::all_of(words.begin(), words.end(), [&](const IndexWord& w) { return index_->Holds(item, w); }))
+        if (std::all_of(words.begin(), words.end(),
+                        [&](const IndexWord& w) { return index_->Holds(item, w); }))
           items.push_back(item);
       }
     } else {
@@ -351,7 +354,8 @@ void AddressFilter::RowAboutToBeRemoved(std::int32_t position) {
   const auto slot = static_cast<std::size_t>(shown_position - 1);
   for (auto* o : observers_) o->RowAboutToBeRemoved(shown_position);
   shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(slot));
-  if (shown_items_.size() > slot) shown_items_.erase(shown_items_.begin() + static_cast<std::ptrdiff_t>(slot));
+  if (shown_items_.size() > slot)
+    shown_items_.erase(shown_items_.begin() + static_cast<std::ptrdiff_t>(slot));
   for (auto* o : observers_) o->RowRemoved(shown_position);
 }
 

@@ -14,8 +14,8 @@ constexpr char16_t kSemiVoicedMark = 0x309A;
 template <std::size_t N>
 char16_t Composed(const char16_t (&pairs)[N][2], char16_t base) {
   const auto* end = std::end(pairs);
-  const auto* it =
-      std::lower_bound(std::begin(pairs), end, base, [](const char16_t(&p)[2], char16_t b) { return p[0] < b; });
+  const auto* it = std::lower_bound(std::begin(pairs), end, base,
+                                    [](const char16_t(&p)[2], char16_t b) { return p[0] < b; });
   return it != end && (*it)[0] == base ? (*it)[1] : char16_t{0};
 }
 
@@ -38,7 +38,8 @@ std::size_t FoldInto(std::u16string_view text, char16_t* out) {
     }
     const char16_t c = FoldForFind(unit);
     if ((c == kVoicedMark || c == kSemiVoicedMark) && n > 0) {
-      const char16_t composed = c == kVoicedMark ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
+      const char16_t composed =
+          c == kVoicedMark ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
       if (composed != 0) {
         out[n - 1] = composed;
         continue;

@@ -32,7 +32,9 @@ std::u16string RandomText(Random& r) {
   return s;
 }
 
-AddressEntry Entry(std::u16string name, std::u16string url = u"") { return {std::move(name), std::move(url), u"", u""}; }
+AddressEntry Entry(std::u16string name, std::u16string url = u"") {
+  return {std::move(name), std::move(url), u"", u""};
+}
 
 AddressEntry RandomEntry(Random& r) { return {RandomText(r), RandomText(r), RandomText(r), RandomText(r)}; }
 
@@ -125,7 +127,8 @@ TEST(AddressFilter, WithoutWordsEveryRowInTheListsOrder) {
 
 TEST(AddressFilter, AnAddedRowIsShownUntilTheQueryChanges) {
   AddressList list;
-  testing::Fill(list, {Entry(u"ニュース", u"https://news.example/"), Entry(u"天気", u"https://tenki.example/")});
+  testing::Fill(list,
+                {Entry(u"ニュース", u"https://news.example/"), Entry(u"天気", u"https://tenki.example/")});
   AddressFilter filter(list);
   CountingObserver seen(filter);
   filter.AddObserver(&seen);

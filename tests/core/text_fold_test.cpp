@@ -49,14 +49,10 @@ const FoldPair kSame[] = {
 
 // Each pair stays apart.
 const FoldPair kApart[] = {
-    {"voiced kana is another kana", u"カ", u"ガ"},
-    {"semi-voiced and voiced differ", u"パ", u"バ"},
-    {"small kana differ from large", u"ァ", u"ア"},
-    {"mark without a kana stays", u"ﾞ", u""},
-    {"mark after a kana that takes none", u"ﾝﾞ", u"ン"},
-    {"kanji unchanged", u"日本", u"日夲"},
-    {"enclosed ideograph is not its word", u"㈱", u"(株)"},
-    {"hyphen is not an underscore", u"a-b", u"a_b"},
+    {"voiced kana is another kana", u"カ", u"ガ"},          {"semi-voiced and voiced differ", u"パ", u"バ"},
+    {"small kana differ from large", u"ァ", u"ア"},         {"mark without a kana stays", u"ﾞ", u""},
+    {"mark after a kana that takes none", u"ﾝﾞ", u"ン"},    {"kanji unchanged", u"日本", u"日夲"},
+    {"enclosed ideograph is not its word", u"㈱", u"(株)"}, {"hyphen is not an underscore", u"a-b", u"a_b"},
     {"full stop is not the ideographic one", u".", u"。"},
 };
 
@@ -93,15 +89,16 @@ TEST(TextFold, EveryWordInSomeTextOfTheEntry) {
     bool matches;
   };
   const Query kQueries[] = {
-      {u"さんぷる", true},             // hiragana finds the katakana name
-      {u"ｻﾝﾌﾟﾙ EXAMPLE", true},        // two words in two columns
-      {u"にゅーす　毎朝", true},        // category and comment, a full-width blank between
-      {u"サンプル missing", false},     // one word in no text: AND
-      {u"ルh", false},                 // never across two texts
-      {u"co.jp/ニュース", false},       // nor from the URL into the category
-      {u"", true},                     // no words: every entry
+      {u"さんぷる", true},           // hiragana finds the katakana name
+      {u"ｻﾝﾌﾟﾙ EXAMPLE", true},      // two words in two columns
+      {u"にゅーす　毎朝", true},     // category and comment, a full-width blank between
+      {u"サンプル missing", false},  // one word in no text: AND
+      {u"ルh", false},               // never across two texts
+      {u"co.jp/ニュース", false},    // nor from the URL into the category
+      {u"", true},                   // no words: every entry
   };
-  for (const Query& q : kQueries) EXPECT_EQ(EntryMatches(TextsOf(e), FindWords(q.query)), q.matches) << testing::ToUtf8(q.query);
+  for (const Query& q : kQueries)
+    EXPECT_EQ(EntryMatches(TextsOf(e), FindWords(q.query)), q.matches) << testing::ToUtf8(q.query);
 }
 
 TEST(TextFold, NarrowingQueries) {

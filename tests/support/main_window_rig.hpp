@@ -46,7 +46,7 @@ class BasicMainWindowRig {
 
   CallLog log;
   AddressList list;
-  AddressFilter shown{list};  // before form: it hears of the list's changes first
+  AddressFilter shown{list};                      // before form: it hears of the list's changes first
   std::shared_ptr<MemorySettingsStore> store;     // what a test puts in and reads back
   std::unique_ptr<MemorySettingsStore> settings;  // the program's, logging its calls
   View view;
@@ -70,8 +70,8 @@ class BasicMainWindowRig {
         view(MakeView(shown, &log)),
         services(&log),
         files(SystemFileOps(), &log),
-        form(FrmMainContext{list, shown, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file}) {}
+        form(FrmMainContext{list, shown, view, services, *settings, file_layer ? *file_layer : files,
+                            SystemCodec(), address_file}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;

@@ -13,10 +13,10 @@ namespace ostrel {
 
 // lsvAddress's rows as a Qt model: a window onto the rows shown of the
 // AddressList (every row, or a find's), not a copy. Row r of the model is
-// the shown row at position r + 1; column c is the list's column c. Every cell is read from the list when the view asks for
-// it, and nothing is kept per row, so a million rows cost no more than ten.
-// The list's change reports become the model's signals; a re-sort keeps
-// every persistent index (selection, current row) on the same entry.
+// the shown row at position r + 1; column c is the list's column c. Every cell is read from the list when the
+// view asks for it, and nothing is kept per row, so a million rows cost no more than ten. The list's change
+// reports become the model's signals; a re-sort keeps every persistent index (selection, current row) on the
+// same entry.
 class AddressTableModel final : public QAbstractTableModel, private AddressListObserver {
   Q_OBJECT
 

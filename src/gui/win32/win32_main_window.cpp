@@ -92,14 +92,14 @@ Win32MainWindow::~Win32MainWindow() {
 void Win32MainWindow::CreateFindField(HINSTANCE instance) {
   // Created hidden, in this order: the label precedes the field, which is
   // how the accessibility layer names an edit control.
-  find_label_ = CreateWindowExW(0, L"STATIC", Wide(kFindFieldName).c_str(),
-                                WS_CHILD | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0, 0, 0, window_, nullptr, instance,
-                                nullptr);
-  find_edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
-                               0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFindControlId)),
+  find_label_ =
+      CreateWindowExW(0, L"STATIC", Wide(kFindFieldName).c_str(), WS_CHILD | SS_CENTERIMAGE | SS_NOPREFIX, 0,
+                      0, 0, 0, window_, nullptr, instance, nullptr);
+  find_edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                               0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFindControlId)),
                                instance, nullptr);
-  find_count_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0, 0,
-                                0, window_, nullptr, instance, nullptr);
+  find_count_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0,
+                                0, 0, window_, nullptr, instance, nullptr);
   SetFindFont(Dpi());
   if (find_edit_ != nullptr)
     SetWindowSubclass(find_edit_, &FindFieldProcedure, kFindSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -176,7 +176,7 @@ void Win32MainWindow::ShowSelectedRow(bool focus) {
 }
 
 LRESULT CALLBACK Win32MainWindow::FindFieldProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-                                                   UINT_PTR, DWORD_PTR data) {
+                                                     UINT_PTR, DWORD_PTR data) {
   auto* self = reinterpret_cast<Win32MainWindow*>(data);
   const bool control = GetKeyState(VK_CONTROL) < 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0;

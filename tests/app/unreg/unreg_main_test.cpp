@@ -121,7 +121,8 @@ TEST_F(UnRegTest, TheMainProgramStartsWithEveryDefaultAfterARun) {
   testing::FakeMainWindowView view;
   FakeWindowServices services;
   testing::FaultyFileOps files;
-  FrmMain form(FrmMainContext{list, shown, view, services, store_, files, SystemCodec(), sandbox / "Address.adr"});
+  FrmMain form(
+      FrmMainContext{list, shown, view, services, store_, files, SystemCodec(), sandbox / "Address.adr"});
   form.Form_Load();
   EXPECT_EQ(view.top, 100.0f);
   EXPECT_EQ(view.left, 100.0f);

@@ -68,7 +68,8 @@ class DropRunTest : public ::testing::Test {
   AddressFilter shown_{list_};
   QtMainWindow window_{shown_};
   QtWindowServices services_{QStringLiteral("Ostrel"), &window_};
-  FrmMain form_{{list_, shown_, window_, services_, settings_, SystemFileOps(), SystemCodec(), dir_ / "Address.adr"}};
+  FrmMain form_{
+      {list_, shown_, window_, services_, settings_, SystemFileOps(), SystemCodec(), dir_ / "Address.adr"}};
 };
 
 TEST_F(DropRunTest, ALinkFromABrowserOpensTheAddDialogFilledInAndOkAddsIt) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAction>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -242,7 +241,8 @@ TEST_F(MainWindowTest, ARightPressOnAnEmptyListOpensTheFullMenu) {
   QTest::mousePress(Viewport(), Qt::RightButton, {}, EmptyPoint());
   QTest::mouseRelease(Viewport(), Qt::RightButton, {}, EmptyPoint());
   // Every item of the shared menu data, enabled.
-  const auto items = std::count_if(kPopupMenu.begin(), kPopupMenu.end(), [](const MenuEntry& e) { return !e.IsSeparator(); });
+  const auto items = std::count_if(kPopupMenu.begin(), kPopupMenu.end(),
+                                   [](const MenuEntry& e) { return !e.IsSeparator(); });
   EXPECT_EQ(enabled, items);
   EXPECT_EQ(list_.SelectedItem(), nullptr);
 }

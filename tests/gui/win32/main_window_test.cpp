@@ -966,7 +966,8 @@ TEST_F(MainWindowRunTest, CtrlFTypingDownAndEscapeFindEntriesThroughTheKeys) {
       .Then(
           "every row again, the selection kept", [&] { return !IsWindowVisible(find); },
           [&] {
-            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"朝日新聞"}));
+            EXPECT_EQ(NameColumn(list_),
+                      (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"朝日新聞"}));
             EXPECT_EQ(SelectedRow(list_), 1);
             EXPECT_EQ(GetFocus(), list_);
             RECT client{}, list_rect{};
