@@ -917,7 +917,16 @@ TEST_F(MainWindowRunTest, CtrlFTypingDownAndEscapeFindEntriesThroughTheKeys) {
               RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
               SaveScreenBmp(shot);
             }
-            // A new query: Ctrl+F selects the text, typing replaces it.
+            PostKey(find, VK_DOWN);
+          })
+      .Then(
+          "Down selected the one shown row, the list's third", [&] { return GetFocus() == list_; },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), 0);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"朝日新聞");
+            // A new query: back in the field, Ctrl+F selects the text, typing replaces it.
+            SetFocus(find);
             SendMessageW(find, EM_SETSEL, 4, 4);
             HoldControl(true);
             PostKey(find, 'F');
