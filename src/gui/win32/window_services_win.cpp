@@ -19,6 +19,11 @@ std::optional<std::u16string> WindowServicesWin::ShowSave(std::u16string_view fi
   return RunSaveDialog(owner_, filter, file_name);
 }
 
+std::optional<std::u16string> WindowServicesWin::ShowOpen(std::u16string_view filter,
+                                                          std::u16string_view folder) {
+  return RunOpenDialog(owner_, filter, folder);
+}
+
 std::unique_ptr<EntryDialogView> WindowServicesWin::CreateEntryDialog() {
   return std::make_unique<EntryDialogWin>(owner_);
 }
