@@ -20,7 +20,8 @@ using testing::Sandbox;
 
 TEST(ListKeyBindingsTest, EveryKeyIsBoundOnce) {
   for (const ListKey key :
-       {ListKey::MenuKey, ListKey::ShiftF10, ListKey::Enter, ListKey::Delete, ListKey::Insert, ListKey::F2}) {
+       {ListKey::MenuKey, ListKey::ShiftF10, ListKey::Enter, ListKey::Delete, ListKey::Insert, ListKey::F2,
+        ListKey::CtrlZ, ListKey::CtrlY, ListKey::CtrlShiftZ}) {
     EXPECT_EQ(std::count_if(std::begin(kListKeyBindings), std::end(kListKeyBindings),
                             [key](const ListKeyBinding& b) { return b.key == key; }),
               1);
