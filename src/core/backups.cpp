@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/address_file.hpp"
 #include "core/safe_file.hpp"
 
 namespace ostrel {
@@ -109,20 +110,29 @@ IoStatus KeepDailyBackup(const std::filesystem::path& address_file, CalendarDate
   // replace files that the day's backup or the list already holds.
   if (std::binary_search(backups.begin(), backups.end(), name)) return IoStatus::Ok();
 
-  std::string bytes;
-  if (IoStatus read = files.ReadAll(address_file, bytes); !read) {
+  // The file is compared by its stamp and copied in pieces, never held
+  // whole: the list it is about to be replaced with is in memory already.
+  FileStamp stamp;
+  if (IoStatus read = ReadFileStamp(address_file, files, stamp); !read) {
     // A first start has nothing to keep.
     return read.error().kind == IoError::Kind::NotFound ? IoStatus::Ok() : read;
   }
-  if (bytes.empty()) return IoStatus::Ok();
+  if (stamp.size == 0) return IoStatus::Ok();
   if (!backups.empty()) {
-    std::string newest;
-    if (files.ReadAll(folder / backups.back(), newest).ok() && newest == bytes) return IoStatus::Ok();
+    FileStamp newest;
+    if (ReadFileStamp(folder / backups.back(), files, newest).ok() && newest == stamp) return IoStatus::Ok();
   }
 
   if (IoStatus made = files.CreateFolder(folder); !made) return made;
   RemoveStaleBackupTemporaries(folder, files);
-  if (IoStatus saved = SaveFileSafely(folder / name, std::string_view(bytes), files); !saved) return saved;
+  const auto copy = [&](const PieceWriter& write) {
+    IoStatus written = IoStatus::Ok();
+    IoStatus read = files.ReadPieces(address_file, [&](std::string_view piece) {
+      if (written.ok()) written = write(piece);
+    });
+    return read.ok() ? written : read;
+  };
+  if (IoStatus saved = SaveFileSafely(folder / name, copy, files); !saved) return saved;
   RemoveOldBackups(folder, files);
   return IoStatus::Ok();
 }

@@ -29,8 +29,10 @@ std::optional<CalendarDate> BackupDateOf(const std::filesystem::path& name);
 
 // Keeps the file at `address_file` as the backup of `today`, unless today
 // already has one, the file is missing or empty, or it holds the same bytes
-// as the newest backup. The copy is written as every save is (a temporary
-// file renamed into place), so a backup is never half a file. Then removes
+// as the newest backup (the same size and checksum, FileStamp). The copy is
+// read and written in pieces, as every save is (a temporary file renamed
+// into place), so a backup is never half a file and the file is never held
+// whole. Then removes
 // the backups beyond the newest kBackupsKept, and temporary files that an
 // interrupted backup left. Returns why no backup could be made; the caller
 // goes on with its save either way.

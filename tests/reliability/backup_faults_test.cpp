@@ -99,6 +99,20 @@ TEST(BackupFaultTest, AFullDiskForTheBackupLeavesTheSaveWholeAndNoHalfBackup) {
   EXPECT_EQ(ReadBytes(dir / "backups" / "Address-2026-12-21.adr"), kSaved);
 }
 
+TEST(BackupFaultTest, AReadFailingHalfWayThroughTheCopyLeavesNoHalfBackup) {
+  Sandbox dir;
+  WriteBytes(dir / "Address.adr", kOld);
+  FaultyFileOps files;
+  files.CutReadsInto(4);
+  // Reads: the start, the close's check for other writers, the backup's
+  // stamp, then its copy, which fails after one piece.
+  files.Fail(testing::FileOp::ReadPieces, {.error = EIO, .at_call = 4, .after_pieces = 1});
+  EXPECT_EQ(StartAddClose(dir / "Address.adr", files), "closed");
+  EXPECT_EQ(files.Calls(testing::FileOp::ReadPieces), 4);
+  EXPECT_EQ(ReadBytes(dir / "Address.adr"), kSaved);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "backups")) << "nothing of the copy is left";
+}
+
 TEST(BackupFaultTest, AFailedSaveSaysNothingOfTheBackupThatFailedWithIt) {
   Sandbox dir;
   WriteBytes(dir / "Address.adr", kOld);
