@@ -787,6 +787,48 @@ TEST_F(MainWindowRunTest, CtrlZUndoesAndCtrlYOrCtrlShiftZRedoTheDeleteWithTheRow
   EXPECT_EQ(ReadBytes(address_file_), kFixtureByName) << "the close writes the list after the undos";
 }
 
+TEST_F(MainWindowRunTest, AnAddedEntryIsSelectedAndScrolledIntoView) {
+  const auto row_in_view = [&](int row) {
+    const int top = static_cast<int>(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0));
+    const int page = static_cast<int>(SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0));
+    return row >= top && row < top + page;
+  };
+  // Rows "row 000" to "row 299"; the new one sorts in the middle, far below
+  // the rows in view. (Not at the end: Wine's list leaves the last row
+  // under its horizontal scroll bar.)
+  script_
+      .Do("three hundred rows, the top in view, then Insert",
+          [&] {
+            AddressList& list = app_->list();
+            list.BeginBulk();
+            for (int i = 0; i < 300; ++i) {
+              const std::string digits = std::to_string(1000 + i).substr(1);
+              list.Add(AddressEntry{u"row " + std::u16string(digits.begin(), digits.end())});
+            }
+            list.EndBulk();
+            SendMessageW(list_, LVM_ENSUREVISIBLE, 0, FALSE);
+            PostKey(list_, VK_INSERT);
+          })
+      .Then(
+          "the add dialog", [&] { return EditDialog(L"アドレス追加") != nullptr; },
+          [&] {
+            HWND dialog = EditDialog(L"アドレス追加");
+            SetWindowTextW(DialogControl(dialog, "txtName"), L"row 150 added");
+            PostKey(DialogControl(dialog, "txtName"), VK_RETURN);
+          })
+      .Then(
+          "added in the middle, selected and in view",
+          [&] { return EditDialog(L"アドレス追加") == nullptr && app_->list().Count() == 304; },
+          [&] {
+            // Google and the 151 rows up to "row 150" come first.
+            EXPECT_EQ(CellText(list_, 152, 0), L"row 150 added");
+            EXPECT_EQ(SelectedRow(list_), 152);
+            EXPECT_TRUE(row_in_view(152)) << "scrolled to the new row";
+          });
+  Close();
+  Run();
+}
+
 // --- Type-ahead ---------------------------------------------------------------
 
 TEST_F(MainWindowRunTest, TypedLettersSelectTheRowWhoseNameStartsWithThem) {
