@@ -74,7 +74,7 @@ TEST_F(BackupImportTest, ABackupDroppedBackRestoresTheDeletedEntriesAndNothingEl
   EXPECT_EQ(Entries(app_.list), (std::vector<AddressEntry>{kA, kB, kC, kD, kE}));
 
   // The import is one step: one undo takes both out again.
-  app_.form.lsvAddress_KeyDown(ListKey::CtrlZ, [](std::int32_t) { return MenuItem::None; });
+  app_.form.lsvAddress_KeyDown(ListKey::CtrlZ);
   EXPECT_EQ(Entries(app_.list), (std::vector<AddressEntry>{kA, kC, kE}));
 }
 

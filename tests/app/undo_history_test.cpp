@@ -48,7 +48,7 @@ class UndoTest : public ::testing::Test {
     ASSERT_EQ(Entries(app_.list), (std::vector<AddressEntry>{kApple, kBanana, kCherry}));
   }
   void Press(ListKey key) {
-    app_.form.lsvAddress_KeyDown(key, [](std::int32_t) { return MenuItem::None; });
+    app_.form.lsvAddress_KeyDown(key);
   }
   void SelectName(std::u16string_view name) {
     for (std::int32_t i = 1; i <= app_.list.Count(); ++i) {

@@ -39,6 +39,7 @@ class FakeMainWindowView final : public MainWindowView {
   // SetMenuEnabled says otherwise.
   bool MenuEnabled(MenuItem item) const;
   MenuItem PopupMenu() override;
+  MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
   void Unload() override;
 
@@ -59,6 +60,8 @@ class FakeMainWindowView final : public MainWindowView {
   // The items the user picks from successive popup menus; None when empty.
   std::deque<MenuItem> popup_answers;
   int popups_shown = 0;
+  // The rows the keyboard's popups opened at, answered from popup_answers.
+  std::vector<std::int32_t> keyboard_popup_rows;
   int unloads = 0;
   // Runs inside Unload, as the toolkit then calls the Unload handler.
   std::function<void()> on_unload;
