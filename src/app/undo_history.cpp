@@ -8,22 +8,21 @@
 namespace ostrel {
 namespace {
 
-struct EntryHash {
-  std::size_t operator()(const AddressEntry& e) const {
+struct TextsHash {
+  std::size_t operator()(const AddressTexts& texts) const {
     const std::hash<std::u16string_view> h;
-    std::size_t seed = h(e.Name);
-    for (const std::u16string* f : {&e.URL, &e.Category, &e.Comment}) {
-      seed ^= h(*f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-    }
+    std::size_t seed = 0;
+    for (const std::u16string_view f : texts) seed ^= h(f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
     return seed;
   }
 };
 
 // The last row holding the entry's texts: of rows alike, an added one
-// stands after the others.
+// stands after the others. Compared where the texts lie, copying none.
 AddressRow* FindRow(AddressList& list, const AddressEntry& entry) {
+  const AddressTexts wanted = TextsOf(entry);
   for (std::int32_t i = list.Count(); i >= 1; --i) {
-    if (list.Item(i).Entry() == entry) return &list.Item(i);
+    if (list.Item(i).Texts() == wanted) return &list.Item(i);
   }
   return nullptr;
 }
@@ -34,10 +33,10 @@ void RemoveEntries(AddressList& list, const std::vector<AddressEntry>& entries) 
     return;
   }
   // Many at once (an import) in one pass, each entry taking one row.
-  std::unordered_map<AddressEntry, std::size_t, EntryHash> wanted;
-  for (const AddressEntry& e : entries) ++wanted[e];
+  std::unordered_map<AddressTexts, std::size_t, TextsHash> wanted;
+  for (const AddressEntry& e : entries) ++wanted[TextsOf(e)];
   list.RemoveIf([&](const AddressRow& row) {
-    const auto it = wanted.find(row.Entry());
+    const auto it = wanted.find(row.Texts());
     if (it == wanted.end() || it->second == 0) return false;
     --it->second;
     return true;

@@ -140,7 +140,7 @@ TEST_F(KeysTest, CtrlZUndoesAndCtrlYOrCtrlShiftZRedoWithTheEntrySelectedWhereItS
   const auto shown_selection = [&]() -> std::u16string {
     const QModelIndexList rows = view.selectionModel()->selectedRows();
     if (rows.size() != 1) return u"(" + std::u16string(1, static_cast<char16_t>(u'0' + rows.size())) + u")";
-    return view.address_model().RowAt(rows.first())->Text();
+    return std::u16string(view.address_model().RowAt(rows.first())->Text());
   };
   Press(Qt::Key_Z, Qt::ControlModifier);
   ASSERT_EQ(list_.Count(), 3);
