@@ -7,7 +7,7 @@
 namespace ostrel {
 
 // The keys the list answers, as the frontends translate them.
-enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2, CtrlF, Escape };
+enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2, CtrlZ, CtrlY, CtrlShiftZ, CtrlF, Escape };
 
 // What a key runs: the same handlers as the pointer and the popup menu.
 enum class ListKeyCommand {
@@ -16,6 +16,8 @@ enum class ListKeyCommand {
   Delete,     // mnuDelete, with its question
   Add,        // mnuAdd
   Edit,       // mnuEdit
+  Undo,       // mnuUndo: the last change undone
+  Redo,       // the last undone change made again
   Find,       // mnuFind: opens the find field
   CloseFind,  // hides the find field and shows every row (nothing without one)
 };
@@ -29,6 +31,8 @@ inline constexpr ListKeyBinding kListKeyBindings[] = {
     {ListKey::MenuKey, ListKeyCommand::PopupMenu}, {ListKey::ShiftF10, ListKeyCommand::PopupMenu},
     {ListKey::Enter, ListKeyCommand::Open},        {ListKey::Delete, ListKeyCommand::Delete},
     {ListKey::Insert, ListKeyCommand::Add},        {ListKey::F2, ListKeyCommand::Edit},
+    {ListKey::CtrlZ, ListKeyCommand::Undo},        {ListKey::CtrlY, ListKeyCommand::Redo},
+    {ListKey::CtrlShiftZ, ListKeyCommand::Redo},
     {ListKey::CtrlF, ListKeyCommand::Find},        {ListKey::Escape, ListKeyCommand::CloseFind},
 };
 

@@ -297,6 +297,12 @@ void AddressFilter::Search(const std::vector<std::u16string>& query, bool narrow
   }
 }
 
+void AddressFilter::Reveal(AddressRow& row) {
+  if (!Filtering() || PositionOf(row) != 0) return;
+  shown_items_.clear();  // shown_ no longer comes from the index alone
+  Show(row);
+}
+
 void AddressFilter::BuildIndex() {
   if (!index_) index_ = FoldedIndex::Build(list_);
 }

@@ -48,6 +48,9 @@ class AddressFilter final : private AddressListObserver {
   // may change.
   void SetQuery(std::u16string_view query);
   bool Filtering() const { return !words_.empty(); }
+  // Shows a hidden row until the query changes (a row that an undo brings
+  // back or changes, to be selected).
+  void Reveal(AddressRow& row);
 
   // Makes the folded copy now (when the find opens), so that the first
   // query is as quick as the rest.

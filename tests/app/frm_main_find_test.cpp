@@ -170,6 +170,21 @@ TEST_F(FindTest, EscapeSelectsNothingWhenTheRowSelectedBeforeIsGone) {
   EXPECT_EQ(app_.list.Count(), 2);
 }
 
+TEST_F(FindTest, AnUndoneChangeToAHiddenRowShowsItSelected) {
+  app_.list.Select(guide_);
+  app_.services.dialog_scripts.push_back(
+      testing::Typed(u"ガイドブック", u"https://guide.example/", u"旅行", u"", testing::DialogButton::Ok));
+  app_.form.mnuEdit_Click();
+  Open();
+  app_.form.txtFind_Change(u"tenki");  // the edited row is hidden
+  ASSERT_EQ(ShownNames(), (std::vector<std::u16string>{u"天気予報"}));
+  app_.form.lsvAddress_KeyDown(ListKey::CtrlZ);
+  EXPECT_EQ(guide_->Text(), u"ガイド");
+  EXPECT_EQ(app_.list.SelectedItem(), guide_);
+  EXPECT_NE(app_.shown.PositionOf(*guide_), 0) << "the selected row is in sight";
+  EXPECT_EQ(app_.view.find_count, u"2/3");
+}
+
 TEST_F(FindTest, TheFileAndTheExportsHoldEveryEntryWhileFiltered) {
   Open();
   app_.form.txtFind_Change(u"tenki");

@@ -32,11 +32,16 @@ class FakeMainWindowView final : public MainWindowView {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
   void ShowFindField(bool shown) override;
   void MoveFindField(float left, float top, float width, float height) override;
   void SetFindCount(std::u16string_view text) override;
-  void ShowSelectedRow(bool focus) override;
+  void FocusList() override;
+  // Whether the item may be chosen now: as the menu data starts it, until
+  // SetMenuEnabled says otherwise.
+  bool MenuEnabled(MenuItem item) const;
   MenuItem PopupMenu() override;
   MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
@@ -48,6 +53,8 @@ class FakeMainWindowView final : public MainWindowView {
   // The screens' work areas; none known unless a test gives them.
   std::vector<TwipsRect> work_areas;
   std::map<MenuItem, bool> checked;
+  std::map<MenuItem, bool> enabled;  // as SetMenuEnabled left them
+  int selected_rows_shown = 0;       // calls of ShowSelectedRow
   // The stacking the last SetAlwaysOnTop asked for; nullopt before any call.
   std::optional<bool> topmost;
   struct Rect {
@@ -56,7 +63,7 @@ class FakeMainWindowView final : public MainWindowView {
   std::optional<Rect> list_rect;
   std::optional<Rect> find_rect;
   bool find_shown = false;
-  bool list_focused = false;  // the last ShowSelectedRow(true) came after the last ShowFindField(true)
+  bool list_focused = false;  // the last FocusList came after the last ShowFindField(true)
   std::u16string find_count;
   // The items the user picks from successive popup menus; None when empty.
   std::deque<MenuItem> popup_answers;

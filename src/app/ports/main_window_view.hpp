@@ -44,6 +44,14 @@ class MainWindowView {
   virtual bool MenuChecked(MenuItem item) const = 0;
   virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
 
+  // Greys a menu item (false) or lets it be chosen (true). The items start
+  // as the menu data says (MenuEntry::greyed_at_start).
+  virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
+
+  // Shows the list's selected row as the selected one, scrolled into view:
+  // after a command put it in, moved it or brought it back.
+  virtual void ShowSelectedRow() = 0;
+
   // Keeps the window above all others (true) or stacks it as usual (false).
   // Only the stacking changes, never place or size.
   virtual void SetAlwaysOnTop(bool on_top) = 0;
@@ -58,9 +66,8 @@ class MainWindowView {
   virtual void MoveFindField(float left, float top, float width, float height) = 0;
   // The count shown at the field's end ("12/2,200").
   virtual void SetFindCount(std::u16string_view text) = 0;
-  // Shows the list's SelectedItem as the list view's selection, scrolled
-  // into sight; with `focus` the list view takes the focus too.
-  virtual void ShowSelectedRow(bool focus) = 0;
+  // The list view takes the focus (from the find field).
+  virtual void FocusList() = 0;
 
   // Opens mnuPopup at the pointer; returns the chosen item, or None.
   virtual MenuItem PopupMenu() = 0;

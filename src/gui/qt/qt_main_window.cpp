@@ -67,6 +67,7 @@ QtMainWindow::QtMainWindow(AddressFilter& shown, QWidget* parent)
     action->setObjectName(QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     action->setData(static_cast<int>(entry.id));
     action->setShortcutContext(Qt::WidgetShortcut);
+    action->setEnabled(!entry.greyed_at_start);
   }
 
   find_->hide();
@@ -163,11 +164,7 @@ void QtMainWindow::MoveFindField(float left, float top, float width, float heigh
 
 void QtMainWindow::SetFindCount(std::u16string_view text) { find_->SetCount(ToQString(text)); }
 
-void QtMainWindow::ShowSelectedRow(bool focus) {
-  list_->ShowListSelection();
-  if (list_->currentIndex().isValid()) list_->scrollTo(list_->currentIndex());
-  if (focus) list_->setFocus(Qt::OtherFocusReason);
-}
+void QtMainWindow::FocusList() { list_->setFocus(Qt::OtherFocusReason); }
 
 // --- Menu and stacking -------------------------------------------------------
 
@@ -183,6 +180,16 @@ void QtMainWindow::SetMenuChecked(MenuItem item, bool checked) {
   // as in the native menus.
   action->setCheckable(checked);
   action->setChecked(checked);
+}
+
+void QtMainWindow::SetMenuEnabled(MenuItem item, bool enabled) {
+  if (QAction* action = MenuAction(item)) action->setEnabled(enabled);
+}
+
+void QtMainWindow::ShowSelectedRow() {
+  list_->ShowListSelection();
+  const QModelIndex current = list_->currentIndex();
+  if (current.isValid() && list_->SelectedRowShown()) list_->scrollTo(current);
 }
 
 void QtMainWindow::SetAlwaysOnTop(bool on_top) {

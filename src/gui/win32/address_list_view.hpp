@@ -41,14 +41,12 @@ class AddressListView final : public AddressListObserver {
   bool OnNotify(const NMHDR& header, LRESULT& result);
   void OnDpiChanged(UINT new_dpi);
 
-  // Shows the list's SelectedItem as the control's selection, scrolled into
-  // sight.
-  void ShowSelectedRow();
-
   // The screen rectangle of the shown row at the 1-based position `row`,
   // scrolled into sight first and cut to the list's client area; false
   // for a row the list does not have.
   bool RowOnScreen(std::int32_t row, RECT& rect) const;
+  // The list's SelectedItem into the control, scrolled into view.
+  void ShowSelectedRow();
 
   void RowAboutToBeInserted(std::int32_t) override {}
   void RowInserted(std::int32_t) override { Refresh(); }

@@ -9,7 +9,12 @@ std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool s
     if (shift && !control && !alt) return ListKey::ShiftF10;
     return std::nullopt;
   }
-  if (message == WM_KEYDOWN && virtual_key == 'F' && control && !shift && !alt) return ListKey::CtrlF;
+  if (message == WM_KEYDOWN && control && !alt) {
+    if (virtual_key == 'Z') return shift ? ListKey::CtrlShiftZ : ListKey::CtrlZ;
+    if (virtual_key == 'Y' && !shift) return ListKey::CtrlY;
+    if (virtual_key == 'F' && !shift) return ListKey::CtrlF;
+    return std::nullopt;
+  }
   if (message != WM_KEYDOWN || shift || control || alt) return std::nullopt;
   switch (virtual_key) {
     case VK_APPS:

@@ -25,8 +25,9 @@ OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
   services_.SetOwner(window_->hwnd());
   const std::filesystem::path address_file =
       options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;
-  handlers_ = std::make_unique<FrmMain>(FrmMainContext{list_, shown_, *window_, services_, settings_,
-                                                       SystemFileOps(), SystemCodec(), address_file});
+  handlers_ = std::make_unique<FrmMain>(
+      FrmMainContext{list_, shown_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file,
+                     &SystemClock()});
   window_->Bind(handlers_.get());
 }
 

@@ -59,11 +59,13 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
   void ShowFindField(bool shown) override;
   void MoveFindField(float left, float top, float width, float height) override;
   void SetFindCount(std::u16string_view text) override;
-  void ShowSelectedRow(bool focus) override;
+  void FocusList() override;
   MenuItem PopupMenu() override;
   // Below the row, keeping it in sight, or at the list's top-left corner.
   MenuItem PopupMenuAt(std::int32_t row) override;

@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, ThePopupMenuHoldsTheItemsInOrder) {
     if (entry.IsSeparator()) continue;
     EXPECT_EQ(action->text(), ToQString(entry.caption)) << "the caption keeps its access key";
     EXPECT_TRUE(action->shortcut().isEmpty());
-    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->isEnabled(), !entry.greyed_at_start) << "only mnuUndo starts greyed";
     EXPECT_TRUE(action->isVisible());
     EXPECT_EQ(action->isChecked(), false) << "nothing is checked on a first start";
     EXPECT_EQ(window_.MenuAction(entry.id), action);
@@ -240,9 +240,9 @@ TEST_F(MainWindowTest, ARightPressOnAnEmptyListOpensTheFullMenu) {
   });
   QTest::mousePress(Viewport(), Qt::RightButton, {}, EmptyPoint());
   QTest::mouseRelease(Viewport(), Qt::RightButton, {}, EmptyPoint());
-  // Every item of the shared menu data, enabled.
+  // Every item of the shared menu data but mnuUndo, with nothing to undo.
   const auto items = std::count_if(kPopupMenu.begin(), kPopupMenu.end(),
-                                   [](const MenuEntry& e) { return !e.IsSeparator(); });
+                                   [](const MenuEntry& e) { return !e.IsSeparator() && !e.greyed_at_start; });
   EXPECT_EQ(enabled, items);
   EXPECT_EQ(list_.SelectedItem(), nullptr);
 }
