@@ -12,6 +12,7 @@
 #include "app/ports/window_services.hpp"
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
+#include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 
@@ -27,6 +28,7 @@ struct FrmMainContext {
   FileOps& files;
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
+  Clock& clock;                        // waits between tries to read the file at the close
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit
@@ -86,6 +88,8 @@ class FrmMain {
   void LoadWindowAndFile();
   void KeepOnScreen();
   bool SaveAtClose();
+  void RememberWhatWasRead(const FileStamp& stamp);
+  IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
   void LaunchSelected();
 

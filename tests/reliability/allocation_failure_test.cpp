@@ -51,13 +51,14 @@ class StarvedCodec final : public TextCodec {
 // The main window's handlers over the starved codec.
 struct StarvedProgram {
   explicit StarvedProgram(const std::filesystem::path& file)
-      : form(FrmMainContext{list, view, services, settings, files, codec, file}) {}
+      : form(FrmMainContext{list, view, services, settings, files, codec, file, clock}) {}
   AddressList list;
   FakeMainWindowView view;
   FakeWindowServices services;
   MemorySettingsStore settings;
   FaultyFileOps files;
   StarvedCodec codec;
+  testing::FakeClock clock;
   FrmMain form;
 };
 

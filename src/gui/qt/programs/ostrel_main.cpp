@@ -71,7 +71,8 @@ int main(int argc, char* argv[]) {
   ostrel::QtMainWindow window(list);
   services.SetOwner(&window);
   ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
+      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile(),
+       ostrel::SystemClock()});
   window.SetHandlers(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+
+namespace ostrel {
+
+// A moment of the local calendar and clock, as the user reads it.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
+};
+
+// The time of day and a wait: what a save that tries again, or that names a
+// file by the moment it was written, needs of the system. The tests hand in
+// one that neither waits nor moves.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() const = 0;
+  // Returns after `duration` (a short wait on the user-interface thread).
+  virtual void Pause(std::chrono::milliseconds duration) = 0;
+};
+
+}  // namespace ostrel
