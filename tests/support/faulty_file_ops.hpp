@@ -97,6 +97,9 @@ class FaultyFileOps : public FileOps {
   bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
     return inner_.SameFile(a, b);
   }
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    return inner_.Identity(path, key);
+  }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;

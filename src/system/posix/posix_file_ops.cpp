@@ -120,6 +120,18 @@ class PosixFileOps final : public FileOps {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    // Through a link to the file it ends at, which need not exist yet.
+    std::filesystem::path target;
+    if (!FinalPath(path, target)) return false;
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    key = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+          std::to_string(static_cast<unsigned long long>(st.st_ino)) + "/" + target.filename().string();
+    return true;
+  }
+
   IoStatus CheckWritable(const std::filesystem::path& path) override {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? IoStatus::Ok() : ErrorFor(path, errno);
