@@ -151,6 +151,16 @@ void QtMainWindow::SetAlwaysOnTop(bool on_top) {
   if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, on_top);
 }
 
+void QtMainWindow::BringToFront() {
+  if (unloaded_) return;
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+  TakeInputFocus(*this);
+  list_->setFocus(Qt::OtherFocusReason);
+}
+
 MenuItem QtMainWindow::PopupMenu() { return ExecPopup(QCursor::pos()); }
 
 MenuItem QtMainWindow::PopupMenuAt(std::int32_t row) { return ExecPopup(list_->KeyboardPopupPosition(row)); }
