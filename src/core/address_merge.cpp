@@ -146,6 +146,12 @@ struct AddressMerge::Table {
     used = 0;
   }
 
+  // Find, with room made first: the table stays at most three quarters full.
+  std::uint32_t Insert(const EntryHash& h) {
+    if (4 * (used + 1) > 3 * slots.size()) Grow();
+    return Find(h);
+  }
+
   std::uint32_t Find(const EntryHash& h) {
     std::size_t at = Index(h) & mask;
     while (slots[at].Used() && slots[at].key != h) at = (at + 1) & mask;
@@ -174,23 +180,26 @@ struct AddressMerge::Table {
 
   void Build(const AddressList& ours) {
     const std::size_t rows = static_cast<std::size_t>(ours.Count());
-    Reset(base.size() + rows);
+    // Mostly the same entries on the three sides: room for the larger side
+    // at half load, grown if the distinct entries need more.
+    Reset(std::max(base.size(), rows));
+    row_slot.clear();
     kept.clear();
     const std::vector<EntryHash>& b = base.hashes();
     for (std::size_t i = 0; i < b.size(); ++i) {
       if (i + kAhead < b.size()) Prefetch(b[i + kAhead]);
-      ++slots[Find(b[i])].base;
+      ++slots[Insert(b[i])].base;
     }
     // The hashes first, in one walk over the rows, then the slots, each
     // asked for a few rows ahead.
     std::vector<EntryHash> hashes(rows);
     for (std::size_t i = 0; i < rows; ++i) hashes[i] = HashEntry(ours.Item(static_cast<std::int32_t>(i + 1)).Entry());
-    row_slot.assign(rows, kNone);
+    row_slot.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i) {
       if (i + kAhead < rows) Prefetch(hashes[i + kAhead]);
-      const std::uint32_t at = Find(hashes[i]);
+      const std::uint32_t at = Insert(hashes[i]);
       ++slots[at].ours;
-      row_slot[i] = at;
+      row_slot.push_back(at);
     }
   }
 };
@@ -204,8 +213,7 @@ AddressMerge::~AddressMerge() = default;
 
 void AddressMerge::AddTheirs(const EntryFields& fields) {
   Table& t = *table_;
-  if (4 * (t.used + 1) > 3 * t.slots.size()) t.Grow();
-  Slot& slot = t.slots[t.Find(HashEntry(fields))];
+  Slot& slot = t.slots[t.Insert(HashEntry(fields))];
   ++slot.theirs;
   // The result can take from theirs only what theirs has more of than ours:
   // one copy of the texts is kept the first time that happens.

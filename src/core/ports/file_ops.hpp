@@ -101,7 +101,8 @@ class FileOps {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error).lexically_normal();
     if (error) return false;
-    key = full.generic_string();
+    const std::u8string spelled = full.generic_u8string();
+    key.assign(spelled.begin(), spelled.end());
     return true;
   }
   // Fails, with an IoError of kind ReadOnly, when the file at `path` exists

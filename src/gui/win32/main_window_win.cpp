@@ -165,6 +165,14 @@ void MainWindowWin::SetAlwaysOnTop(bool on_top) {
   ::SetWindowPos(window_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void MainWindowWin::BringToFront() {
+  if (window_ == nullptr) return;
+  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(window_);
+  BringWindowToTop(window_);
+  if (HWND list = list_hwnd()) SetFocus(list);
+}
+
 MenuItem MainWindowWin::PopupMenu() {
   POINT pointer{};
   GetCursorPos(&pointer);

@@ -1,8 +1,26 @@
 // Ostrel.exe: the address book. It reads no command line.
+#include <string>
+
+#include "app/single_instance.hpp"
+#include "core/address_file.hpp"
+#include "gui/win32/instance_channel_win.hpp"
 #include "gui/win32/ostrel_app.hpp"
+#include "system/system_services.hpp"
 #include "system/win32/windows_api.hpp"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  // One window per address file: a start on a file that a running copy
+  // holds brings that copy's window to the front and ends.
+  const std::filesystem::path address_file = ostrel::AddressFilePath(ostrel::ExecutableDirectory());
+  std::string identity;
+  if (!ostrel::SystemFileOps().Identity(address_file, identity)) {
+    const std::u8string spelled = address_file.generic_u8string();
+    identity.assign(spelled.begin(), spelled.end());
+  }
+  ostrel::win32::InstanceChannelWin channel(ostrel::InstanceName(identity));
+  if (ostrel::DecideStart(channel, ostrel::SystemClock()) == ostrel::StartDecision::Shown) return 0;
+
   ostrel::win32::OstrelApp app(instance, {});
+  channel.OnShow([&app] { app.window().BringToFront(); });
   return app.Run(show_command);
 }
