@@ -152,7 +152,9 @@ void QtMainWindow::SetAlwaysOnTop(bool on_top) {
 }
 
 void QtMainWindow::BringToFront() {
-  if (unloaded_) return;
+  // Not shown yet (the start still reads the file): it is shown in front
+  // once the start is done.
+  if (unloaded_ || !isVisible()) return;
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();

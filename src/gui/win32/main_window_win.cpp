@@ -166,7 +166,9 @@ void MainWindowWin::SetAlwaysOnTop(bool on_top) {
 }
 
 void MainWindowWin::BringToFront() {
-  if (window_ == nullptr) return;
+  // Not shown yet (the start still reads the file): it is shown in front
+  // once the start is done.
+  if (window_ == nullptr || !IsWindowVisible(window_)) return;
   ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(window_);
   BringWindowToTop(window_);
