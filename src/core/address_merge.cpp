@@ -1,6 +1,7 @@
 #include "core/address_merge.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -118,6 +119,15 @@ MergeBase MergeBase::Of(const AddressList& list) {
   return base;
 }
 
+// One of theirs' entries on its way into the table: its slot is asked for
+// when it arrives and counted kAhead entries later, so that the waits for
+// the table's memory overlap. The texts wait with it, copied into room that
+// the next ones reuse.
+struct AddressMerge::Pending {
+  EntryHash hash;
+  AddressEntry entry;
+};
+
 // An open-addressing table of the distinct entries of the three sides,
 // indexed by the hash itself (which is already well spread).
 struct AddressMerge::Table {
@@ -127,6 +137,10 @@ struct AddressMerge::Table {
   std::size_t used = 0;
   std::vector<std::uint32_t> row_slot;  // the slot of each row of ours, by 0-based position
   std::vector<AddressEntry> kept;       // theirs' texts that the result may take
+
+  // Theirs' entries on their way into the table (see Pending).
+  std::array<Pending, kAhead> pending;
+  std::size_t pending_count = 0;  // entries added; the last min(count, kAhead) wait
 
   // Decided:
   std::vector<const AddressEntry*> extras;  // taken from theirs, in the list's order
@@ -193,7 +207,21 @@ struct AddressMerge::Table {
     // The hashes first, in one walk over the rows, then the slots, each
     // asked for a few rows ahead.
     std::vector<EntryHash> hashes(rows);
-    for (std::size_t i = 0; i < rows; ++i) hashes[i] = HashEntry(ours.Item(static_cast<std::int32_t>(i + 1)).Entry());
+    // The rows lie anywhere in memory: each row is asked for a few rows
+    // ahead, and its texts a few rows after that.
+    const auto entry = [&ours](std::size_t i) -> const AddressEntry& {
+      return ours.Item(static_cast<std::int32_t>(i + 1)).Entry();
+    };
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (i + 2 * kAhead < rows) PrefetchForRead(&entry(i + 2 * kAhead));
+      if (i + kAhead < rows) {
+        const AddressEntry& ahead = entry(i + kAhead);
+        PrefetchForRead(ahead.Name.data());
+        PrefetchForRead(ahead.URL.data());
+        PrefetchForRead(ahead.Comment.data());
+      }
+      hashes[i] = HashEntry(entry(i));
+    }
     row_slot.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i) {
       if (i + kAhead < rows) Prefetch(hashes[i + kAhead]);
@@ -213,19 +241,39 @@ AddressMerge::~AddressMerge() = default;
 
 void AddressMerge::AddTheirs(const EntryFields& fields) {
   Table& t = *table_;
-  Slot& slot = t.slots[t.Insert(HashEntry(fields))];
+  Pending& p = t.pending[t.pending_count % kAhead];
+  if (t.pending_count >= kAhead) CountTheirs(p);
+  p.hash = HashEntry(fields);
+  p.entry.Name.assign(fields[0]);
+  p.entry.URL.assign(fields[1]);
+  p.entry.Category.assign(fields[2]);
+  p.entry.Comment.assign(fields[3]);
+  t.Prefetch(p.hash);
+  ++t.pending_count;
+}
+
+void AddressMerge::CountTheirs(Pending& p) {
+  Table& t = *table_;
+  Slot& slot = t.slots[t.Insert(p.hash)];
   ++slot.theirs;
   // The result can take from theirs only what theirs has more of than ours:
   // one copy of the texts is kept the first time that happens.
   if (slot.theirs > slot.ours && slot.kept == kNone) {
     slot.kept = static_cast<std::uint32_t>(t.kept.size());
-    t.kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]),
-                                  std::u16string(fields[2]), std::u16string(fields[3])});
+    t.kept.push_back(std::move(p.entry));
   }
+}
+
+void AddressMerge::CountPendingTheirs() {
+  Table& t = *table_;
+  const std::size_t waiting = std::min(t.pending_count, kAhead);
+  for (std::size_t k = t.pending_count - waiting; k < t.pending_count; ++k) CountTheirs(t.pending[k % kAhead]);
+  t.pending_count = 0;
 }
 
 void AddressMerge::ClearTheirs() {
   decided_ = false;
+  table_->pending_count = 0;
   table_->extras.clear();
   table_->dropped_rows.clear();
   table_->taken = table_->dropped = 0;
@@ -234,6 +282,7 @@ void AddressMerge::ClearTheirs() {
 
 void AddressMerge::Decide() {
   if (decided_) return;
+  CountPendingTheirs();
   Table& t = *table_;
   t.extras.clear();
   t.taken = t.dropped = 0;

@@ -90,6 +90,9 @@ class AddressMerge {
 
  private:
   struct Table;
+  struct Pending;
+  void CountTheirs(Pending& pending);
+  void CountPendingTheirs();
   void Decide();
 
   const AddressList& ours_;
