@@ -228,8 +228,11 @@ IoStatus FrmMain::WriteAddressFileAtClose() {
   const SaveAtCloseResult saved =
       SaveAddressFileAtClose(ctx_.address_file, ctx_.list, *state_->read, ctx_.codec, ctx_.files, ctx_.clock);
   if (saved.outcome == SaveAtCloseResult::Outcome::ConflictCopy && saved.written.ok()) {
-    ctx_.services.MessageBox(Notice(
-        AddressNotMergedText(PathText(ctx_.address_file), saved.unreadable.cause, PathText(saved.copy))));
+    std::u16string_view cause = saved.unreadable.cause;
+    if (saved.why == SaveAtCloseResult::NotMerged::KeptChanging) cause = kAddressChangingWhileRead;
+    if (saved.why == SaveAtCloseResult::NotMerged::Emptied) cause = kAddressEmptiedElsewhere;
+    ctx_.services.MessageBox(
+        Notice(AddressNotMergedText(PathText(ctx_.address_file), cause, PathText(saved.copy))));
   }
   return saved.written;
 }

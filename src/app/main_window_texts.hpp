@@ -37,6 +37,7 @@ inline constexpr std::u16string_view kAddressUnreadOverwrite =
 inline constexpr std::u16string_view kAddressNotMerged =
     u"アドレスファイルが他で変更されていて、読み込めなかったため、そのままにしました。";
 inline constexpr std::u16string_view kAddressChangingWhileRead = u"読み込み中に変更され続けています。";
+inline constexpr std::u16string_view kAddressEmptiedElsewhere = u"ファイルが空になっています。";
 inline constexpr std::u16string_view kAddressSavedBeside = u"現在のデータは次のファイルに保存しました。";
 inline constexpr std::u16string_view kAddressWriteFailed = u"アドレスファイルを保存できませんでした。";
 inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終了しますか？";
@@ -78,11 +79,11 @@ inline std::u16string AddressReadFailedText(std::u16string_view file, std::u16st
 inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
   return JoinLines({kAddressUnreadOverwrite, file});
 }
-// `cause` empty: the file kept changing (or was emptied) while it was read.
+// `cause`: why the file could not be read, or kAddressChangingWhileRead,
+// or kAddressEmptiedElsewhere.
 inline std::u16string AddressNotMergedText(std::u16string_view file, std::u16string_view cause,
                                            std::u16string_view copy) {
-  return JoinLines({kAddressNotMerged, file, cause.empty() ? kAddressChangingWhileRead : cause,
-                    kAddressSavedBeside, copy});
+  return JoinLines({kAddressNotMerged, file, cause, kAddressSavedBeside, copy});
 }
 // `folder`, when not empty, is the folder in which the save could not make
 // its temporary file: the folder is named as what failed.

@@ -33,6 +33,7 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
                                          Clock& clock) {
   std::unique_ptr<AddressMerge> merge;
   IoError unreadable;
+  SaveAtCloseResult::NotMerged why = SaveAtCloseResult::NotMerged::Unreadable;
   for (int attempt = 1; attempt <= kTheirsReadTries; ++attempt) {
     const bool last = attempt == kTheirsReadTries;
     if (attempt > 1) clock.Pause(kTheirsRetryPause);
@@ -43,6 +44,7 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
     if (IoStatus s = ReadFileStamp(file, files, now); !s) {
       if (s.error().kind == IoError::Kind::NotFound) return Saved(WriteAddressFile(file, list, codec, files));
       unreadable = s.error();
+      why = SaveAtCloseResult::NotMerged::Unreadable;
       continue;
     }
     if (now == read.stamp) return Saved(WriteAddressFile(file, list, codec, files));
@@ -64,17 +66,18 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
     if (!s) {
       if (s.error().kind == IoError::Kind::NotFound) return Saved(WriteAddressFile(file, list, codec, files));
       unreadable = s.error();
+      why = SaveAtCloseResult::NotMerged::Unreadable;
       continue;
     }
     // Another stamp than a moment ago: someone writes the file right now.
     // A last line without its line end: the same, or a file cut short.
     if (facts.stamp != now || (!facts.ends_with_line_end && !last)) {
-      unreadable = IoError{IoError::Kind::Other, file, {}};
+      why = SaveAtCloseResult::NotMerged::KeptChanging;
       continue;
     }
     if (facts.stamp == read.stamp) return Saved(WriteAddressFile(file, list, codec, files));
     if (entries == 0 && read.base.size() > 0 && list.Count() > 0) {
-      unreadable = IoError{IoError::Kind::Other, file, {}};
+      why = SaveAtCloseResult::NotMerged::Emptied;
       continue;
     }
 
@@ -91,6 +94,7 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
   // stays as it is.
   SaveAtCloseResult result;
   result.outcome = SaveAtCloseResult::Outcome::ConflictCopy;
+  result.why = why;
   result.unreadable = unreadable;
   const LocalTime when = clock.Now();
   int number = 1;

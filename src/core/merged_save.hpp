@@ -36,7 +36,11 @@ struct SaveAtCloseResult {
   Outcome outcome = Outcome::Saved;
   // The write of the address file, or of the copy for ConflictCopy.
   IoStatus written;
-  // ConflictCopy: why the file could not be read, at the last try.
+  // ConflictCopy: why the file was not merged, at the last try: it could
+  // not be read (`unreadable` says why), it changed while it was read, or
+  // it was empty.
+  enum class NotMerged { Unreadable, KeptChanging, Emptied };
+  NotMerged why = NotMerged::Unreadable;
   IoError unreadable;
   std::filesystem::path copy;
   // Merged: entries the result took from the file that the list did not

@@ -170,7 +170,10 @@ TEST_F(MergeAtCloseTest, AnEmptiedFileIsLeftAndTheListGoesBesideIt) {
   EXPECT_TRUE(app_.form.Form_Unload());
   EXPECT_EQ(ReadBytes(file()), "");
   EXPECT_EQ(ReadBytes(sandbox_ / "Address (2026-12-20 153000).adr"), "a,http://a/,,\r\nm,,,\r\n");
-  EXPECT_EQ(app_.services.messages.size(), 1u);
+  ASSERT_EQ(app_.services.messages.size(), 1u);
+  EXPECT_EQ(app_.services.messages[0].text,
+            AddressNotMergedText(file().u16string(), kAddressEmptiedElsewhere,
+                                 (sandbox_ / "Address (2026-12-20 153000).adr").u16string()));
 }
 
 TEST_F(MergeAtCloseTest, ACopyOfTheSameSecondIsNotReplaced) {
