@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "core/prefetch.hpp"
+#include "base/prefetch.hpp"
 
 namespace ostrel {
 namespace {

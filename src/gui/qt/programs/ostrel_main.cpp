@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/data/program_titles.hpp"
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
-#include "app/ports/program_titles.hpp"
 #include "app/single_instance.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
@@ -18,10 +18,10 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
-#include "gui/qt/instance_channel_qt.hpp"
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_instance_channel.hpp"
 #include "gui/qt/program_lifetime.hpp"
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_main_window.hpp"
+#include "gui/qt/qt_window_services.hpp"
 #include "system/system_services.hpp"
 
 namespace {
@@ -83,7 +83,7 @@ int main(int argc, char* argv[]) {
   ostrel::FrmMain form(
       {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file,
        ostrel::SystemClock()});
-  window.SetHandlers(&form);
+  window.Bind(&form);
   QObject::connect(&channel, &ostrel::QtInstanceChannel::ShowRequested, &window,
                    &ostrel::QtMainWindow::BringToFront);
   ostrel::ProgramLifetime lifetime(app, window);
@@ -92,6 +92,6 @@ int main(int argc, char* argv[]) {
   lifetime.HandleTerminationSignals();
   window.show();
   const int code = QApplication::exec();
-  window.SetHandlers(nullptr);
+  window.Bind(nullptr);
   return code;
 }

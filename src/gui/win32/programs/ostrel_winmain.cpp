@@ -3,8 +3,8 @@
 
 #include "app/single_instance.hpp"
 #include "core/address_file.hpp"
-#include "gui/win32/instance_channel_win.hpp"
 #include "gui/win32/ostrel_app.hpp"
+#include "gui/win32/win32_instance_channel.hpp"
 #include "system/system_services.hpp"
 #include "system/win32/windows_api.hpp"
 
@@ -17,7 +17,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     const std::u8string spelled = address_file.generic_u8string();
     identity.assign(spelled.begin(), spelled.end());
   }
-  ostrel::win32::InstanceChannelWin channel(ostrel::InstanceName(identity));
+  ostrel::win32::Win32InstanceChannel channel(ostrel::InstanceName(identity));
   if (ostrel::DecideStart(channel, ostrel::SystemClock()) == ostrel::StartDecision::Shown) return 0;
 
   ostrel::win32::OstrelApp app(instance, {});
