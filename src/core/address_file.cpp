@@ -163,11 +163,11 @@ std::u16string UnescapeField(std::u16string_view s) {
 
 // Writes the entry's classic line; false (with `out` as it was) when the
 // classic form would not read back as the same four texts.
-bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+bool AppendClassicLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   const std::size_t start = out.size();
   bool raw_bytes = false;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
-    const std::u16string& field = entry.Field(kFileColumns[f]);
+    const std::u16string_view field = entry[static_cast<std::size_t>(kFileColumns[f])];
     const FieldScan scan = ScanField(field);
     // A comma in the last field reads back as part of it.
     const bool last = f + 1 == kFileColumns.size();
@@ -190,10 +190,10 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
     // a valid character; only write them raw if they read back unchanged.
     std::u16string back;
     codec.Decode(line, back);
-    std::u16string expected = entry.Name;
+    std::u16string expected(entry[static_cast<std::size_t>(kFileColumns[0])]);
     for (std::size_t f = 1; f < kFileColumns.size(); ++f) {
       expected += u',';
-      expected += entry.Field(kFileColumns[f]);
+      expected += entry[static_cast<std::size_t>(kFileColumns[f])];
     }
     ok = back == expected;
   }
@@ -201,11 +201,11 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
   return ok;
 }
 
-void AppendEscapedLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+void AppendEscapedLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   std::u16string text;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
     if (f > 0) text += u',';
-    AppendEscapedField(entry.Field(kFileColumns[f]), codec, text);
+    AppendEscapedField(entry[static_cast<std::size_t>(kFileColumns[f])], codec, text);
   }
   out += kEscapedMarker;
   (void)codec.Encode(text, out);  // every code unit left is one the code page holds
@@ -259,23 +259,26 @@ class ListLineSink {
   explicit ListLineSink(AddressList& list) : list_(list) {}
 
   void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
-    AddressEntry entry;
-    const auto field = [&](int f) -> std::u16string& {
-      return entry.Field(kFileColumns[static_cast<std::size_t>(f)]);
-    };
+    AddressTexts texts{};
     text.clear();
     if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
+      std::array<std::u16string, 4> unescaped;
       codec.Decode(line.substr(kEscapedMarker.size()), text);
-      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { field(f) = UnescapeField(s); });
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        unescaped[f] = UnescapeField(s);
+        texts[static_cast<std::size_t>(kFileColumns[f])] = unescaped[f];
+      });
+      list_.AddTexts(texts);
     } else {
       // A comma byte never ends a two-byte character in the code page, so
       // the line decodes to its fields' texts joined by commas: it is
-      // decoded once, and each field gets exactly its room.
+      // decoded once, and the row takes its texts from there in one block.
       codec.Decode(line, text);
-      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { field(f) = std::u16string(s); });
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        texts[static_cast<std::size_t>(kFileColumns[f])] = s;
+      });
+      list_.AddTexts(texts);
     }
-    // Inside the reader's bulk fill, so the row is appended whole.
-    list_.Add(std::move(entry));
   }
 
  private:
@@ -289,17 +292,19 @@ class EntryLineSink {
   explicit EntryLineSink(const EntryFieldsSink& each) : each_(each) {}
 
   void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
-    EntryFields fields;
+    AddressTexts fields{};
     text.clear();
     if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
       codec.Decode(line.substr(kEscapedMarker.size()), text);
       SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
         unescaped_[f] = UnescapeField(s);
-        fields[f] = unescaped_[f];
+        fields[static_cast<std::size_t>(kFileColumns[f])] = unescaped_[f];
       });
     } else {
       codec.Decode(line, text);
-      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = s; });
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        fields[static_cast<std::size_t>(kFileColumns[f])] = s;
+      });
     }
     each_(fields);
   }
@@ -432,7 +437,7 @@ class StampHasher {
 };
 
 // The file's line for one entry.
-void AppendLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
   out += "\r\n";
 }
@@ -501,7 +506,7 @@ IoStatus ReadFileStamp(const std::filesystem::path& path, FileOps& files, FileSt
 std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
   std::string out;
   const std::int32_t count = list.Count();
-  for (std::int32_t i = 1; i <= count; ++i) AppendLine(list.Item(i).Entry(), codec, out);
+  for (std::int32_t i = 1; i <= count; ++i) AppendLine(list.Item(i).Texts(), codec, out);
   return out;
 }
 
@@ -527,7 +532,7 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
 
 namespace {
 
-// Writes the entries that `next` hands over (nullptr after the last) as the
+// Writes the entries that `next` hands over (false after the last) as the
 // file's lines. The lines are encoded straight into one buffer of a few
 // hundred kilobytes, which is written whenever it is full and then reused:
 // the file's bytes are never held whole, and the buffer stays in the
@@ -548,8 +553,9 @@ IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCo
           buffer.clear();
           return s;
         };
-        while (const AddressEntry* entry = next()) {
-          AppendLine(*entry, codec, buffer);
+        AddressTexts texts;
+        while (next(texts)) {
+          AppendLine(texts, codec, buffer);
           if (buffer.size() >= kPiece) {
             if (auto s = flush(); !s) return s;
           }
@@ -568,11 +574,16 @@ IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& 
   const std::int32_t count = list.Count();
   std::int32_t i = 0;
   return WriteEntries(
-      path, [&]() -> const AddressEntry* { return i < count ? &list.Item(++i).Entry() : nullptr; }, codec, files,
-      written);
+      path,
+      [&](AddressTexts& texts) {
+        if (i == count) return false;
+        texts = list.Item(++i).Texts();
+        return true;
+      },
+      codec, files, written);
 }
 
-IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<const AddressEntry*()>& next,
+IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
                              const TextCodec& codec, FileOps& files, FileStamp* written) {
   return WriteEntries(path, next, codec, files, written);
 }

@@ -56,9 +56,9 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
                           FileOps& files, FileStamp* written = nullptr);
 
-// The four texts of one line of the file, Name, URL, Category and Comment,
-// as views that are valid only while the callback that receives them runs.
-using EntryFields = std::array<std::u16string_view, 4>;
+// The four texts of one line of the file, as views that are valid only
+// while the callback that receives them runs.
+using EntryFields = AddressTexts;
 using EntryFieldsSink = std::function<void(const EntryFields&)>;
 
 // What ReadAddressEntries saw of the file besides its entries.
@@ -77,8 +77,9 @@ IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& 
                             const EntryFieldsSink& each, EntriesRead* facts = nullptr);
 
 // WriteAddressFile for entries that `next` hands over one at a time, in the
-// order of the file's lines, and nullptr after the last.
-IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<const AddressEntry*()>& next,
+// order of the file's lines (their texts, valid until the next call), and
+// false after the last.
+IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
                              const TextCodec& codec, FileOps& files, FileStamp* written = nullptr);
 
 }  // namespace ostrel

@@ -108,14 +108,14 @@ EntryHash HashEntry(const EntryFields& fields) {
 }
 
 EntryHash HashEntry(const AddressEntry& entry) {
-  return HashEntry(EntryFields{entry.Name, entry.URL, entry.Category, entry.Comment});
+  return HashEntry(TextsOf(entry));
 }
 
 MergeBase MergeBase::Of(const AddressList& list) {
   MergeBase base;
   const std::int32_t count = list.Count();
   base.hashes_.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 1; i <= count; ++i) base.hashes_.push_back(HashEntry(list.Item(i).Entry()));
+  for (std::int32_t i = 1; i <= count; ++i) base.hashes_.push_back(HashEntry(list.Item(i).Texts()));
   return base;
 }
 
@@ -209,18 +209,13 @@ struct AddressMerge::Table {
     std::vector<EntryHash> hashes(rows);
     // The rows lie anywhere in memory: each row is asked for a few rows
     // ahead, and its texts a few rows after that.
-    const auto entry = [&ours](std::size_t i) -> const AddressEntry& {
-      return ours.Item(static_cast<std::int32_t>(i + 1)).Entry();
+    const auto row = [&ours](std::size_t i) -> const AddressRow& {
+      return ours.Item(static_cast<std::int32_t>(i + 1));
     };
     for (std::size_t i = 0; i < rows; ++i) {
-      if (i + 2 * kAhead < rows) PrefetchForRead(&entry(i + 2 * kAhead));
-      if (i + kAhead < rows) {
-        const AddressEntry& ahead = entry(i + kAhead);
-        PrefetchForRead(ahead.Name.data());
-        PrefetchForRead(ahead.URL.data());
-        PrefetchForRead(ahead.Comment.data());
-      }
-      hashes[i] = HashEntry(entry(i));
+      if (i + 2 * kAhead < rows) PrefetchForRead(&row(i + 2 * kAhead));
+      if (i + kAhead < rows) PrefetchForRead(row(i + kAhead).Field(Column::Name).data());
+      hashes[i] = HashEntry(row(i).Texts());
     }
     row_slot.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i) {
@@ -317,7 +312,7 @@ void AddressMerge::Decide() {
   decided_ = true;
 }
 
-std::function<const AddressEntry*()> AddressMerge::Result() {
+std::function<bool(AddressTexts&)> AddressMerge::Result() {
   Decide();
   const Table& t = *table_;
   const AddressList& list = ours_;
@@ -325,20 +320,23 @@ std::function<const AddressEntry*()> AddressMerge::Result() {
   const std::size_t rows = static_cast<std::size_t>(list.Count());
   std::size_t row = 0;
   std::size_t extra = 0;
-  return [&t, &list, key, rows, row, extra]() mutable -> const AddressEntry* {
+  return [&t, &list, key, rows, row, extra](AddressTexts& texts) mutable {
     while (row < rows && !t.dropped_rows.empty() && t.dropped_rows[row]) ++row;
-    const AddressEntry* mine = row < rows ? &list.Item(static_cast<std::int32_t>(row + 1)).Entry() : nullptr;
+    const AddressRow* mine = row < rows ? &list.Item(static_cast<std::int32_t>(row + 1)) : nullptr;
     if (extra < t.extras.size()) {
       const AddressEntry* theirs = t.extras[extra];
       // Before a row of ours only when it sorts before it: an added row
       // takes its place after the rows equal to it.
       if (mine == nullptr || CompareTexts(theirs->Field(key), mine->Field(key)) < 0) {
         ++extra;
-        return theirs;
+        texts = TextsOf(*theirs);
+        return true;
       }
     }
-    if (mine != nullptr) ++row;
-    return mine;
+    if (mine == nullptr) return false;
+    ++row;
+    texts = mine->Texts();
+    return true;
   };
 }
 

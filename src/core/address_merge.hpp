@@ -76,11 +76,11 @@ class AddressMerge {
 
   // The merged entries, in the order of the list's sort column (as the list
   // would hold them, an entry taken from theirs after the equal rows of
-  // ours), one at a time and nullptr after the last: what
+  // ours), one at a time and false after the last: what
   // WriteAddressEntries takes. Each call starts from the first entry. The
   // function refers to this merge and to the list; neither may change
   // while it is used.
-  std::function<const AddressEntry*()> Result();
+  std::function<bool(AddressTexts&)> Result();
 
   // How many entries the result holds, and how many of them come from
   // theirs where ours does not have them / how many rows of ours it drops.

@@ -23,6 +23,18 @@ using Entries_ = std::vector<AddressEntry>;
 
 EntryFields FieldsOf(const AddressEntry& e) { return {e.Name, e.URL, e.Category, e.Comment}; }
 
+// Every entry of the merge's result, in its order.
+Entries_ Drain(AddressMerge& merge) {
+  Entries_ out;
+  const auto next = merge.Result();
+  AddressTexts texts;
+  while (next(texts)) {
+    out.push_back(AddressEntry{std::u16string(texts[0]), std::u16string(texts[1]), std::u16string(texts[2]),
+                               std::u16string(texts[3])});
+  }
+  return out;
+}
+
 // The merge's result, in its order, for the list `ours` sorted by `key`.
 Entries_ Merge(const Entries_& base_entries, const Entries_& ours_entries, const Entries_& theirs,
                std::int16_t key = 0) {
@@ -34,9 +46,7 @@ Entries_ Merge(const Entries_& base_entries, const Entries_& ours_entries, const
   ours.SetSortKey(key);
   AddressMerge merge(base, ours);
   for (const AddressEntry& e : theirs) merge.AddTheirs(FieldsOf(e));
-  Entries_ out;
-  const auto next = merge.Result();
-  while (const AddressEntry* e = next()) out.push_back(*e);
+  Entries_ out = Drain(merge);
   EXPECT_EQ(out.size(), merge.ResultCount());
   return out;
 }
@@ -124,10 +134,7 @@ TEST(AddressMergeTest, ClearingTheirsStartsItOver) {
   merge.ClearTheirs();
   merge.AddTheirs(FieldsOf(B));
   merge.AddTheirs(FieldsOf(C));
-  Entries_ out;
-  const auto next = merge.Result();
-  while (const AddressEntry* e = next()) out.push_back(*e);
-  EXPECT_EQ(out, (Entries_{B, C}));
+  EXPECT_EQ(Drain(merge), (Entries_{B, C}));
 }
 
 // A million entries, one in a hundred changed on each side (edited, deleted

@@ -20,7 +20,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   ostrel::win32::Win32InstanceChannel channel(ostrel::InstanceName(identity));
   if (ostrel::DecideStart(channel, ostrel::SystemClock()) == ostrel::StartDecision::Shown) return 0;
 
-  ostrel::win32::OstrelApp app(instance, {});
-  channel.OnShow([&app] { app.window().BringToFront(); });
-  return app.Run(show_command);
+  // Never destroyed: once the window has closed, its close has written the
+  // address file and the settings, and the process ends without freeing the
+  // list entry by entry (the system takes the memory back at once). The
+  // channel's mutex and window go with the process.
+  auto* app = new ostrel::win32::OstrelApp(instance, {});
+  channel.OnShow([app] { app->window().BringToFront(); });
+  ExitProcess(static_cast<UINT>(app->Run(show_command)));
 }
