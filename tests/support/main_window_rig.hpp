@@ -53,7 +53,7 @@ class BasicMainWindowRig {
   View view;
   FakeWindowServices services;
   FaultyFileOps files;
-  FakeClock clock;  // the day of the close's dated backup
+  FakeClock clock;  // dates the close's backup; its pauses are logged
   FrmMain form;
 
  private:
@@ -72,8 +72,9 @@ class BasicMainWindowRig {
         view(MakeView(shown, &log)),
         services(&log),
         files(SystemFileOps(), &log),
+        clock(&log),
         form(FrmMainContext{list, shown, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file, &clock}) {}
+                            address_file, clock}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;
