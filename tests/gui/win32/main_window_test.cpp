@@ -988,14 +988,6 @@ namespace {
 
 // --- The find field -------------------------------------------------------------
 
-// The thread's Ctrl key as the next key messages see it.
-void HoldControl(bool down) {
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_CONTROL] = down ? 0x80 : 0;
-  SetKeyboardState(keys);
-}
-
 void PostText(HWND window, std::wstring_view text) {
   for (const wchar_t c : text) PostChar(window, c);
 }
