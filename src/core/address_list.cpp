@@ -1,7 +1,6 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -161,47 +160,19 @@ class DistinctTexts {
   std::vector<std::uint64_t> hashes_;
 };
 
-// Below this many distinct ranks, the stable order is a counting sort whose
-// counters fit the processor's cache.
-constexpr std::uint32_t kCountedRanks = 1u << 16;
-
 // The slots of `ranks` in stable ascending order of their ranks: a counting
-// sort when the ranks are few (a column of categories), else an LSD radix
-// sort of (rank, slot), at most three passes for any list size.
+// sort. Ranks are places among the distinct texts, so there are never more
+// counters than rows, and a pass over the ranks with one counter each costs
+// less than the passes of a radix sort even when every text is distinct.
 std::vector<std::uint32_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
   const std::size_t n = ranks.size();
-  std::vector<std::uint32_t> order(n);
   std::uint32_t max_rank = 0;
   for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
-  if (max_rank < kCountedRanks) {
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(max_rank) + 2, 0);
-    for (const std::uint32_t r : ranks) ++next[r + 1];
-    for (std::size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
-    for (std::size_t i = 0; i < n; ++i) order[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
-    return order;
-  }
-  std::vector<std::uint64_t> a(n);
-  for (std::size_t i = 0; i < n; ++i) a[i] = (static_cast<std::uint64_t>(ranks[i]) << 32) | i;
-  const int bits = std::max(1, static_cast<int>(std::bit_width(max_rank)));
-  const int passes = (bits + 10) / 11;
-  const int digit = (bits + passes - 1) / passes;
-  const std::size_t buckets = std::size_t{1} << digit;
-  std::vector<std::uint64_t> b(n);
-  std::vector<std::size_t> count(buckets);
-  for (int p = 0; p < passes; ++p) {
-    const int shift = 32 + p * digit;
-    std::fill(count.begin(), count.end(), 0);
-    for (const std::uint64_t v : a) ++count[(v >> shift) & (buckets - 1)];
-    std::size_t sum = 0;
-    for (auto& c : count) {
-      const std::size_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (const std::uint64_t v : a) b[count[(v >> shift) & (buckets - 1)]++] = v;
-    a.swap(b);
-  }
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(a[i]);
+  std::vector<std::uint32_t> next(static_cast<std::size_t>(max_rank) + 2, 0);
+  for (const std::uint32_t r : ranks) ++next[r + 1];
+  for (std::size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
   return order;
 }
 

@@ -99,10 +99,9 @@ TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
   }
 }
 
-// A list long enough that a column of mostly distinct texts (the names)
-// has more ranks than a counting sort takes, beside a column of few (the
-// categories): both ways of ordering the ranks, and a walk that finds the
-// rows in order for a while and then not.
+// A long list: a column of mostly distinct texts (the names) beside a
+// column of few (the categories), with rows that stand in order for a
+// while and then not.
 TEST(AddressListSortTest, LongListsEqualAStableSortInEveryColumn) {
   Random r(7);
   AddressList list;
