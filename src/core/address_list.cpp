@@ -161,8 +161,9 @@ class DistinctTexts {
 };
 
 // The slots of `ranks` in stable ascending order of their ranks: a counting
-// sort. Ranks are places among the distinct texts, so there are never more
-// counters than rows, and a pass over the ranks with one counter each costs
+// sort. Ranks are places among the distinct texts when they were made
+// (removed rows leave gaps), so there are never more counters than the
+// rows were then, and a pass over the ranks with one counter each costs
 // less than the passes of a radix sort even when every text is distinct.
 std::vector<std::uint32_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
   const std::size_t n = ranks.size();
@@ -297,6 +298,36 @@ void AddressList::Remove(std::int32_t position) {
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(slot));
   valid_slots_ = std::min(valid_slots_, slot);
   for (auto* o : observers_) o->RowRemoved(position);
+}
+
+std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& remove) {
+  std::vector<bool> gone(order_.size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    gone[i] = remove(*order_[i]);
+    if (gone[i]) ++count;
+  }
+  if (count == 0) return 0;
+  for (auto* o : observers_) o->ListAboutToBeReset();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (gone[i]) {
+      if (selected_ == order_[i].get()) selected_ = nullptr;
+      continue;
+    }
+    // The other rows' ranks still order them: only the removed rows leave.
+    for (auto& ranks : ranks_) {
+      if (ranks.size() == order_.size()) ranks[kept] = ranks[i];
+    }
+    order_[kept++] = std::move(order_[i]);
+  }
+  for (auto& ranks : ranks_) {
+    if (ranks.size() == order_.size()) ranks.resize(kept);
+  }
+  order_.resize(kept);
+  valid_slots_ = 0;
+  for (auto* o : observers_) o->ListReset();
+  return count;
 }
 
 void AddressList::Clear() {
