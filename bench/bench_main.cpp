@@ -24,6 +24,7 @@
 
 #include "app/import_command.hpp"
 #include "core/address_file.hpp"
+#include "core/address_filter.hpp"
 #include "core/address_list.hpp"
 #include "core/address_merge.hpp"
 #include "core/merged_save.hpp"
@@ -514,6 +515,96 @@ void Utf8(benchmark::State& state, Fixture& f) {
           }});
 }
 
+// --- the find -----------------------------------------------------------------
+
+// The queries: one word, and three words that must all occur (each in any
+// of the four texts).
+const std::vector<std::u16string> kOneWord = {u"news"};
+const std::vector<std::u16string> kThreeWords = {u"https", u"news", u".jp"};
+
+std::u16string Joined(const std::vector<std::u16string>& words) {
+  std::u16string q;
+  for (const auto& w : words) q += (q.empty() ? u"" : u" ") + w;
+  return q;
+}
+
+// The floor of the find: the same words looked for in the same texts,
+// unfolded, by u16string_view::find, each row's four texts in turn.
+Step PlainScanStep(Fixture& f, const std::vector<std::u16string>& words) {
+  return {Nothing, [&f, &words] {
+            std::int32_t found = 0;
+            const AddressList& list = *f.list;
+            for (std::int32_t i = 1; i <= list.Count(); ++i) {
+              const AddressTexts texts = list.Item(i).Texts();
+              bool all = true;
+              for (const std::u16string& w : words) {
+                bool any = false;
+                for (std::size_t k = 0; k < texts.size() && !any; ++k)
+                  any = texts[k].find(w) != std::u16string_view::npos;
+                if (!any) {
+                  all = false;
+                  break;
+                }
+              }
+              found += all ? 1 : 0;
+            }
+            benchmark::DoNotOptimize(found);
+          }};
+}
+
+// A query typed into the find field, the folded index already made (as by
+// the first letters typed); `build` makes the index in the timed part too.
+void Find(benchmark::State& state, Fixture& f, const std::vector<std::u16string>* words, bool build) {
+  AddressFilter filter(*f.list);
+  const std::u16string query = Joined(*words);
+  filter.SetQuery(u"\u3000");  // nothing: every row
+  Paired(state, PlainScanStep(f, *words),
+         {[&] {
+            filter.SetQuery(u"");
+            if (build) {
+              filter.DropIndex();
+            } else if (filter.IndexBytes() == 0) {
+              filter.SetQuery(u"x");
+              filter.SetQuery(u"");
+            }
+          },
+          [&] { filter.SetQuery(query); }});
+  state.counters["shown"] = filter.Count();
+}
+
+// A query that narrows the one before ("new", then "news"): only the rows
+// shown are searched.
+void FindNarrowed(benchmark::State& state, Fixture& f) {
+  AddressFilter filter(*f.list);
+  Paired(state, PlainScanStep(f, kOneWord),
+         {[&] {
+            filter.SetQuery(u"");
+            filter.SetQuery(u"new");
+          },
+          [&] { filter.SetQuery(u"news"); }});
+}
+
+// The folded index's memory beside the list's texts in UTF-16: op_ms and
+// floor_ms hold MiB here, not milliseconds.
+void FindMemory(benchmark::State& state, Fixture& f) {
+  AddressFilter filter(*f.list);
+  std::size_t units = 0;
+  for (std::int32_t i = 1; i <= f.list->Count(); ++i) {
+    for (int k = 0; k < kColumnCount; ++k) units += f.list->Item(i).Field(static_cast<Column>(k)).size();
+  }
+  for (auto _ : state) {
+    filter.DropIndex();
+    filter.SetQuery(u"");
+    filter.SetQuery(u"news");
+    state.SetIterationTime(1e-3);
+  }
+  const double index = static_cast<double>(filter.IndexBytes()) / (1024.0 * 1024.0);
+  const double texts = static_cast<double>(units) * 2.0 / (1024.0 * 1024.0);
+  state.counters["op_ms"] = index;
+  state.counters["floor_ms"] = texts;
+  state.counters["x_floor"] = index / texts;
+}
+
 // --- registration and the report -------------------------------------------
 
 struct Op {
@@ -571,6 +662,14 @@ void RegisterSize(std::int32_t n, EntryShape shape) {
   Register("opera", "plain UTF-8 enc. + fsync", 1.5, n, shape, Opera);
   Register("import", "read(2) + plain UTF-8 dec.", 3.0, n, shape, Import);
   Register("EncodeUTF8", "plain UTF-8 encoder", 1.0, n, shape, Utf8);
+  Register("find.1word", "u16string_view::find scan", 1.5, n, shape,
+           [](benchmark::State& s, Fixture& f) { Find(s, f, &kOneWord, false); });
+  Register("find.3words", "u16string_view::find scan", 1.5, n, shape,
+           [](benchmark::State& s, Fixture& f) { Find(s, f, &kThreeWords, false); });
+  Register("find.narrowed", "u16string_view::find scan", 1.5, n, shape, FindNarrowed);
+  Register("find.with_index", "u16string_view::find scan", 0.0, n, shape,
+           [](benchmark::State& s, Fixture& f) { Find(s, f, &kOneWord, true); });
+  Register("find.index_memory", "UTF-16 texts (MiB)", 1.0, n, shape, FindMemory);
 }
 
 // The console report as usual, then a summary: the ratios to the floors,

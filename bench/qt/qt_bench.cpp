@@ -66,14 +66,15 @@ class MemorySettings final : public SettingsStore {
 struct Program {
   explicit Program(const std::filesystem::path& file)
       : services(QStringLiteral("Tamsarin")),
-        window(list),
-        form({list, window, services, settings, SystemFileOps(), SystemCodec(), file, SystemClock()}) {
+        window(shown),
+        form({list, shown, window, services, settings, SystemFileOps(), SystemCodec(), file, SystemClock()}) {
     services.SetOwner(&window);
     window.Bind(&form);
   }
   ~Program() { window.Bind(nullptr); }
 
   AddressList list;
+  AddressFilter shown{list};
   MemorySettings settings;
   QtWindowServices services;
   QtMainWindow window;

@@ -1,6 +1,8 @@
 #include "app/frm_main.hpp"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -63,6 +65,43 @@ void AtEdge(WindowServices& services, Handler&& handler) {
 
 }  // namespace
 
+// Follows the list for the find: the row selected when the find opened,
+// forgotten when it leaves the list, and the count, told after every change
+// (the filter, heard first, has taken the change by then).
+class FindWatch final : public AddressListObserver {
+ public:
+  FindWatch(AddressList& list, std::function<void()> changed) : list_(list), changed_(std::move(changed)) {
+    list_.AddObserver(this);
+  }
+  ~FindWatch() override { list_.RemoveObserver(this); }
+  FindWatch(const FindWatch&) = delete;
+  FindWatch& operator=(const FindWatch&) = delete;
+
+  AddressRow* kept = nullptr;
+
+  void RowAboutToBeInserted(std::int32_t) override {}
+  void RowInserted(std::int32_t) override { changed_(); }
+  void RowAboutToBeRemoved(std::int32_t position) override {
+    if (kept == &list_.Item(position)) kept = nullptr;
+  }
+  void RowRemoved(std::int32_t) override { changed_(); }
+  void RowChanged(std::int32_t) override { changed_(); }
+  void RowsAboutToBeReordered() override {}
+  void RowsReordered() override { changed_(); }
+  void ListAboutToBeReset() override {}
+  void ListReset() override {
+    bool there = false;
+    for (std::int32_t p = 1; p <= list_.Count() && kept != nullptr && !there; ++p)
+      there = &list_.Item(p) == kept;
+    if (!there) kept = nullptr;
+    changed_();
+  }
+
+ private:
+  AddressList& list_;
+  std::function<void()> changed_;
+};
+
 struct FrmMain::State {
   ExportDriver exports;  // cmdConv, with the path chosen last
   // The address file existed but could not be read at start: the list does
@@ -75,9 +114,15 @@ struct FrmMain::State {
   bool unloaded = false;   // Form_Unload has let the window go
   UndoHistory history;     // the commands' changes since the start
   bool undo_shown = false;  // mnuUndo may be chosen (it starts greyed)
+  bool find_open = false;  // txtFind is shown
+  std::unique_ptr<FindWatch> find_watch;
 };
 
-FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {}
+FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {
+  state_->find_watch = std::make_unique<FindWatch>(ctx_.list, [this] {
+    if (state_->find_open) ShowFindCount();
+  });
+}
 
 FrmMain::~FrmMain() = default;
 
@@ -154,7 +199,18 @@ void FrmMain::KeepOnScreen() {
 }
 
 void FrmMain::Form_Resize() {
-  AtEdge(ctx_.services, [&] { ctx_.view.MoveList(0, 0, ctx_.view.ClientWidth(), ctx_.view.ClientHeight()); });
+  AtEdge(ctx_.services, [&] {
+    const float width = ctx_.view.ClientWidth();
+    const float height = ctx_.view.ClientHeight();
+    if (!state_->find_open) {
+      ctx_.view.MoveList(0, 0, width, height);
+      return;
+    }
+    // The field along the bottom; the list keeps the rest.
+    const float field = std::min(static_cast<float>(kFindFieldHeightTwips), height);
+    ctx_.view.MoveList(0, 0, width, height - field);
+    ctx_.view.MoveFindField(0, height - field, width, field);
+  });
 }
 
 bool FrmMain::Form_Unload() {
@@ -242,6 +298,9 @@ void FrmMain::Commit(ListChange change) {
 
 void FrmMain::ShowBroughtBack(AddressRow* row) {
   if (row == nullptr) return;
+  // A row the find hides is shown, so that the selection is never out of sight.
+  ctx_.shown.Reveal(*row);
+  if (state_->find_open) ShowFindCount();
   ctx_.list.Select(row);
   ctx_.view.ShowSelectedRow();
 }
@@ -360,6 +419,75 @@ void FrmMain::mnuVersion_Click() {
 
 void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
 
+void FrmMain::mnuFind_Click() {
+  AtEdge(ctx_.services, [&] {
+    if (!state_->find_open) {
+      ctx_.shown.BuildIndex();  // first: running out of memory here leaves the find closed
+      state_->find_open = true;
+      state_->find_watch->kept = ctx_.list.SelectedItem();
+      Form_Resize();
+      ShowFindCount();
+    }
+    ctx_.view.ShowFindField(true);
+  });
+}
+
+bool FrmMain::FindOpen() const { return state_->find_open; }
+
+void FrmMain::txtFind_Change(std::u16string_view text) {
+  if (!state_->find_open) return;
+  AtEdge(ctx_.services, [&] {
+    ctx_.shown.SetQuery(text);
+    const AddressRow* selected = ctx_.list.SelectedItem();
+    if (selected != nullptr && ctx_.shown.PositionOf(*selected) == 0) ctx_.list.Select(nullptr);
+    ShowFindCount();
+  });
+}
+
+void FrmMain::txtFind_KeyDown(FindKey key) {
+  if (!state_->find_open) return;
+  switch (key) {
+    case FindKey::Enter:
+      if (ctx_.shown.Count() == 0) return;
+      AtEdge(ctx_.services, [&] {
+        SelectFirstShown();
+        ctx_.view.ShowSelectedRow();
+      });
+      return lsvAddress_DblClick();
+    case FindKey::Down:
+      return AtEdge(ctx_.services, [&] {
+        SelectFirstShown();
+        ctx_.view.ShowSelectedRow();
+        ctx_.view.FocusList();
+      });
+    case FindKey::Escape:
+      return CloseFind();
+  }
+}
+
+void FrmMain::SelectFirstShown() { ctx_.list.Select(ctx_.shown.Count() > 0 ? &ctx_.shown.Item(1) : nullptr); }
+
+void FrmMain::CloseFind() {
+  if (!state_->find_open) return;
+  AtEdge(ctx_.services, [&] {
+    AddressRow* keep = ctx_.list.SelectedItem();
+    if (keep == nullptr) keep = state_->find_watch->kept;
+    state_->find_open = false;
+    state_->find_watch->kept = nullptr;
+    ctx_.shown.SetQuery(u"");
+    ctx_.shown.DropIndex();
+    ctx_.list.Select(keep);
+    ctx_.view.ShowFindField(false);
+    Form_Resize();
+    ctx_.view.ShowSelectedRow();
+    ctx_.view.FocusList();
+  });
+}
+
+void FrmMain::ShowFindCount() {
+  ctx_.view.SetFindCount(FindCountText(ctx_.shown.Count(), ctx_.list.Count()));
+}
+
 void FrmMain::MenuClick(MenuItem item) {
   switch (item) {
     case MenuItem::None:
@@ -386,6 +514,8 @@ void FrmMain::MenuClick(MenuItem item) {
       return mnuUndo_Click();
     case MenuItem::mnuBackupImport:
       return mnuBackupImport_Click();
+    case MenuItem::mnuFind:
+      return mnuFind_Click();
   }
 }
 
@@ -435,8 +565,9 @@ void FrmMain::LaunchSelected() {
 void FrmMain::lsvAddress_KeyDown(ListKey key) {
   switch (CommandForKey(key)) {
     case ListKeyCommand::PopupMenu: {
+      // At the row where the list shows it.
       const AddressRow* row = ctx_.list.SelectedItem();
-      return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : row->Index()));
+      return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : ctx_.shown.PositionOf(*row)));
     }
     case ListKeyCommand::Open:
       return lsvAddress_DblClick();
@@ -450,6 +581,10 @@ void FrmMain::lsvAddress_KeyDown(ListKey key) {
       return mnuUndo_Click();
     case ListKeyCommand::Redo:
       return Redo();
+    case ListKeyCommand::Find:
+      return mnuFind_Click();
+    case ListKeyCommand::CloseFind:
+      return CloseFind();
   }
 }
 

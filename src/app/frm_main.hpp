@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/data/main_window_data.hpp"
 #include "app/drop_command.hpp"
@@ -13,6 +14,7 @@
 #include "app/ports/window_services.hpp"
 #include "app/undo_history.hpp"
 #include "core/address_file.hpp"
+#include "core/address_filter.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
@@ -23,7 +25,10 @@ namespace ostrel {
 // What frmMain's handlers work with. The composition root (each frontend's
 // main) owns all of it; FrmMain only refers to it.
 struct FrmMainContext {
-  AddressList& list;  // lsvAddress's rows
+  AddressList& list;  // every entry: what the file and the exports hold
+  // What lsvAddress shows of the list: every row, or a find's. Made before
+  // FrmMain over the same list (it must hear of the list's changes first).
+  AddressFilter& shown;
   MainWindowView& view;
   WindowServices& services;
   SettingsStore& settings;
@@ -72,6 +77,8 @@ class FrmMain {
   // Imports a file chosen in the open dialog, which opens in the backups
   // folder, as a dropped bookmark file is imported.
   void mnuBackupImport_Click();
+  // Opens the find field txtFind (or, open, gives it the focus again).
+  void mnuFind_Click();
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
@@ -88,6 +95,16 @@ class FrmMain {
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
   void lsvAddress_KeyDown(ListKey key);
+  // The find field's text changed by typing: the list shows the rows that
+  // match it, and the count says how many. A selected row that is hidden
+  // is no longer selected, so that no command reaches a row out of sight.
+  void txtFind_Change(std::u16string_view text);
+  // Enter opens the first shown row's URL as a double click does, Down
+  // selects it in the list and gives the list the focus, Escape hides the
+  // field (CloseFind).
+  void txtFind_KeyDown(FindKey key);
+  bool FindOpen() const;
+
   // Something dragged over the list: whether a drop would be taken
   // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
   bool lsvAddress_OLEDragOver(const DropPayload& drop) const;
@@ -109,6 +126,12 @@ class FrmMain {
   IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
   void LaunchSelected();
+  // Hides the field and shows every row, the selection on the row selected
+  // now, or without one on the row selected when the find opened if it is
+  // still there.
+  void CloseFind();
+  void ShowFindCount();
+  void SelectFirstShown();
 
   struct State;
   FrmMainContext ctx_;

@@ -7,7 +7,7 @@
 namespace ostrel {
 
 // The keys the list answers, as the frontends translate them.
-enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2, CtrlZ, CtrlY, CtrlShiftZ };
+enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2, CtrlZ, CtrlY, CtrlShiftZ, CtrlF, Escape };
 
 // What a key runs: the same handlers as the pointer and the popup menu.
 enum class ListKeyCommand {
@@ -18,6 +18,8 @@ enum class ListKeyCommand {
   Edit,       // mnuEdit
   Undo,       // mnuUndo: the last change undone
   Redo,       // the last undone change made again
+  Find,       // mnuFind: opens the find field
+  CloseFind,  // hides the find field and shows every row (nothing without one)
 };
 
 struct ListKeyBinding {
@@ -31,6 +33,14 @@ inline constexpr ListKeyBinding kListKeyBindings[] = {
     {ListKey::Insert, ListKeyCommand::Add},        {ListKey::F2, ListKeyCommand::Edit},
     {ListKey::CtrlZ, ListKeyCommand::Undo},        {ListKey::CtrlY, ListKeyCommand::Redo},
     {ListKey::CtrlShiftZ, ListKeyCommand::Redo},
+    {ListKey::CtrlF, ListKeyCommand::Find},        {ListKey::Escape, ListKeyCommand::CloseFind},
+};
+
+// The keys of the find field that are not typing.
+enum class FindKey {
+  Enter,   // opens the first shown row, as a double click on it does
+  Down,    // the list takes the focus, the first shown row selected
+  Escape,  // hides the field and shows every row
 };
 
 constexpr ListKeyCommand CommandForKey(ListKey key) {

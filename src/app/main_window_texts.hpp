@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -59,6 +60,21 @@ inline constexpr std::u16string_view kOutOfMemory = u"メモリが足りませ�
 inline constexpr std::u16string_view kUnexpectedError = u"予期しないエラーが起きました。";
 inline constexpr std::u16string_view kOutOfMemoryInHandler =
     u"メモリが足りないため、操作を完了できませんでした。";
+
+// The find field's count: rows shown, "/", rows in the list, with commas
+// between groups of three digits ("12/2,200").
+inline std::u16string FindCountText(std::int32_t shown, std::int32_t total) {
+  const auto grouped = [](std::int32_t n) {
+    const std::string digits = std::to_string(n < 0 ? 0 : n);
+    std::u16string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += u',';
+      out += static_cast<char16_t>(digits[i]);
+    }
+    return out;
+  };
+  return grouped(shown) + u"/" + grouped(total);
+}
 
 // Lines joined by CR LF, empty pieces left out.
 inline std::u16string JoinLines(std::initializer_list<std::u16string_view> lines) {

@@ -13,9 +13,8 @@ bool StartsWithFolded(std::u16string_view text, std::u16string_view folded_prefi
   return true;
 }
 
-}  // namespace
-
-std::int32_t FindRowByName(const AddressList& list, std::u16string_view prefix, std::int32_t start) {
+template <class Rows>
+std::int32_t FindIn(const Rows& list, std::u16string_view prefix, std::int32_t start) {
   const std::int32_t count = list.Count();
   if (prefix.empty() || count == 0) return 0;
   if (start < 1 || start > count) start = 1;
@@ -26,6 +25,16 @@ std::int32_t FindRowByName(const AddressList& list, std::u16string_view prefix, 
     if (StartsWithFolded(list.Item(position).Text(), folded)) return position;
   }
   return 0;
+}
+
+}  // namespace
+
+std::int32_t FindRowByName(const AddressList& list, std::u16string_view prefix, std::int32_t start) {
+  return FindIn(list, prefix, start);
+}
+
+std::int32_t FindRowByName(const AddressFilter& shown, std::u16string_view prefix, std::int32_t start) {
+  return FindIn(shown, prefix, start);
 }
 
 }  // namespace ostrel

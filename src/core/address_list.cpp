@@ -270,6 +270,7 @@ AddressRow& AddressList::Add(const AddressEntry& entry) { return AddTexts(TextsO
 AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
   std::unique_ptr<AddressRow> row(new AddressRow(this, texts));
   AddressRow& ref = *row;
+  ref.serial_ = next_serial_++;
   DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
     ref.slot_ = static_cast<std::int32_t>(order_.size());

@@ -32,6 +32,9 @@ class AddressRow {
   void SetSubItems(int k, std::u16string_view text);
   // The row's current 1-based position.
   std::int32_t Index() const;
+  // The row's number in the order rows were added to its list: a later row
+  // has a greater one (AddressList::NextSerial).
+  std::uint32_t Serial() const { return serial_; }
 
   // A copy of the four texts.
   AddressEntry Entry() const;
@@ -55,6 +58,7 @@ class AddressRow {
   std::unique_ptr<char16_t[]> texts_;  // the four texts, one after the other
   std::array<std::uint32_t, kColumnCount> ends_{};  // where each text ends in texts_
   mutable std::int32_t slot_ = 0;  // 0-based place in the order; see AddressList::slots_valid_
+  std::uint32_t serial_ = 0;
 };
 
 // Told of every change, so that a view can show the list without holding a
@@ -130,6 +134,10 @@ class AddressList {
   void AddObserver(AddressListObserver* observer);
   void RemoveObserver(AddressListObserver* observer);
 
+  // The Serial that the next added row gets: rows added after this was read
+  // have one at least as great.
+  std::uint32_t NextSerial() const { return next_serial_; }
+
  private:
   friend class AddressRow;
   friend class AddressFileReader;  // undoes a fill whose file failed half way
@@ -153,6 +161,7 @@ class AddressList {
   AddressRow* selected_ = nullptr;
   std::int16_t sort_key_ = 0;
   int bulk_depth_ = 0;
+  std::uint32_t next_serial_ = 0;
   // Slots of rows before this index are up to date; later ones are renumbered
   // on the next Index, so that an insertion costs no renumbering.
   mutable std::size_t valid_slots_ = 0;

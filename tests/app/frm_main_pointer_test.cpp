@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "services.ShowSave(Netscape Bookmark(*.htm)|*.htm,)"},
         MenuCase{MenuItem::mnuVersion, kNoScript,
                  "services.MessageBox(Ostrel Ver.1.1.0\r\nCopyright (C) 2003 Ostrel 作者,Info+Ok,-)"},
-        MenuCase{MenuItem::mnuExit, kNoScript, "view.Unload"}),
+        MenuCase{MenuItem::mnuExit, kNoScript, "view.Unload"},
+        MenuCase{MenuItem::mnuFind, kNoScript, "view.ClientWidth", "view.ShowFindField(1)"}),
     [](const auto& info) { return testing::MenuItemName(info.param.item); });
 
 TEST_F(PointerTest, VersionBoxShowsTheBuildsVersionAndTheCredit) {

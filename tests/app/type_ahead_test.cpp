@@ -37,5 +37,18 @@ TEST(TypeAheadOrderTest, FollowsTheOrderShownWhateverTheSortColumn) {
   EXPECT_EQ(FindRowByName(list, u"abc", 1), 3);
 }
 
+TEST(TypeAheadTest, WhileFilteredFindsAmongTheShownRowsInTheirPositions) {
+  AddressList list;
+  testing::Fill(list, {{u"apple", u"http://fruit/", u"", u""},
+                       {u"avocado", u"http://other/", u"", u""},
+                       {u"banana", u"http://fruit/", u"", u""},
+                       {u"apricot", u"http://fruit/", u"", u""}});
+  AddressFilter shown(list);
+  shown.SetQuery(u"fruit");  // apple, apricot, banana: 1, 2, 3 among the shown
+  EXPECT_EQ(FindRowByName(shown, u"b", 1), 3);
+  EXPECT_EQ(FindRowByName(shown, u"a", 2), 2);   // apricot, not the hidden avocado
+  EXPECT_EQ(FindRowByName(shown, u"av", 1), 0);  // hidden: not found
+}
+
 }  // namespace
 }  // namespace ostrel

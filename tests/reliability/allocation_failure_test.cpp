@@ -51,8 +51,9 @@ class StarvedCodec final : public TextCodec {
 // The main window's handlers over the starved codec.
 struct StarvedProgram {
   explicit StarvedProgram(const std::filesystem::path& file)
-      : form(FrmMainContext{list, view, services, settings, files, codec, file, clock}) {}
+      : form(FrmMainContext{list, shown, view, services, settings, files, codec, file, clock}) {}
   AddressList list;
+  AddressFilter shown{list};
   FakeMainWindowView view;
   FakeWindowServices services;
   MemorySettingsStore settings;

@@ -98,6 +98,23 @@ void FakeMainWindowView::SetAlwaysOnTop(bool on_top) {
   Record(log_, std::string("view.SetAlwaysOnTop(") + (on_top ? "1" : "0") + ")");
   topmost = on_top;
 }
+void FakeMainWindowView::ShowFindField(bool shown) {
+  Record(log_, std::string("view.ShowFindField(") + (shown ? "1" : "0") + ")");
+  find_shown = shown;
+  list_focused = !shown;
+}
+void FakeMainWindowView::MoveFindField(float l, float t, float w, float h) {
+  Record(log_, "view.MoveFindField(" + Number(l) + "," + Number(t) + "," + Number(w) + "," + Number(h) + ")");
+  find_rect = Rect{l, t, w, h};
+}
+void FakeMainWindowView::SetFindCount(std::u16string_view text) {
+  Record(log_, "view.SetFindCount(" + ToUtf8(text) + ")");
+  find_count = text;
+}
+void FakeMainWindowView::FocusList() {
+  Record(log_, "view.FocusList");
+  list_focused = true;
+}
 MenuItem FakeMainWindowView::PopupMenuAt(std::int32_t row) {
   Record(log_, "view.PopupMenuAt(" + std::to_string(row) + ")");
   keyboard_popup_rows.push_back(row);

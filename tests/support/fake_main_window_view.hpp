@@ -35,6 +35,10 @@ class FakeMainWindowView final : public MainWindowView {
   void SetMenuEnabled(MenuItem item, bool enabled) override;
   void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
+  void ShowFindField(bool shown) override;
+  void MoveFindField(float left, float top, float width, float height) override;
+  void SetFindCount(std::u16string_view text) override;
+  void FocusList() override;
   // Whether the item may be chosen now: as the menu data starts it, until
   // SetMenuEnabled says otherwise.
   bool MenuEnabled(MenuItem item) const;
@@ -57,6 +61,10 @@ class FakeMainWindowView final : public MainWindowView {
     float left, top, width, height;
   };
   std::optional<Rect> list_rect;
+  std::optional<Rect> find_rect;
+  bool find_shown = false;
+  bool list_focused = false;  // the last FocusList came after the last ShowFindField(true)
+  std::u16string find_count;
   // The items the user picks from successive popup menus; None when empty.
   std::deque<MenuItem> popup_answers;
   int popups_shown = 0;

@@ -47,6 +47,7 @@ class BasicMainWindowRig {
 
   CallLog log;
   AddressList list;
+  AddressFilter shown{list};                      // before form: it hears of the list's changes first
   std::shared_ptr<MemorySettingsStore> store;     // what a test puts in and reads back
   std::unique_ptr<MemorySettingsStore> settings;  // the program's, logging its calls
   View view;
@@ -56,9 +57,9 @@ class BasicMainWindowRig {
   FrmMain form;
 
  private:
-  static View MakeView(AddressList& list, CallLog* log) {
-    if constexpr (std::is_constructible_v<View, AddressList&>) {
-      return View(list);
+  static View MakeView(AddressFilter& shown, CallLog* log) {
+    if constexpr (std::is_constructible_v<View, AddressFilter&>) {
+      return View(shown);
     } else {
       return View(log);
     }
@@ -68,11 +69,11 @@ class BasicMainWindowRig {
                      std::shared_ptr<MemorySettingsStore> given_store)
       : store(given_store ? std::move(given_store) : std::make_shared<MemorySettingsStore>()),
         settings(store->Reopen(&log)),
-        view(MakeView(list, &log)),
+        view(MakeView(shown, &log)),
         services(&log),
         files(SystemFileOps(), &log),
         clock(&log),
-        form(FrmMainContext{list, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
+        form(FrmMainContext{list, shown, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
                             address_file, clock}) {}
 };
 

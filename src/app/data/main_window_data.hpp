@@ -20,6 +20,7 @@ enum class MenuItem : int {
   mnuExit,
   mnuUndo,
   mnuBackupImport,
+  mnuFind,
 };
 
 struct MenuEntry {
@@ -31,14 +32,16 @@ struct MenuEntry {
   bool IsSeparator() const { return id == MenuItem::None; }
 };
 
-// The items of mnuPopup, in menu order. No shortcut keys. At run time the
+// The items of mnuPopup, in menu order. The menu shows no shortcut keys
+// (mnuFind is also Ctrl+F in the list, list_keys.hpp). At run time the
 // check mark of mnuAlwaysTopWindow changes, and it is the always-on-top
 // state; mnuUndo is greyed while there is nothing to undo.
-inline constexpr std::array<MenuEntry, 14> kPopupMenu{{
+inline constexpr std::array<MenuEntry, 15> kPopupMenu{{
     {MenuItem::mnuAdd, "mnuAdd", u"追加(&A)"},
     {MenuItem::mnuEdit, "mnuEdit", u"変更(&E)"},
     {MenuItem::mnuDelete, "mnuDelete", u"削除(&D)"},
     {MenuItem::mnuUndo, "mnuUndo", u"元に戻す(&U)", true},
+    {MenuItem::mnuFind, "mnuFind", u"検索(&F)"},
     {MenuItem::None, "mnuLines1", u"-"},
     {MenuItem::mnuOption, "mnuOption", u"オプション(&O)"},
     {MenuItem::mnuAlwaysTopWindow, "mnuAlwaysTopWindow", u"常時最前面表示(&T)"},
@@ -62,6 +65,12 @@ inline constexpr std::array<ColumnSpec, 4> kListColumns{{
     {u"カテゴリ", 1000},
     {u"コメント", 1600},
 }};
+
+// txtFind, the one-line find field at the bottom of the panel while the find
+// is open (the list keeps the rest): its height in twips and the name a
+// screen reader says for it.
+inline constexpr int kFindFieldHeightTwips = 360;
+inline constexpr std::u16string_view kFindFieldName = u"検索";
 
 // Mouse buttons as MouseDown reports them.
 inline constexpr int kLeftButton = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "app/data/main_window_data.hpp"
@@ -55,9 +56,22 @@ class MainWindowView {
   // Only the stacking changes, never place or size.
   virtual void SetAlwaysOnTop(bool on_top) = 0;
 
+  // txtFind, the find field. Shown, it takes the focus with its text
+  // selected (an empty field when it was hidden); hidden, it is emptied and
+  // the list takes the focus. The toolkit reports typing in it as
+  // FrmMain::txtFind_Change and its keys as txtFind_KeyDown, never the
+  // emptying on hide.
+  virtual void ShowFindField(bool shown) = 0;
+  // The field's rectangle in the client area, in twips.
+  virtual void MoveFindField(float left, float top, float width, float height) = 0;
+  // The count shown at the field's end ("12/2,200").
+  virtual void SetFindCount(std::u16string_view text) = 0;
+  // The list view takes the focus (from the find field).
+  virtual void FocusList() = 0;
+
   // Opens mnuPopup at the pointer; returns the chosen item, or None.
   virtual MenuItem PopupMenu() = 0;
-  // Opens mnuPopup from the keyboard: beside the row at the 1-based
+  // Opens mnuPopup from the keyboard: beside the shown row at the 1-based
   // position `row`, or at the list's top-left corner when `row` is 0.
   // Returns the chosen item, or None. Shown as the pointer's popup is,
   // access keys included.

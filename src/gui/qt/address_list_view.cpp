@@ -31,8 +31,8 @@ int ButtonNumber(Qt::MouseButton button) {
 
 }  // namespace
 
-AddressListView::AddressListView(AddressList& list, QWidget* parent)
-    : QTreeView(parent), list_(list), model_(list, this) {
+AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
+    : QTreeView(parent), shown_(shown), list_(shown.list()), model_(shown, this) {
   setObjectName(QStringLiteral("lsvAddress"));
   setModel(&model_);
   // A report view: flat rows, one row selected at a time, nothing edited in
@@ -130,8 +130,8 @@ void AddressListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QPoint AddressListView::KeyboardPopupPosition(std::int32_t row) {
-  if (row < 1 || row > list_.Count()) return mapToGlobal(QPoint(0, 0));
-  const QModelIndex index = model_.IndexOf(list_.Item(row));
+  if (row < 1 || row > shown_.Count()) return mapToGlobal(QPoint(0, 0));
+  const QModelIndex index = model_.IndexOf(shown_.Item(row));
   scrollTo(index);
   const QRect shown = visualRect(index);
   return viewport()->mapToGlobal(QPoint(0, shown.bottom() + 1));

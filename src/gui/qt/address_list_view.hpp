@@ -26,7 +26,7 @@ class AddressListView final : public QTreeView {
   Q_OBJECT
 
  public:
-  explicit AddressListView(AddressList& list, QWidget* parent = nullptr);
+  explicit AddressListView(AddressFilter& shown, QWidget* parent = nullptr);
 
   AddressTableModel& address_model() { return model_; }
 
@@ -36,7 +36,7 @@ class AddressListView final : public QTreeView {
   bool SelectedRowShown() const;
 
   // Where the popup menu opened from the keyboard appears, in global
-  // coordinates: below the row at the 1-based position `row` (scrolled
+  // coordinates: below the shown row at the 1-based position `row` (scrolled
   // into sight first), or at the list's top-left corner for 0.
   QPoint KeyboardPopupPosition(std::int32_t row);
 
@@ -63,6 +63,7 @@ class AddressListView final : public QTreeView {
   void TakeViewSelection();
   void Press(QMouseEvent* event);
 
+  AddressFilter& shown_;
   AddressList& list_;
   AddressTableModel model_;
   bool syncing_ = false;

@@ -7,24 +7,25 @@
 
 namespace ostrel {
 
-AddressTableModel::AddressTableModel(AddressList& list, QObject* parent)
-    : QAbstractTableModel(parent), list_(list) {
-  list_.AddObserver(this);
+AddressTableModel::AddressTableModel(AddressFilter& shown, QObject* parent)
+    : QAbstractTableModel(parent), shown_(shown) {
+  shown_.AddObserver(this);
 }
 
-AddressTableModel::~AddressTableModel() { list_.RemoveObserver(this); }
+AddressTableModel::~AddressTableModel() { shown_.RemoveObserver(this); }
 
 AddressRow* AddressTableModel::RowAt(const QModelIndex& index) const {
-  if (!index.isValid() || index.model() != this || index.row() >= list_.Count()) return nullptr;
-  return &list_.Item(index.row() + 1);
+  if (!index.isValid() || index.model() != this || index.row() >= shown_.Count()) return nullptr;
+  return &shown_.Item(index.row() + 1);
 }
 
 QModelIndex AddressTableModel::IndexOf(const AddressRow& row, int column) const {
-  return index(row.Index() - 1, column);
+  const std::int32_t position = shown_.PositionOf(row);
+  return position == 0 ? QModelIndex() : index(position - 1, column);
 }
 
 int AddressTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : list_.Count();
+  return parent.isValid() ? 0 : shown_.Count();
 }
 
 int AddressTableModel::columnCount(const QModelIndex& parent) const {
@@ -57,7 +58,7 @@ QModelIndexList AddressTableModel::match(const QModelIndex& start, int role, con
                           flags == Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap) && start.isValid() &&
                           start.model() == this && !start.parent().isValid();
   if (!type_ahead) return QAbstractTableModel::match(start, role, value, hits, flags);
-  const std::int32_t row = FindRowByName(list_, ToU16(value.toString()), start.row() + 1);
+  const std::int32_t row = FindRowByName(shown_, ToU16(value.toString()), start.row() + 1);
   if (row == 0) return {};
   return {index(row - 1, start.column())};
 }

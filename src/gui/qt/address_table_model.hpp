@@ -6,27 +6,30 @@
 #include <utility>
 #include <vector>
 
+#include "core/address_filter.hpp"
 #include "core/address_list.hpp"
 
 namespace ostrel {
 
-// lsvAddress's rows as a Qt model: a window onto the AddressList, not a copy.
-// Row r of the model is the list's row at position r + 1; column c is the
-// list's column c. Every cell is read from the list when the view asks for
-// it, and nothing is kept per row, so a million rows cost no more than ten.
-// The list's change reports become the model's signals; a re-sort keeps
-// every persistent index (selection, current row) on the same entry.
+// lsvAddress's rows as a Qt model: a window onto the rows shown of the
+// AddressList (every row, or a find's), not a copy. Row r of the model is
+// the shown row at position r + 1; column c is the list's column c. Every cell is read from the list when the
+// view asks for it, and nothing is kept per row, so a million rows cost no more than ten. The list's change
+// reports become the model's signals; a re-sort keeps every persistent index (selection, current row) on the
+// same entry.
 class AddressTableModel final : public QAbstractTableModel, private AddressListObserver {
   Q_OBJECT
 
  public:
-  explicit AddressTableModel(AddressList& list, QObject* parent = nullptr);
+  explicit AddressTableModel(AddressFilter& shown, QObject* parent = nullptr);
   ~AddressTableModel() override;
 
-  AddressList& list() const { return list_; }
+  AddressList& list() const { return shown_.list(); }
+  AddressFilter& shown() const { return shown_; }
   // The list's row shown at `index`, or nullptr.
   AddressRow* RowAt(const QModelIndex& index) const;
-  // The model row of a list row (its position - 1).
+  // The model row of a list row (its shown position - 1); invalid for a
+  // row that is hidden.
   QModelIndex IndexOf(const AddressRow& row, int column = 0) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,7 +55,7 @@ class AddressTableModel final : public QAbstractTableModel, private AddressListO
   void ListAboutToBeReset() override;
   void ListReset() override;
 
-  AddressList& list_;
+  AddressFilter& shown_;
   // Between RowsAboutToBeReordered and RowsReordered: the persistent indexes
   // and the entries they stood on.
   QModelIndexList moving_;

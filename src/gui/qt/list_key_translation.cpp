@@ -11,6 +11,7 @@ std::optional<ListKey> ListKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers == Qt::ControlModifier) {
     if (key == Qt::Key_Z) return ListKey::CtrlZ;
     if (key == Qt::Key_Y) return ListKey::CtrlY;
+    if (key == Qt::Key_F) return ListKey::CtrlF;
     return std::nullopt;
   }
   if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
@@ -30,6 +31,8 @@ std::optional<ListKey> ListKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
       return ListKey::Insert;
     case Qt::Key_F2:
       return ListKey::F2;
+    case Qt::Key_Escape:
+      return ListKey::Escape;
     default:
       return std::nullopt;
   }

@@ -8,9 +8,9 @@
 namespace ostrel {
 
 // The list key that a Qt key press is, or nothing for every other key:
-// Menu, Shift+F10, Enter (either Return key), Delete, Insert and F2, each
-// with no other modifier (the keypad's flag does not count); Ctrl+Z, Ctrl+Y
-// and Ctrl+Shift+Z.
+// Menu, Shift+F10, Enter (either Return key), Delete, Insert, F2 and
+// Escape, each with no other modifier (the keypad's flag does not count);
+// Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z and Ctrl+F.
 std::optional<ListKey> ListKeyFromQt(int key, Qt::KeyboardModifiers modifiers);
 
 }  // namespace ostrel

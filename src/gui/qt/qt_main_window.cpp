@@ -41,9 +41,10 @@ Qt::CursorShape CursorFor(Qt::Edges edges) {
 
 }  // namespace
 
-QtMainWindow::QtMainWindow(AddressList& list, QWidget* parent)
+QtMainWindow::QtMainWindow(AddressFilter& shown, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
-      list_(new AddressListView(list, this)),
+      list_(new AddressListView(shown, this)),
+      find_(new FindField(this)),
       popup_(new QMenu(this)),
       drag_(new PointerDrag(*this)) {
   setObjectName(QStringLiteral("frmMain"));
@@ -68,6 +69,17 @@ QtMainWindow::QtMainWindow(AddressList& list, QWidget* parent)
     action->setShortcutContext(Qt::WidgetShortcut);
     action->setEnabled(!entry.greyed_at_start);
   }
+
+  find_->hide();
+  connect(find_, &FindField::Edited, this, [this](const QString& text) {
+    if (handlers_ != nullptr) handlers_->txtFind_Change(ToU16(text));
+  });
+  connect(find_, &FindField::Key, this, [this](FindKey key) {
+    if (handlers_ != nullptr) handlers_->txtFind_KeyDown(key);
+  });
+  connect(find_, &FindField::FindAgain, this, [this] {
+    if (handlers_ != nullptr) handlers_->mnuFind_Click();
+  });
 
   connect(list_, &AddressListView::MouseDown, this, &QtMainWindow::OnListMouseDown);
   connect(list_, &AddressListView::DblClick, this, [this] {
@@ -126,6 +138,33 @@ void QtMainWindow::MoveList(float left, float top, float width, float height) {
   list_->setGeometry(origin.x() + PixelsFromTwips(left), origin.y() + PixelsFromTwips(top),
                      std::max(0, PixelsFromTwips(width)), std::max(0, PixelsFromTwips(height)));
 }
+
+// --- The find field -------------------------------------------------------------
+
+void QtMainWindow::ShowFindField(bool shown) {
+  if (!shown) {
+    find_->clear();
+    find_->hide();
+    list_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (find_->isHidden()) {
+    find_->clear();
+    find_->show();
+  }
+  find_->setFocus(Qt::ShortcutFocusReason);
+  find_->selectAll();
+}
+
+void QtMainWindow::MoveFindField(float left, float top, float width, float height) {
+  const QPoint origin = contentsRect().topLeft();
+  find_->setGeometry(origin.x() + PixelsFromTwips(left), origin.y() + PixelsFromTwips(top),
+                     std::max(0, PixelsFromTwips(width)), std::max(0, PixelsFromTwips(height)));
+}
+
+void QtMainWindow::SetFindCount(std::u16string_view text) { find_->SetCount(ToQString(text)); }
+
+void QtMainWindow::FocusList() { list_->setFocus(Qt::OtherFocusReason); }
 
 // --- Menu and stacking -------------------------------------------------------
 

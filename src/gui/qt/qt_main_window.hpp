@@ -10,6 +10,7 @@
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/address_list_view.hpp"
+#include "gui/qt/find_field.hpp"
 #include "gui/qt/pointer_drag.hpp"
 
 namespace ostrel {
@@ -29,13 +30,14 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   static constexpr int kBorder = 4;
   static constexpr int kCornerGrip = 16;
 
-  explicit QtMainWindow(AddressList& list, QWidget* parent = nullptr);
+  explicit QtMainWindow(AddressFilter& shown, QWidget* parent = nullptr);
   ~QtMainWindow() override;
 
   // The handlers; set once before Form_Load.
   void Bind(FrmMain* handlers) { handlers_ = handlers; }
 
   AddressListView& list_view() { return *list_; }
+  FindField& find_field() { return *find_; }
   QMenu& popup_menu() { return *popup_; }
   QAction* MenuAction(MenuItem item) const;
   // True once the window has closed for good (Form_Unload agreed).
@@ -63,6 +65,10 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void SetMenuEnabled(MenuItem item, bool enabled) override;
   void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
+  void ShowFindField(bool shown) override;
+  void MoveFindField(float left, float top, float width, float height) override;
+  void SetFindCount(std::u16string_view text) override;
+  void FocusList() override;
   MenuItem PopupMenu() override;
   MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
@@ -98,6 +104,7 @@ class QtMainWindow final : public QWidget, public MainWindowView {
 
   FrmMain* handlers_ = nullptr;
   AddressListView* list_;
+  FindField* find_;
   QMenu* popup_;
   PointerDrag* drag_;
   // The press that the MouseDown handler is running for, so that the move

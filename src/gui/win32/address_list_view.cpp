@@ -20,8 +20,8 @@ constexpr UINT_PTR kSubclassId = 1;
 
 }  // namespace
 
-AddressListView::AddressListView(HWND parent, int control_id, AddressList& list, ListViewEvents& events)
-    : list_(list), events_(events) {
+AddressListView::AddressListView(HWND parent, int control_id, AddressFilter& shown, ListViewEvents& events)
+    : shown_(shown), list_(shown.list()), events_(events) {
   list_view_ = CreateWindowExW(
       0, WC_LISTVIEWW, L"",
       WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0,
@@ -43,12 +43,12 @@ AddressListView::AddressListView(HWND parent, int control_id, AddressList& list,
     SendMessageW(list_view_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
   }
   SetWindowSubclass(list_view_, &SubclassProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-  list_.AddObserver(this);
+  shown_.AddObserver(this);
   Refresh();
 }
 
 AddressListView::~AddressListView() {
-  list_.RemoveObserver(this);
+  shown_.RemoveObserver(this);
   if (list_view_ != nullptr) RemoveWindowSubclass(list_view_, &SubclassProcedure, kSubclassId);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -69,7 +69,7 @@ void AddressListView::OnDpiChanged(UINT new_dpi) {
 
 void AddressListView::Refresh() {
   // The row count only: a virtual list never gets items inserted.
-  SendMessageW(list_view_, LVM_SETITEMCOUNT, static_cast<WPARAM>(list_.Count()), LVSICF_NOSCROLL);
+  SendMessageW(list_view_, LVM_SETITEMCOUNT, static_cast<WPARAM>(shown_.Count()), LVSICF_NOSCROLL);
   InvalidateRect(list_view_, nullptr, FALSE);
   ShowSelection();
 }
@@ -81,7 +81,7 @@ void AddressListView::RowChanged(std::int32_t position) {
 
 void AddressListView::ShowSelection() {
   const AddressRow* selected = list_.SelectedItem();
-  const int wanted = selected != nullptr ? selected->Index() - 1 : -1;
+  const int wanted = selected != nullptr ? shown_.PositionOf(*selected) - 1 : -1;
   const int shown =
       static_cast<int>(SendMessageW(list_view_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   if (wanted == shown) return;
@@ -100,8 +100,8 @@ void AddressListView::ShowSelection() {
 void AddressListView::ShowSelectedRow() {
   ShowSelection();
   const AddressRow* selected = list_.SelectedItem();
-  if (selected != nullptr)
-    SendMessageW(list_view_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected->Index() - 1), FALSE);
+  const std::int32_t position = selected != nullptr ? shown_.PositionOf(*selected) : 0;
+  if (position > 0) SendMessageW(list_view_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(position - 1), FALSE);
 }
 
 void AddressListView::TakeSelection() {
@@ -109,8 +109,8 @@ void AddressListView::TakeSelection() {
   // Asked of the control, not pieced together from notifications.
   const int shown =
       static_cast<int>(SendMessageW(list_view_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-  if (shown >= 0 && shown < list_.Count()) {
-    list_.Select(&list_.Item(shown + 1));
+  if (shown >= 0 && shown < shown_.Count()) {
+    list_.Select(&shown_.Item(shown + 1));
   } else {
     list_.Select(nullptr);
   }
@@ -121,8 +121,8 @@ void AddressListView::SelectRowAt(POINT client_point) {
   hit.pt = client_point;
   const int row =
       static_cast<int>(SendMessageW(list_view_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  if (row < 0 || row >= list_.Count() || (hit.flags & LVHT_ONITEM) == 0) return;
-  list_.Select(&list_.Item(row + 1));
+  if (row < 0 || row >= shown_.Count() || (hit.flags & LVHT_ONITEM) == 0) return;
+  list_.Select(&shown_.Item(row + 1));
   ShowSelection();
 }
 
@@ -131,9 +131,9 @@ void AddressListView::GetCellText(NMLVDISPINFOW& info) const {
   const int position = info.item.iItem + 1;
   const int column = info.item.iSubItem;
   std::u16string text;
-  if (position >= 1 && position <= list_.Count() && column >= 0 && column < kColumnCount) {
+  if (position >= 1 && position <= shown_.Count() && column >= 0 && column < kColumnCount) {
     // Only the start of a very long field, as the list shows it.
-    text = ShownText(list_.Item(position).Field(static_cast<Column>(column)));
+    text = ShownText(shown_.Item(position).Field(static_cast<Column>(column)));
   }
   const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax) - 1;
   const std::size_t length = text.size() < room ? text.size() : room;
@@ -211,14 +211,14 @@ LRESULT AddressListView::FindItem(const NMLVFINDITEMW& find) const {
   const std::u16string_view typed(reinterpret_cast<const char16_t*>(find.lvfi.psz),
                                   std::wcslen(find.lvfi.psz));
   const std::int32_t start = find.iStart + 1;
-  const std::int32_t found = FindRowByName(list_, typed, start);
+  const std::int32_t found = FindRowByName(shown_, typed, start);
   if (found == 0) return -1;
   if ((find.lvfi.flags & LVFI_WRAP) == 0 && start >= 1 && found < start) return -1;
   return found - 1;
 }
 
 bool AddressListView::RowOnScreen(std::int32_t row, RECT& rect) const {
-  if (row < 1 || row > list_.Count()) return false;
+  if (row < 1 || row > shown_.Count()) return false;
   SendMessageW(list_view_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row - 1), FALSE);
   rect = RECT{};
   rect.left = LVIR_BOUNDS;

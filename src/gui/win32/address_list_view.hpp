@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/list_keys.hpp"
+#include "core/address_filter.hpp"
 #include "core/address_list.hpp"
 #include "system/win32/windows_api.hpp"
 // After windows.h, which it needs.
@@ -23,12 +24,13 @@ class ListViewEvents {
 };
 
 // lsvAddress: a report-view ListView in virtual mode (LVS_OWNERDATA). It
-// holds no copy of the rows: it asks the AddressList for every cell it
-// draws and follows the list's changes as its observer. The selection of
+// holds no copy of the rows: it asks the rows shown (every row of the
+// AddressList, or a find's) for every cell it draws and follows their
+// changes as their observer. The selection of
 // the control and the list's SelectedItem are kept in step both ways.
 class AddressListView final : public AddressListObserver {
  public:
-  AddressListView(HWND parent, int control_id, AddressList& list, ListViewEvents& events);
+  AddressListView(HWND parent, int control_id, AddressFilter& shown, ListViewEvents& events);
   ~AddressListView() override;
   AddressListView(const AddressListView&) = delete;
   AddressListView& operator=(const AddressListView&) = delete;
@@ -39,7 +41,7 @@ class AddressListView final : public AddressListObserver {
   bool OnNotify(const NMHDR& header, LRESULT& result);
   void OnDpiChanged(UINT new_dpi);
 
-  // The screen rectangle of the row at the 1-based position `row`,
+  // The screen rectangle of the shown row at the 1-based position `row`,
   // scrolled into sight first and cut to the list's client area; false
   // for a row the list does not have.
   bool RowOnScreen(std::int32_t row, RECT& rect) const;
@@ -69,6 +71,7 @@ class AddressListView final : public AddressListObserver {
   void ShowSelection();  // the list's SelectedItem into the control
   void TakeSelection();  // the control's selection into the list
 
+  AddressFilter& shown_;
   AddressList& list_;
   ListViewEvents& events_;
   HWND list_view_ = nullptr;

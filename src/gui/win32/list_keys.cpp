@@ -12,6 +12,7 @@ std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool s
   if (message == WM_KEYDOWN && control && !alt) {
     if (virtual_key == 'Z') return shift ? ListKey::CtrlShiftZ : ListKey::CtrlZ;
     if (virtual_key == 'Y' && !shift) return ListKey::CtrlY;
+    if (virtual_key == 'F' && !shift) return ListKey::CtrlF;
     return std::nullopt;
   }
   if (message != WM_KEYDOWN || shift || control || alt) return std::nullopt;
@@ -26,6 +27,8 @@ std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool s
       return ListKey::Insert;
     case VK_F2:
       return ListKey::F2;
+    case VK_ESCAPE:
+      return ListKey::Escape;
     default:
       return std::nullopt;
   }

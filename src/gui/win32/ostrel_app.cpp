@@ -21,12 +21,12 @@ void InitCommonControlsForOstrel() {
 OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
     : settings_(options.registry_root), services_(std::u16string(kOstrelTitle)) {
   InitCommonControlsForOstrel();
-  window_ = std::make_unique<Win32MainWindow>(instance, list_);
+  window_ = std::make_unique<Win32MainWindow>(instance, shown_);
   services_.SetOwner(window_->hwnd());
   const std::filesystem::path address_file =
       options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;
   handlers_ = std::make_unique<FrmMain>(
-      FrmMainContext{list_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file,
+      FrmMainContext{list_, shown_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file,
                      SystemClock()});
   window_->Bind(handlers_.get());
 }

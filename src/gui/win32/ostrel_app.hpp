@@ -42,6 +42,7 @@ class OstrelApp {
 
  private:
   AddressList list_;
+  AddressFilter shown_{list_};  // before the handlers: it hears of the list's changes first
   RegistrySettingsStore settings_;
   Win32WindowServices services_;
   std::unique_ptr<Win32MainWindow> window_;

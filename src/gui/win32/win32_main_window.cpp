@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "app/frm_main.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/guard.hpp"
@@ -12,6 +16,8 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"OstrelMainWindow";
 constexpr int kListControlId = 1;
+constexpr int kFindControlId = 2;
+constexpr UINT_PTR kFindSubclassId = 1;
 constexpr int kIconResource = 1;
 // Posted by a drop: the drop runs once OLE's Drop has returned to its source.
 constexpr UINT kRunDropMessage = WM_APP + 1;
@@ -48,7 +54,7 @@ HMENU BuildPopupMenu() {
 
 }  // namespace
 
-Win32MainWindow::Win32MainWindow(HINSTANCE instance, AddressList& list) : list_(list) {
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, AddressFilter& shown) : rows_(shown) {
   RegisterWindowClass(instance, &Procedure);
   menu_ = BuildPopupMenu();
   // No caption text and no control box: no title bar at all. The sizing
@@ -56,8 +62,9 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance, AddressList& list) : list_(
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP | WS_THICKFRAME | WS_CLIPCHILDREN,
                             CW_USEDEFAULT, CW_USEDEFAULT, 200, 267, nullptr, nullptr, instance, this);
   if (window_ != nullptr) {
-    list_view_ = std::make_unique<AddressListView>(window_, kListControlId, list_,
+    list_view_ = std::make_unique<AddressListView>(window_, kListControlId, rows_,
                                                    static_cast<ListViewEvents&>(*this));
+    CreateFindField(instance);
     drop_target_ = std::make_unique<DropTarget>(
         window_, [this](const DropPayload& drop) { return TakesDrop(drop); },
         [this](DropPayload drop) {
@@ -69,6 +76,7 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance, AddressList& list) : list_(
 
 Win32MainWindow::~Win32MainWindow() {
   list_view_.reset();
+  if (find_edit_ != nullptr) RemoveWindowSubclass(find_edit_, &FindFieldProcedure, kFindSubclassId);
   if (drop_target_) drop_target_->Revoke();  // while the window still exists
   if (window_ != nullptr) {
     // Detached first: a window destroyed here (it never ran its message
@@ -77,6 +85,120 @@ Win32MainWindow::~Win32MainWindow() {
     DestroyWindow(window_);
   }
   if (menu_ != nullptr) DestroyMenu(menu_);
+  if (find_font_ != nullptr) DeleteObject(find_font_);
+}
+
+// --- txtFind -------------------------------------------------------------------
+
+void Win32MainWindow::CreateFindField(HINSTANCE instance) {
+  // Created hidden, in this order: the label precedes the field, which is
+  // how the accessibility layer names an edit control.
+  find_label_ =
+      CreateWindowExW(0, L"STATIC", Wide(kFindFieldName).c_str(), WS_CHILD | SS_CENTERIMAGE | SS_NOPREFIX, 0,
+                      0, 0, 0, window_, nullptr, instance, nullptr);
+  find_edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                               0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFindControlId)),
+                               instance, nullptr);
+  find_count_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, 0, 0,
+                                0, 0, window_, nullptr, instance, nullptr);
+  SetFindFont(Dpi());
+  if (find_edit_ != nullptr)
+    SetWindowSubclass(find_edit_, &FindFieldProcedure, kFindSubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void Win32MainWindow::SetFindFont(UINT dpi) {
+  HFONT font = CreateUiFont(dpi);
+  for (HWND control : {find_label_, find_edit_, find_count_}) {
+    if (control != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (find_font_ != nullptr) DeleteObject(find_font_);
+  find_font_ = font;
+}
+
+void Win32MainWindow::ShowFindField(bool shown) {
+  if (find_edit_ == nullptr) return;
+  const bool hidden = !IsWindowVisible(find_edit_);
+  if (!shown || hidden) {
+    setting_find_text_ = true;
+    SetWindowTextW(find_edit_, L"");
+    setting_find_text_ = false;
+  }
+  const int command = shown ? SW_SHOW : SW_HIDE;
+  for (HWND control : {find_label_, find_edit_, find_count_}) ShowWindow(control, command);
+  if (shown) {
+    SetFocus(find_edit_);
+    SendMessageW(find_edit_, EM_SETSEL, 0, -1);
+  } else if (list_view_) {
+    SetFocus(list_view_->hwnd());
+  }
+}
+
+void Win32MainWindow::MoveFindField(float left, float top, float width, float height) {
+  const UINT dpi = Dpi();
+  find_rect_ = RECT{PixelsFromTwips(left, dpi), PixelsFromTwips(top, dpi), PixelsFromTwips(left + width, dpi),
+                    PixelsFromTwips(top + height, dpi)};
+  LayOutFindField();
+}
+
+void Win32MainWindow::LayOutFindField() {
+  if (find_edit_ == nullptr) return;
+  // Label and count as wide as their texts, the field between them.
+  const auto text_width = [this](HWND control) {
+    wchar_t text[64] = {};
+    const int length = GetWindowTextW(control, text, 64);
+    SIZE size{};
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, find_font_);
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx + MulDiv(8, static_cast<int>(Dpi()), USER_DEFAULT_SCREEN_DPI);
+  };
+  const RECT& r = find_rect_;
+  const int height = r.bottom - r.top;
+  const int label = text_width(find_label_);
+  const int count = text_width(find_count_);
+  const int field = std::max(0, static_cast<int>(r.right - r.left) - label - count);
+  MoveWindow(find_label_, r.left, r.top, label, height, TRUE);
+  MoveWindow(find_edit_, r.left + label, r.top, field, height, TRUE);
+  MoveWindow(find_count_, r.left + label + field, r.top, count, height, TRUE);
+}
+
+void Win32MainWindow::SetFindCount(std::u16string_view text) {
+  if (find_count_ == nullptr) return;
+  SetWindowTextW(find_count_, Wide(text).c_str());
+  LayOutFindField();
+}
+
+void Win32MainWindow::FocusList() {
+  if (list_view_) SetFocus(list_view_->hwnd());
+}
+
+LRESULT CALLBACK Win32MainWindow::FindFieldProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                                     UINT_PTR, DWORD_PTR data) {
+  auto* self = reinterpret_cast<Win32MainWindow*>(data);
+  const bool control = GetKeyState(VK_CONTROL) < 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  if (message == WM_KEYDOWN && self->handlers_ != nullptr) {
+    std::optional<FindKey> key;
+    if (!control && !shift && !alt) {
+      if (wparam == VK_RETURN) key = FindKey::Enter;
+      if (wparam == VK_DOWN) key = FindKey::Down;
+      if (wparam == VK_ESCAPE) key = FindKey::Escape;
+    }
+    if (key) {
+      Guard([&] { self->handlers_->txtFind_KeyDown(*key); });
+      return 0;
+    }
+    if (wparam == 'F' && control && !shift && !alt) {
+      Guard([&] { self->handlers_->mnuFind_Click(); });
+      return 0;
+    }
+  }
+  // The characters of the keys answered above: the edit control would beep.
+  if (message == WM_CHAR && (wparam == L'\r' || wparam == 0x1B || wparam == 0x06)) return 0;
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 UINT Win32MainWindow::Dpi() const { return WindowDpi(window_); }
@@ -267,6 +389,8 @@ void Win32MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (list_view_) list_view_->OnDpiChanged(dpi);
+  SetFindFont(dpi);
+  if (handlers_ != nullptr) Guard([&] { handlers_->Form_Resize(); });
 }
 
 LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -285,6 +409,24 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
       if (list_view_) SetFocus(list_view_->hwnd());
       return 0;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kFindControlId && HIWORD(wparam) == EN_CHANGE && !setting_find_text_ &&
+          handlers_ != nullptr) {
+        const int length = GetWindowTextLengthW(find_edit_);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(find_edit_, text.data(), length + 1)));
+        Guard([&] { handlers_->txtFind_Change(FromWide(text)); });
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      // The label and the count on the window's own background.
+      if (reinterpret_cast<HWND>(lparam) == find_label_ || reinterpret_cast<HWND>(lparam) == find_count_) {
+        SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
     case WM_NOTIFYFORMAT:
       return NFR_UNICODE;
     case WM_NOTIFY: {
@@ -313,6 +455,8 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       if (drop_target_) drop_target_->Revoke();
       list_view_.reset();
+      if (find_edit_ != nullptr) RemoveWindowSubclass(find_edit_, &FindFieldProcedure, kFindSubclassId);
+      find_edit_ = find_label_ = find_count_ = nullptr;
       return 0;
     case WM_NCDESTROY: {
       const LRESULT result = DefWindowProcW(window_, message, wparam, lparam);

@@ -25,7 +25,7 @@ namespace ostrel::win32 {
 class Win32MainWindow final : public MainWindowView, private ListViewEvents {
  public:
   // Creates the window hidden; it is shown after Form_Load.
-  Win32MainWindow(HINSTANCE instance, AddressList& list);
+  Win32MainWindow(HINSTANCE instance, AddressFilter& shown);
   ~Win32MainWindow() override;
   Win32MainWindow(const Win32MainWindow&) = delete;
   Win32MainWindow& operator=(const Win32MainWindow&) = delete;
@@ -33,6 +33,11 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void Bind(FrmMain* handlers) { handlers_ = handlers; }
   HWND hwnd() const { return window_; }
   HWND list_hwnd() const { return list_view_ ? list_view_->hwnd() : nullptr; }
+  // txtFind, its label before it (which names it for screen readers) and
+  // the count after it.
+  HWND find_hwnd() const { return find_edit_; }
+  HWND find_label_hwnd() const { return find_label_; }
+  HWND find_count_hwnd() const { return find_count_; }
   HMENU popup_menu() const { return menu_; }
   // What OLE calls for a drag over the window (registered once the window
   // exists; null when OLE refused).
@@ -57,6 +62,10 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void SetMenuEnabled(MenuItem item, bool enabled) override;
   void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
+  void ShowFindField(bool shown) override;
+  void MoveFindField(float left, float top, float width, float height) override;
+  void SetFindCount(std::u16string_view text) override;
+  void FocusList() override;
   MenuItem PopupMenu() override;
   // Below the row, keeping it in sight, or at the list's top-left corner.
   MenuItem PopupMenuAt(std::int32_t row) override;
@@ -81,6 +90,12 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void ListColumnClick(int header_index) override;
   void ListKeyDown(ListKey key) override;
 
+  void CreateFindField(HINSTANCE instance);
+  void LayOutFindField();
+  void SetFindFont(UINT dpi);
+  static LRESULT CALLBACK FindFieldProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                             UINT_PTR id, DWORD_PTR data);
+
   MenuItem TrackPopup(POINT at, const RECT* keep_visible);
   bool TakesDrop(const DropPayload& drop) const;
   void RunDrop();
@@ -91,10 +106,16 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void ResizeTo(int width, int height);
 
   OleSession ole_;  // first in, last out: drag and drop needs OLE on this thread
-  AddressList& list_;
+  AddressFilter& rows_;
   HWND window_ = nullptr;
   HMENU menu_ = nullptr;
   std::unique_ptr<AddressListView> list_view_;
+  HWND find_label_ = nullptr;
+  HWND find_edit_ = nullptr;
+  HWND find_count_ = nullptr;
+  HFONT find_font_ = nullptr;
+  RECT find_rect_{};                // the field's rectangle in the client area, in pixels
+  bool setting_find_text_ = false;  // the program empties the field: no change to report
   FrmMain* handlers_ = nullptr;
   bool shown_ = false;  // the window has been shown once
   std::unique_ptr<DropTarget> drop_target_;

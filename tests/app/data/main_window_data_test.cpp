@@ -111,5 +111,22 @@ TEST(MainWindowDataTest, TheListHasTheseFourColumnsInThisOrder) {
   }
 }
 
+// The find's item: its caption, and its place in the first group, after
+// the delete item (an undo item may stand between) and before the first
+// separator.
+TEST(MainWindowDataTest, TheFindItemEndsTheFirstGroup) {
+  std::size_t find = kPopupMenu.size(), del = kPopupMenu.size(), lines1 = kPopupMenu.size();
+  for (std::size_t i = 0; i < kPopupMenu.size(); ++i) {
+    if (kPopupMenu[i].name == "mnuFind") find = i;
+    if (kPopupMenu[i].name == "mnuDelete") del = i;
+    if (kPopupMenu[i].name == "mnuLines1") lines1 = i;
+  }
+  ASSERT_LT(find, kPopupMenu.size());
+  EXPECT_EQ(kPopupMenu[find].caption, u"検索(&F)");
+  EXPECT_EQ(kPopupMenu[find].id, MenuItem::mnuFind);
+  EXPECT_LT(del, find);
+  EXPECT_EQ(find + 1, lines1);
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -118,11 +118,12 @@ TEST_F(UnRegTest, TheMainProgramStartsWithEveryDefaultAfterARun) {
 
   testing::Sandbox sandbox;
   AddressList list;
+  AddressFilter shown(list);
   testing::FakeMainWindowView view;
   FakeWindowServices services;
   testing::FaultyFileOps files;
   testing::FakeClock clock;
-  FrmMain form(FrmMainContext{list, view, services, store_, files, SystemCodec(), sandbox / "Address.adr", clock});
+  FrmMain form(FrmMainContext{list, shown, view, services, store_, files, SystemCodec(), sandbox / "Address.adr", clock});
   form.Form_Load();
   EXPECT_EQ(view.top, 100.0f);
   EXPECT_EQ(view.left, 100.0f);

@@ -43,7 +43,8 @@ class AddressListViewTest : public ::testing::Test {
   }
 
   AddressList list_;
-  AddressListView view_{list_};
+  AddressFilter shown_{list_};
+  AddressListView view_{shown_};
 };
 
 TEST_F(AddressListViewTest, TheColumnHeadersAreNamedForScreenReaders) {

@@ -65,7 +65,8 @@ class AddressTableModelTest : public ::testing::Test {
 
   QtMessageHandler previous_ = nullptr;
   AddressList list_;
-  AddressTableModel model_{list_};
+  AddressFilter shown_{list_};
+  AddressTableModel model_{shown_};
   QAbstractItemModelTester tester_{&model_, QAbstractItemModelTester::FailureReportingMode::Warning};
 };
 

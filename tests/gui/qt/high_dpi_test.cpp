@@ -80,7 +80,8 @@ TEST(HighDpiTest, TheEntryDialogScalesAndNothingIsCutOff) {
 TEST(HighDpiTest, TheListsColumnsScaleAndTheirCaptionsFit) {
   AddressList list;
   list.Add(u"登録名");
-  AddressListView view(list);
+  AddressFilter shown(list);
+  AddressListView view(shown);
   view.resize(400, 300);
   view.show();
   QHeaderView* header = view.header();

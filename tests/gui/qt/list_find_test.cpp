@@ -25,7 +25,8 @@ TEST_P(QtTypeAheadTest, TheViewFindsTheRowThePortableFindGives) {
   std::vector<AddressEntry> entries;
   for (const auto& name : c.names) entries.push_back({name, u"http://x/", u"", u""});
   Fill(list, entries);
-  AddressListView view(list);
+  AddressFilter shown(list);
+  AddressListView view(shown);
   view.resize(400, 300);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QtTypeAheadTest, ::testing::ValuesIn(TypeAheadCa
 TEST(QtTypeAheadColumnTest, LooksAtTheNamesWhicheverColumnWasClicked) {
   AddressList list;
   Fill(list, {{u"alpha", u"http://1/", u"zeta", u""}, {u"zed", u"http://2/", u"alpha", u""}});
-  AddressListView view(list);
+  AddressFilter shown(list);
+  AddressListView view(shown);
   view.resize(400, 300);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -66,10 +66,11 @@ class DropRunTest : public ::testing::Test {
   Sandbox dir_;
   AddressList list_;
   MemorySettingsStore settings_;
-  QtMainWindow window_{list_};
+  AddressFilter shown_{list_};
+  QtMainWindow window_{shown_};
   QtWindowServices services_{QStringLiteral("Ostrel"), &window_};
   FakeClock clock_;
-  FrmMain form_{{list_, window_, services_, settings_, SystemFileOps(), SystemCodec(), dir_ / "Address.adr", clock_}};
+  FrmMain form_{{list_, shown_, window_, services_, settings_, SystemFileOps(), SystemCodec(), dir_ / "Address.adr", clock_}};
 };
 
 TEST_F(DropRunTest, ALinkFromABrowserOpensTheAddDialogFilledInAndOkAddsIt) {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,7 +240,10 @@ TEST_F(MainWindowTest, ARightPressOnAnEmptyListOpensTheFullMenu) {
   });
   QTest::mousePress(Viewport(), Qt::RightButton, {}, EmptyPoint());
   QTest::mouseRelease(Viewport(), Qt::RightButton, {}, EmptyPoint());
-  EXPECT_EQ(enabled, 10) << "every item but mnuUndo, with nothing to undo";
+  // Every item of the shared menu data but mnuUndo, with nothing to undo.
+  const auto items = std::count_if(kPopupMenu.begin(), kPopupMenu.end(),
+                                   [](const MenuEntry& e) { return !e.IsSeparator() && !e.greyed_at_start; });
+  EXPECT_EQ(enabled, items);
   EXPECT_EQ(list_.SelectedItem(), nullptr);
 }
 

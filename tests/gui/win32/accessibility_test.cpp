@@ -53,7 +53,8 @@ TEST(AccessibilityWinTest, EachBoxIsPrecededByItsLabelAndEveryControlIsNamed) {
 
 TEST(AccessibilityWinTest, TheListsHeaderItemsNameItsColumns) {
   AddressList list;
-  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
+  AddressFilter shown(list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), shown);
   const HWND header = reinterpret_cast<HWND>(SendMessageW(window.list_hwnd(), LVM_GETHEADER, 0, 0));
   ASSERT_NE(header, nullptr);
   ASSERT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(kListColumns.size()));

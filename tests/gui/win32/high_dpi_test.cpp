@@ -149,7 +149,8 @@ TEST(HighDpiWinTest, TheEntryDialogIsLaidOutAtItsDpiAndAgainWhenItChanges) {
 TEST(HighDpiWinTest, TheListsColumnsFontAndRowsFollowTheDpi) {
   AddressList list;
   list.Add(u"登録名");
-  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
+  AddressFilter shown(list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), shown);
   const HWND view = window.list_hwnd();
   ASSERT_NE(view, nullptr);
   MoveWindow(view, 0, 0, 600, 300, FALSE);
@@ -187,7 +188,8 @@ TEST(HighDpiWinTest, TheListsColumnsFontAndRowsFollowTheDpi) {
 
 TEST(HighDpiWinTest, ThePlacementIsInTwipsOfTheOuterRectangleAtTheWindowsDpi) {
   AddressList list;
-  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
+  AddressFilter shown(list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), shown);
   const UINT dpi = win32::WindowDpi(window.hwnd());
   if (ExpectedDpi() != 0) {
     ASSERT_EQ(dpi, ExpectedDpi());

@@ -871,7 +871,8 @@ TEST_P(Win32TypeAheadTest, TheWindowFindsTheRowThePortableFindGives) {
   for (const auto& name : c.names) list.Add(AddressEntry{name, u"http://x/", u"", u""});
   list.EndBulk();
   win32::InitCommonControlsForOstrel();
-  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
+  AddressFilter shown(list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), shown);
   ASSERT_NE(window.list_hwnd(), nullptr);
   const std::wstring typed(c.typed.begin(), c.typed.end());
   NMLVFINDITEMW find{};
@@ -977,6 +978,151 @@ TEST_F(MainWindowRunTest, ABookmarkFileDroppedAsksOnceAndYesAddsItsEntries) {
           });
   Close();
   Run();
+}
+
+}  // namespace
+}  // namespace ostrel::testing
+
+namespace ostrel::testing {
+namespace {
+
+// --- The find field -------------------------------------------------------------
+
+void PostText(HWND window, std::wstring_view text) {
+  for (const wchar_t c : text) PostChar(window, c);
+}
+
+TEST_F(MainWindowRunTest, CtrlFTypingDownAndEscapeFindEntriesThroughTheKeys) {
+  HWND find = nullptr;
+  script_
+      .Do("Ctrl+F in the list",
+          [&] {
+            find = app_->window().find_hwnd();
+            ASSERT_NE(find, nullptr);
+            EXPECT_FALSE(IsWindowVisible(find));
+            SelectInControl(list_, 2);  // 朝日新聞
+            HoldControl(true);
+            PostKey(list_, 'F');
+          })
+      .Then(
+          "the field is open with the focus", [&] { return IsWindowVisible(find) && GetFocus() == find; },
+          [&] {
+            HoldControl(false);
+            // Along the bottom, the list above it, named by the label before it.
+            RECT client{}, field{}, list_rect{};
+            GetClientRect(window_, &client);
+            GetWindowRect(find, &field);
+            GetWindowRect(list_, &list_rect);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&field), 2);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&list_rect), 2);
+            EXPECT_EQ(field.bottom, client.bottom);
+            EXPECT_EQ(list_rect.bottom, field.top);
+            EXPECT_LT(list_rect.bottom, client.bottom);
+            EXPECT_EQ(GetWindow(find, GW_HWNDPREV), app_->window().find_label_hwnd());
+            EXPECT_EQ(WindowText(app_->window().find_label_hwnd()), L"検索");
+            EXPECT_EQ(WindowText(app_->window().find_count_hwnd()), L"3/3");
+            PostText(find, L"にゅーす");
+          })
+      .Then(
+          "only the category's row is shown", [&] { return NameColumn(list_).size() == 1; },
+          [&] {
+            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"朝日新聞"}));
+            EXPECT_EQ(WindowText(app_->window().find_count_hwnd()), L"1/3");
+            if (const std::wstring shot = ScreenshotPath("find.bmp"); !shot.empty()) {
+              // The field's last characters may not be painted yet.
+              RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+              SaveScreenBmp(shot);
+            }
+            PostKey(find, VK_DOWN);
+          })
+      .Then(
+          "Down selected the one shown row, the list's third", [&] { return GetFocus() == list_; },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), 0);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"朝日新聞");
+            // A new query: back in the field, Ctrl+F selects the text, typing replaces it.
+            SetFocus(find);
+            SendMessageW(find, EM_SETSEL, 4, 4);
+            HoldControl(true);
+            PostKey(find, 'F');
+          })
+      .Then(
+          "Ctrl+F selected the field's text",
+          [&] {
+            DWORD from = 1, to = 0;
+            SendMessageW(find, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+            return from == 0 && to == 4;
+          },
+          [&] {
+            HoldControl(false);
+            PostText(find, L"ＣＯ．ＪＰ　検索");
+          })
+      .Then(
+          "two rows, in the list's order", [&] { return NameColumn(list_).size() == 2; },
+          [&] {
+            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN"}));
+            EXPECT_EQ(app_->list().SelectedItem(), nullptr) << "the hidden row is no longer selected";
+            PostKey(find, VK_DOWN);
+          })
+      .Then(
+          "Down: the list has the focus, the first shown row selected", [&] { return GetFocus() == list_; },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), 0);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"Google");
+            PostKey(list_, VK_DOWN);
+          })
+      .Then(
+          "the list's Down moves among the shown rows", [&] { return SelectedRow(list_) == 1; },
+          [&] {
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            EXPECT_EQ(app_->list().SelectedItem()->Text(), u"Yahoo! JAPAN");
+            PostKey(list_, VK_DELETE);
+          })
+      .Then(
+          "Delete asks about the entry under the selection", [&] { return Box() != nullptr; },
+          [&] {
+            EXPECT_EQ(MessageBoxText(Box()), L"データ：Yahoo! JAPAN　を削除してよろしいですか？");
+            PostMessageW(Box(), WM_COMMAND, IDNO, 0);
+          })
+      .Then(
+          "then Escape in the list", [&] { return Box() == nullptr; }, [&] { PostKey(list_, VK_ESCAPE); })
+      .Then(
+          "every row again, the selection kept", [&] { return !IsWindowVisible(find); },
+          [&] {
+            EXPECT_EQ(NameColumn(list_),
+                      (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"朝日新聞"}));
+            EXPECT_EQ(SelectedRow(list_), 1);
+            EXPECT_EQ(GetFocus(), list_);
+            RECT client{}, list_rect{};
+            GetClientRect(window_, &client);
+            GetWindowRect(list_, &list_rect);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&list_rect), 2);
+            EXPECT_EQ(list_rect.bottom, client.bottom);
+            // Open again: empty; Escape from the field closes it too.
+            HoldControl(true);
+            PostKey(list_, 'F');
+          })
+      .Then(
+          "open again, empty", [&] { return IsWindowVisible(find) && GetFocus() == find; },
+          [&] {
+            HoldControl(false);
+            EXPECT_EQ(WindowText(find), L"");
+            PostText(find, L"zzz");
+          })
+      .Then(
+          "nothing matches", [&] { return NameColumn(list_).empty(); },
+          [&] {
+            PostKey(find, VK_RETURN);  // opens nothing: no row
+            PostKey(find, VK_ESCAPE);
+          })
+      .Then(
+          "Escape from the field", [&] { return !IsWindowVisible(find); },
+          [&] { EXPECT_EQ(NameColumn(list_).size(), 3u); });
+  Close();
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), kFixtureByName) << "the file holds every entry";
 }
 
 }  // namespace

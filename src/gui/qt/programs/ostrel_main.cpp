@@ -76,12 +76,13 @@ int main(int argc, char* argv[]) {
   if (ostrel::DecideStart(channel, ostrel::SystemClock()) == ostrel::StartDecision::Shown) return 0;
 
   ostrel::AddressList list;
+  ostrel::AddressFilter shown(list);  // before the form: it hears of the list's changes first
   ostrel::QtSettingsStore settings;
   ostrel::QtWindowServices services(title);
-  ostrel::QtMainWindow window(list);
+  ostrel::QtMainWindow window(shown);
   services.SetOwner(&window);
   ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file,
+      {list, shown, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file,
        ostrel::SystemClock()});
   window.Bind(&form);
   QObject::connect(&channel, &ostrel::QtInstanceChannel::ShowRequested, &window,
