@@ -2,12 +2,14 @@
 
 #include <array>
 #include <new>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/browser_launch.hpp"
+#include "app/edge_guard.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
@@ -46,20 +48,12 @@ std::u16string Decimal(int number) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-// Runs a handler. An allocation that fails inside it ends the handler
-// there, with a message, and the program goes on: the file is written only
-// by a close that completes, so nothing partial reaches it.
+// The edge of every handler: what fails inside one ends it there, with a
+// message, and the program goes on. The file is written only by a close
+// that completes, so nothing partial reaches it.
 template <class Handler>
 void AtEdge(WindowServices& services, Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::bad_alloc&) {
-    try {
-      services.MessageBox(Notice(kOutOfMemoryInHandler));
-    } catch (...) {
-      // Not even the message could be shown.
-    }
-  }
+  RunAtEdge(std::forward<Handler>(handler), [&](std::u16string_view text) { services.MessageBox(Notice(text)); });
 }
 
 }  // namespace
@@ -98,19 +92,24 @@ void FrmMain::LoadWindowAndFile() {
   // The toggle flips the mark back to the saved value and sets the stacking
   // explicitly either way.
   ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, !saved_on_top);
-  mnuAlwaysTopWindow_Click();
+  ToggleAlwaysTop();
 
   FileStamp stamp;
   IoStatus read;
+  // Rows up to a failure may be in the list: it holds all of the file or
+  // none of it.
+  const auto unread = [&](std::u16string_view cause) {
+    ctx_.list.Clear();
+    IoError error;
+    error.cause = cause;
+    read = error;
+  };
   try {
     read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
   } catch (const std::bad_alloc&) {
-    // Rows up to the failure may be in the list: it holds all of the file
-    // or none of it.
-    ctx_.list.Clear();
-    IoError error;
-    error.cause = kOutOfMemory;
-    read = error;
+    unread(kOutOfMemory);
+  } catch (...) {
+    unread(kUnexpectedError);
   }
   if (read.ok()) {
     state_->file_unread = false;
@@ -215,20 +214,48 @@ bool FrmMain::SaveAtClose() {
          Answer::Yes;
 }
 
-void FrmMain::mnuAdd_Click() {
-  AtEdge(ctx_.services, [&] { AddEntry(ctx_.list, ctx_.services); });
+void FrmMain::mnuAdd_Click() { RunMenuItemAtEdge(MenuItem::mnuAdd); }
+void FrmMain::mnuEdit_Click() { RunMenuItemAtEdge(MenuItem::mnuEdit); }
+void FrmMain::mnuDelete_Click() { RunMenuItemAtEdge(MenuItem::mnuDelete); }
+void FrmMain::mnuOption_Click() { RunMenuItemAtEdge(MenuItem::mnuOption); }
+void FrmMain::mnuAlwaysTopWindow_Click() { RunMenuItemAtEdge(MenuItem::mnuAlwaysTopWindow); }
+void FrmMain::mnuOperaConv_Click() { RunMenuItemAtEdge(MenuItem::mnuOperaConv); }
+void FrmMain::mnuNetscapeConv_Click() { RunMenuItemAtEdge(MenuItem::mnuNetscapeConv); }
+void FrmMain::mnuVersion_Click() { RunMenuItemAtEdge(MenuItem::mnuVersion); }
+void FrmMain::mnuExit_Click() { RunMenuItemAtEdge(MenuItem::mnuExit); }
+void FrmMain::MenuClick(MenuItem item) { RunMenuItemAtEdge(item); }
+
+void FrmMain::RunMenuItemAtEdge(MenuItem item) {
+  AtEdge(ctx_.services, [&] { RunMenuItem(item); });
 }
 
-void FrmMain::mnuEdit_Click() {
-  AtEdge(ctx_.services, [&] { EditEntry(ctx_.list, ctx_.services); });
-}
-
-void FrmMain::mnuDelete_Click() {
-  AtEdge(ctx_.services, [&] { DeleteEntry(ctx_.list, ctx_.services); });
-}
-
-void FrmMain::mnuOption_Click() {
-  AtEdge(ctx_.services, [&] { AskBrowserPath(); });
+void FrmMain::RunMenuItem(MenuItem item) {
+  switch (item) {
+    case MenuItem::None:
+      return;
+    case MenuItem::mnuAdd:
+      return AddEntry(ctx_.list, ctx_.services);
+    case MenuItem::mnuEdit:
+      return EditEntry(ctx_.list, ctx_.services);
+    case MenuItem::mnuDelete:
+      return DeleteEntry(ctx_.list, ctx_.services);
+    case MenuItem::mnuOption:
+      return AskBrowserPath();
+    case MenuItem::mnuAlwaysTopWindow:
+      return ToggleAlwaysTop();
+    case MenuItem::mnuOperaConv: {
+      const OperaFormat format;
+      return state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
+    }
+    case MenuItem::mnuNetscapeConv: {
+      const NetscapeFormat format(ctx_.codec);
+      return state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
+    }
+    case MenuItem::mnuVersion:
+      return ShowVersion();
+    case MenuItem::mnuExit:
+      return ctx_.view.Unload();
+  }
 }
 
 void FrmMain::AskBrowserPath() {
@@ -242,7 +269,7 @@ void FrmMain::AskBrowserPath() {
   }
 }
 
-void FrmMain::mnuAlwaysTopWindow_Click() {
+void FrmMain::ToggleAlwaysTop() {
   // The check mark is the state: the toggle flips it and stacks the window
   // to match, whatever the stacking was before.
   const bool on_top = !ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow);
@@ -250,61 +277,18 @@ void FrmMain::mnuAlwaysTopWindow_Click() {
   ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, on_top);
 }
 
-void FrmMain::mnuOperaConv_Click() {
-  AtEdge(ctx_.services, [&] {
-    const OperaFormat format;
-    state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
-  });
-}
-
-void FrmMain::mnuNetscapeConv_Click() {
-  AtEdge(ctx_.services, [&] {
-    const NetscapeFormat format(ctx_.codec);
-    state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
-  });
-}
-
-void FrmMain::mnuVersion_Click() {
-  AtEdge(ctx_.services, [&] {
-    std::u16string text(kVersionPrefix);
-    text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
-    text += u"\r\n";
-    text += kVersionCredit;
-    ctx_.services.MessageBox(Notice(text));
-  });
-}
-
-void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
-
-void FrmMain::MenuClick(MenuItem item) {
-  switch (item) {
-    case MenuItem::None:
-      return;
-    case MenuItem::mnuAdd:
-      return mnuAdd_Click();
-    case MenuItem::mnuEdit:
-      return mnuEdit_Click();
-    case MenuItem::mnuDelete:
-      return mnuDelete_Click();
-    case MenuItem::mnuOption:
-      return mnuOption_Click();
-    case MenuItem::mnuAlwaysTopWindow:
-      return mnuAlwaysTopWindow_Click();
-    case MenuItem::mnuOperaConv:
-      return mnuOperaConv_Click();
-    case MenuItem::mnuNetscapeConv:
-      return mnuNetscapeConv_Click();
-    case MenuItem::mnuVersion:
-      return mnuVersion_Click();
-    case MenuItem::mnuExit:
-      return mnuExit_Click();
-  }
+void FrmMain::ShowVersion() {
+  std::u16string text(kVersionPrefix);
+  text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
+  text += u"\r\n";
+  text += kVersionCredit;
+  ctx_.services.MessageBox(Notice(text));
 }
 
 void FrmMain::lsvAddress_MouseDown(int button) {
   AtEdge(ctx_.services, [&] {
     if (button == kRightButton) {
-      MenuClick(ctx_.view.PopupMenu());
+      RunMenuItem(ctx_.view.PopupMenu());
       return;
     }
     // Any other button moves the window, as a drag of a title bar would.
@@ -315,8 +299,10 @@ void FrmMain::lsvAddress_MouseDown(int button) {
 void FrmMain::lsvAddress_ColumnClick(int header_index) {
   // Headers count from 1, sort keys from 0; a header the list does not have
   // sorts nothing.
-  if (header_index < 1 || header_index > kColumnCount) return;
-  AtEdge(ctx_.services, [&] { ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1)); });
+  AtEdge(ctx_.services, [&] {
+    if (header_index < 1 || header_index > kColumnCount) return;
+    ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1));
+  });
 }
 
 void FrmMain::lsvAddress_DblClick() {
@@ -345,28 +331,33 @@ void FrmMain::LaunchSelected() {
 }
 
 void FrmMain::lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup) {
-  switch (CommandForKey(key)) {
-    case ListKeyCommand::PopupMenu: {
-      const AddressRow* row = ctx_.list.SelectedItem();
-      return MenuClick(popup(row == nullptr ? 0 : row->Index()));
+  AtEdge(ctx_.services, [&] {
+    switch (CommandForKey(key)) {
+      case ListKeyCommand::PopupMenu: {
+        const AddressRow* row = ctx_.list.SelectedItem();
+        return RunMenuItem(popup(row == nullptr ? 0 : row->Index()));
+      }
+      case ListKeyCommand::Open:
+        return LaunchSelected();
+      case ListKeyCommand::Delete:
+        return RunMenuItem(MenuItem::mnuDelete);
+      case ListKeyCommand::Add:
+        return RunMenuItem(MenuItem::mnuAdd);
+      case ListKeyCommand::Edit:
+        return RunMenuItem(MenuItem::mnuEdit);
     }
-    case ListKeyCommand::Open:
-      return lsvAddress_DblClick();
-    case ListKeyCommand::Delete:
-      return mnuDelete_Click();
-    case ListKeyCommand::Add:
-      return mnuAdd_Click();
-    case ListKeyCommand::Edit:
-      return mnuEdit_Click();
-  }
+  });
 }
 
 bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
-  return MayAcceptDrop(drop, ctx_.codec);
+  // A drag that cannot be looked at is refused.
+  bool accepted = false;
+  AtEdge(ctx_.services, [&] { accepted = MayAcceptDrop(drop, ctx_.codec); });
+  return accepted;
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec);
+  AtEdge(ctx_.services, [&] { DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec); });
 }
 
 }  // namespace ostrel

@@ -31,6 +31,12 @@ struct FrmMainContext {
 
 // Every handler of the main window, named form/control_Event. The toolkit
 // adapters call these and nothing else decides anything.
+//
+// Each public handler is one edge (RunAtEdge of edge_guard.hpp): whatever
+// fails inside it, an allocation or anything else, ends it there with a
+// message, and the program goes on with every entry it holds; a close that
+// fails so keeps the window. Handlers never call one another through these
+// edges, so a failure is told once.
 class FrmMain {
  public:
   explicit FrmMain(FrmMainContext context);
@@ -63,9 +69,6 @@ class FrmMain {
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
-  // Each handler catches an allocation that fails inside it, tells it and
-  // returns; a close that fails so keeps the window.
-
   // button: 1 left, 2 right, 4 middle.
   void lsvAddress_MouseDown(int button);
   // header_index: the clicked header, counted from 1.
@@ -77,7 +80,8 @@ class FrmMain {
   // delete, add and edit.
   void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
   // Something dragged over the list: whether a drop would be taken
-  // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
+  // (MayAcceptDrop). The frontend shows the drag as refused otherwise, and
+  // when the drag cannot be looked at.
   bool lsvAddress_OLEDragOver(const DropPayload& drop) const;
   // Something dropped onto the list (DropOnList).
   void lsvAddress_OLEDragDrop(const DropPayload& drop);
@@ -86,7 +90,13 @@ class FrmMain {
   void LoadWindowAndFile();
   void KeepOnScreen();
   bool SaveAtClose();
+  void RunMenuItemAtEdge(MenuItem item);
+  // The work of a menu item, for the handlers that run one from inside
+  // their own edge (the popup menu, the keys).
+  void RunMenuItem(MenuItem item);
   void AskBrowserPath();
+  void ToggleAlwaysTop();
+  void ShowVersion();
   void LaunchSelected();
 
   struct State;

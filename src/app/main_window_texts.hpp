@@ -49,8 +49,11 @@ inline constexpr std::u16string_view kExportEmptyList = u"アドレスが1件も
 // Causes that come from the program rather than the system.
 inline constexpr std::u16string_view kOutOfMemory = u"メモリが足りません。";
 inline constexpr std::u16string_view kUnexpectedError = u"予期しないエラーが起きました。";
+// What the user is told when a command or event ends early: an allocation
+// that failed, or any other failure that reached the edge of the event.
 inline constexpr std::u16string_view kOutOfMemoryInHandler =
     u"メモリが足りないため、操作を完了できませんでした。";
+inline constexpr std::u16string_view kFailedInHandler = u"エラーが起きたため、操作を完了できませんでした。";
 
 // Lines joined by CR LF, empty pieces left out.
 inline std::u16string JoinLines(std::initializer_list<std::u16string_view> lines) {
