@@ -1,7 +1,8 @@
 #include "app/import_command.hpp"
 
-#include <optional>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,51 @@ namespace {
 
 struct TooLarge {};
 
-struct EntryHash {
-  std::size_t operator()(const AddressEntry& e) const {
-    const std::hash<std::u16string_view> h;
-    std::size_t seed = h(e.Name);
-    for (const std::u16string* f : {&e.URL, &e.Category, &e.Comment}) {
-      seed ^= h(*f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-    }
-    return seed;
+std::size_t HashEntry(const AddressEntry& e) {
+  const std::hash<std::u16string_view> h;
+  std::size_t seed = h(e.Name);
+  for (const std::u16string* f : {&e.URL, &e.Category, &e.Comment}) {
+    seed ^= h(*f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
   }
-};
+  return seed;
+}
+
+// Keeps, of `entries`, those that neither the list nor an earlier entry
+// holds with the same four texts, in their order, and returns how many it
+// left out. The table holds numbers, not copies: a number below the list's
+// count is a row of the list, any other an entry already kept.
+std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& entries) {
+  const auto held = static_cast<std::size_t>(list.Count());
+  std::size_t size = 16;
+  while (size < 2 * (held + entries.size())) size *= 2;
+  constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> table(size, kFree);
+  const std::size_t mask = size - 1;
+  const auto entry_at = [&](std::uint32_t number) -> const AddressEntry& {
+    return number < held ? list.Item(static_cast<std::int32_t>(number + 1)).Entry() : entries[number - held];
+  };
+  // The slot that holds an equal entry, or the free one where it would go.
+  const auto slot_for = [&](const AddressEntry& e) -> std::uint32_t& {
+    std::size_t at = HashEntry(e) & mask;
+    while (table[at] != kFree && !(entry_at(table[at]) == e)) at = (at + 1) & mask;
+    return table[at];
+  };
+  for (std::size_t i = 0; i < held; ++i) {
+    std::uint32_t& slot = slot_for(list.Item(static_cast<std::int32_t>(i + 1)).Entry());
+    if (slot == kFree) slot = static_cast<std::uint32_t>(i);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::uint32_t& slot = slot_for(entries[i]);
+    if (slot != kFree) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    slot = static_cast<std::uint32_t>(held + kept);
+    ++kept;
+  }
+  const std::size_t left_out = entries.size() - kept;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  return left_out;
+}
 
 }  // namespace
 
@@ -81,15 +117,10 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
       return;
   }
 
-  std::unordered_set<AddressEntry, EntryHash> held;
-  held.reserve(static_cast<std::size_t>(list.Count()));
-  for (std::int32_t i = 1; i <= list.Count(); ++i) held.insert(list.Item(i).Entry());
-  std::vector<AddressEntry> adding;
-  adding.reserve(read.entries.size());
-  for (AddressEntry& e : read.entries) {
-    if (!held.contains(e)) adding.push_back(std::move(e));
-  }
-  const std::size_t skipped = read.skipped + (read.entries.size() - adding.size());
+  // Each entry once: what the list holds and what the file repeats are
+  // left out, and counted with what the file skips.
+  const std::size_t skipped = read.skipped + KeepDistinctNew(list, read.entries);
+  std::vector<AddressEntry>& adding = read.entries;
 
   if (adding.empty()) {
     ShowImportMessage(messages, ImportNothingToAddText(shown, skipped));
