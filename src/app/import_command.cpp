@@ -127,9 +127,8 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
     return;
   }
   if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return;
-  list.BeginBulk();
-  for (AddressEntry& e : adding) list.Add(std::move(e));
-  list.EndBulk();
+  // All of them or, when memory runs out, none: the list re-sorts once.
+  list.AddAll(std::move(adding));
 }
 
 }  // namespace ostrel

@@ -388,6 +388,49 @@ void AddressList::EndBulk() {
   for (auto* o : observers_) o->ListReset();
 }
 
+void AddressList::AddAll(std::vector<AddressEntry> entries) {
+  if (entries.empty()) return;
+  const std::size_t held = order_.size();
+  const std::size_t n = held + entries.size();
+  std::vector<std::unique_ptr<AddressRow>> added;
+  added.reserve(entries.size());
+  for (AddressEntry& entry : entries) added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, std::move(entry))));
+  entries = {};
+  if (bulk_depth_ > 0) {
+    // EndBulk sorts; the rows only need their room.
+    order_.reserve(n);
+    DropRanks();
+    for (auto& row : added) {
+      row->slot_ = static_cast<std::int32_t>(order_.size());
+      order_.push_back(std::move(row));
+    }
+    return;
+  }
+  // The order of the held rows followed by the new ones, sorted stably by
+  // the sort column, as EndBulk would sort them.
+  std::vector<std::uint64_t> sorted;
+  {
+    const Column column = static_cast<Column>(sort_key_);
+    std::vector<std::u16string_view> texts;
+    texts.reserve(n);
+    for (const auto& row : order_) texts.push_back(row->Field(column));
+    for (const auto& row : added) texts.push_back(row->Field(column));
+    sorted = StableOrderOf(RankTexts(texts));
+  }
+  std::vector<std::unique_ptr<AddressRow>> merged(n);
+
+  // From here on nothing allocates.
+  for (auto* o : observers_) o->ListAboutToBeReset();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t from = static_cast<std::size_t>(sorted[i] & 0xFFFFFFFFu);
+    merged[i] = from < held ? std::move(order_[from]) : std::move(added[from - held]);
+  }
+  order_.swap(merged);
+  DropRanks();
+  valid_slots_ = 0;
+  for (auto* o : observers_) o->ListReset();
+}
+
 void AddressList::AddObserver(AddressListObserver* observer) { observers_.push_back(observer); }
 
 void AddressList::RemoveObserver(AddressListObserver* observer) {

@@ -145,22 +145,26 @@ bool OperaSaysUtf8(std::string_view bytes) {
 
 }  // namespace
 
-bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
+bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& cost) {
   if (result.status != ImportedBookmarks::Status::Ok) return false;
-  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
-  if (units > result.max_units) {
+  cost += ImportedCost(entry);
+  if (cost > result.max_bytes) {
     result.status = ImportedBookmarks::Status::TooLarge;
     result.entries = {};
     result.skipped = 0;
+    return false;
+  }
+  if (result.counting) {
+    ++result.counted;
     return false;
   }
   result.entries.push_back(std::move(entry));
   return true;
 }
 
-ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_units) {
+ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes) {
   ImportedBookmarks result;
-  result.max_units = max_units;
+  result.max_bytes = max_bytes;
   std::u16string text;
   Encoding encoding = Encoding::Utf8;
   const auto has_prefix = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
@@ -191,17 +195,25 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
     }
     if (result.kind != ImportedBookmarks::Kind::None) Decode(bytes, encoding, ansi, text);
   }
-  switch (result.kind) {
-    case ImportedBookmarks::Kind::None:
-      result.status = ImportedBookmarks::Status::NotBookmarkFile;
-      break;
-    case ImportedBookmarks::Kind::Netscape:
-      ParseNetscapeBookmarks(text, result);
-      break;
-    case ImportedBookmarks::Kind::Opera:
-      ParseOperaHotlist(text, result);
-      break;
+  const auto parse = [&text](ImportedBookmarks& into) {
+    if (into.kind == ImportedBookmarks::Kind::Netscape) ParseNetscapeBookmarks(text, into);
+    if (into.kind == ImportedBookmarks::Kind::Opera) ParseOperaHotlist(text, into);
+  };
+  if (result.kind == ImportedBookmarks::Kind::None) {
+    result.status = ImportedBookmarks::Status::NotBookmarkFile;
+    return result;
   }
+  // What the entries would take is known before any of them is held; the
+  // vector that holds them then never grows past their number.
+  ImportedBookmarks count = result;
+  count.counting = true;
+  parse(count);
+  if (!count.ok()) {
+    result.status = count.status;
+    return result;
+  }
+  result.entries.reserve(count.counted);
+  parse(result);
   return result;
 }
 

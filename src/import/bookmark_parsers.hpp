@@ -6,10 +6,12 @@
 
 namespace ostrel {
 
-// Appends an entry to `result` within its max_units. Once the entries
-// would pass it, `result` becomes TooLarge, without entries, and this and
-// every later call return false: the reader then stops.
-bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units);
+// Appends an entry to `result` within its max_bytes, `cost` counting what
+// the entries so far take (ImportedCost). Once they would pass it, `result`
+// becomes TooLarge, without entries, and this and every later call return
+// false: the reader then stops. A counting pass only counts the entry and
+// returns false too (there is no entry for a description to go to).
+bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& cost);
 
 // The two readers behind ReadBookmarkFile, on the decoded text. Each fills
 // `result`'s entries and skipped count.
