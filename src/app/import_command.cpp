@@ -27,33 +27,38 @@ std::size_t HashEntry(const AddressEntry& e) {
 // Keeps, of `entries`, those that neither the list nor an earlier entry
 // holds with the same four texts, in their order, and returns how many it
 // left out. The table holds numbers, not copies: a number below the list's
-// count is a row of the list, any other an entry already kept.
+// count is a row of the list, any other an entry already kept. Each slot
+// keeps the upper half of its entry's hash beside the number, so that a
+// probe looks at an entry only when the halves agree.
 std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& entries) {
   const auto held = static_cast<std::size_t>(list.Count());
   std::size_t size = 16;
   while (size < 2 * (held + entries.size())) size *= 2;
-  constexpr std::uint32_t kFree = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> table(size, kFree);
+  constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  std::vector<std::uint64_t> table(size, kFree);
   const std::size_t mask = size - 1;
-  const auto entry_at = [&](std::uint32_t number) -> const AddressEntry& {
+  const auto entry_at = [&](std::uint64_t slot) -> const AddressEntry& {
+    const auto number = static_cast<std::size_t>(slot & 0xFFFFFFFFu);
     return number < held ? list.Item(static_cast<std::int32_t>(number + 1)).Entry() : entries[number - held];
   };
-  // The slot that holds an equal entry, or the free one where it would go.
-  const auto slot_for = [&](const AddressEntry& e) -> std::uint32_t& {
-    std::size_t at = HashEntry(e) & mask;
-    while (table[at] != kFree && !(entry_at(table[at]) == e)) at = (at + 1) & mask;
-    return table[at];
+  // Finds an equal entry, or takes the free slot where it goes for `number`.
+  const auto seen_or_take = [&](const AddressEntry& e, std::size_t number) {
+    const std::uint64_t hash = HashEntry(e);
+    const std::uint64_t upper = hash & 0xFFFFFFFF00000000u;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+      if (table[at] == kFree) {
+        table[at] = upper | number;
+        return false;
+      }
+      if ((table[at] & 0xFFFFFFFF00000000u) == upper && entry_at(table[at]) == e) return true;
+    }
   };
-  for (std::size_t i = 0; i < held; ++i) {
-    std::uint32_t& slot = slot_for(list.Item(static_cast<std::int32_t>(i + 1)).Entry());
-    if (slot == kFree) slot = static_cast<std::uint32_t>(i);
-  }
+  for (std::size_t i = 0; i < held; ++i) seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Entry(), i);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::uint32_t& slot = slot_for(entries[i]);
-    if (slot != kFree) continue;
+    // Taken under the number of the place it moves to.
+    if (seen_or_take(entries[i], held + kept)) continue;
     if (kept != i) entries[kept] = std::move(entries[i]);
-    slot = static_cast<std::uint32_t>(held + kept);
     ++kept;
   }
   const std::size_t left_out = entries.size() - kept;
