@@ -178,7 +178,8 @@ void PrintTo(Thrown t, std::ostream* os) { *os << (t == Thrown::OutOfMemory ? "b
 class FrmMainEdgeTest : public ::testing::TestWithParam<std::tuple<EdgeCase, Thrown>> {};
 
 TEST_P(FrmMainEdgeTest, AFailureInsideAHandlerIsToldOnceAndNoEntryIsLost) {
-  const auto& [c, thrown] = GetParam();
+  const EdgeCase& c = std::get<0>(GetParam());
+  const Thrown thrown = std::get<1>(GetParam());
   Sandbox dir;
   const auto file = dir / "Address.adr";
   testing::WriteBytes(file, kOldFile);
