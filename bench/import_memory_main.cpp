@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   ImportBookmarkFile(argv[1], list, boxes, SystemFileOps(), SystemCodec());
   const double file_mib = static_cast<double>(std::filesystem::file_size(argv[1])) / (1024.0 * 1024.0);
   const double peak = PeakMiB();
-  std::printf("file %.1f MiB, entries after %d, peak %.0f MiB (%.0f MiB above the empty program), %.1f x the file\n",
-              file_mib, list.Count(), peak, peak - base_peak, (peak - base_peak) / file_mib);
+  std::printf(
+      "file %.1f MiB, entries after %d, peak %.0f MiB (%.0f MiB above the empty program), %.1f x the file\n",
+      file_mib, list.Count(), peak, peak - base_peak, (peak - base_peak) / file_mib);
   return 0;
 }

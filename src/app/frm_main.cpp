@@ -2,9 +2,9 @@
 
 #include <array>
 #include <new>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,7 +53,8 @@ std::u16string Decimal(int number) {
 // that completes, so nothing partial reaches it.
 template <class Handler>
 void AtEdge(WindowServices& services, Handler&& handler) {
-  RunAtEdge(std::forward<Handler>(handler), [&](std::u16string_view text) { services.MessageBox(Notice(text)); });
+  RunAtEdge(std::forward<Handler>(handler),
+            [&](std::u16string_view text) { services.MessageBox(Notice(text)); });
 }
 
 }  // namespace

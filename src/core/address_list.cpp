@@ -394,7 +394,8 @@ void AddressList::AddAll(std::vector<AddressEntry> entries) {
   const std::size_t n = held + entries.size();
   std::vector<std::unique_ptr<AddressRow>> added;
   added.reserve(entries.size());
-  for (AddressEntry& entry : entries) added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, std::move(entry))));
+  for (AddressEntry& entry : entries)
+    added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, std::move(entry))));
   entries = {};
   if (bulk_depth_ > 0) {
     // EndBulk sorts; the rows only need their room.

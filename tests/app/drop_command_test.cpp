@@ -168,7 +168,7 @@ TEST_F(DropTest, AnEntryTheFileHoldsTwiceIsAddedOnce) {
       "    <DT><H3>仕事</H3>\n    <DL><p>\n"
       "        <DT><A HREF=\"http://a/\">a</A>\n        <DD>note\n"
       "        <DT><A HREF=\"http://a/\" ADD_DATE=\"2\">a</A>\n        <DD>note\n"  // the same four texts
-      "        <DT><A HREF=\"http://a/\">a</A>\n"                                // no comment: another entry
+      "        <DT><A HREF=\"http://a/\">a</A>\n"  // no comment: another entry
       "        <DT><A HREF=\"http://b/\">b</A>\n"
       "    </DL><p>\n"
       "    <DT><H3>趣味</H3>\n    <DL><p>\n"
@@ -220,8 +220,8 @@ TEST_F(DropTest, TheBrowsersExportTwiceInOneFileAddsEachLinkOnce) {
   // Dropped again, nothing of it is new.
   DropFile(File("again.html", once + once));
   ASSERT_EQ(services_.messages.size(), 3u);
-  EXPECT_EQ(services_.messages[2].text,
-            u"追加できるブックマークがありません。\r\n" + Shown(sandbox_ / "again.html") + u"\r\n(12件はスキップしました)");
+  EXPECT_EQ(services_.messages[2].text, u"追加できるブックマークがありません。\r\n" +
+                                            Shown(sandbox_ / "again.html") + u"\r\n(12件はスキップしました)");
   EXPECT_EQ(list_.Count(), 5);
 }
 

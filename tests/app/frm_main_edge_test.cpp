@@ -119,7 +119,9 @@ const char kOldFile[] = "kept,http://kept.example/,,\r\n";
 const std::vector<EdgeCase>& Cases() {
   const auto nothing = [](Program&) {};
   const auto select_kept = [](Program& p) { p.list.Select(&p.list.Item(1)); };
-  const auto typed_new = [](Program& p) { p.services.dialog_scripts.push_back(Typed(u"new", u"", u"", u"")); };
+  const auto typed_new = [](Program& p) {
+    p.services.dialog_scripts.push_back(Typed(u"new", u"", u"", u""));
+  };
   const auto browser = [](Program& p) {
     p.list.Select(&p.list.Item(1));
     p.store.Put(u"Tamsarin", u"Browse", u"Path", u"/usr/bin/true");
@@ -133,7 +135,8 @@ const std::vector<EdgeCase>& Cases() {
       {"Form_Resize", "view.MoveList", nothing, [](Program& p) { p.form.Form_Resize(); }},
       {"Form_Unload", "settings.Save", nothing, [](Program& p) { EXPECT_FALSE(p.form.Form_Unload()); }},
       {"mnuAdd_Click", "services.CreateEntryDialog", nothing, [](Program& p) { p.form.mnuAdd_Click(); }},
-      {"mnuAdd_ClickAtTheDialogsOk", "dialog.Press(OK)", typed_new, [](Program& p) { p.form.mnuAdd_Click(); }},
+      {"mnuAdd_ClickAtTheDialogsOk", "dialog.Press(OK)", typed_new,
+       [](Program& p) { p.form.mnuAdd_Click(); }},
       {"mnuEdit_Click", "dialog.SetText", select_kept, [](Program& p) { p.form.mnuEdit_Click(); }},
       {"mnuDelete_Click", "services.MessageBox", select_kept, [](Program& p) { p.form.mnuDelete_Click(); }},
       {"mnuOption_Click", "services.InputBox", nothing, [](Program& p) { p.form.mnuOption_Click(); }},
@@ -147,10 +150,12 @@ const std::vector<EdgeCase>& Cases() {
       {"MenuClick", "services.InputBox", nothing, [](Program& p) { p.form.MenuClick(MenuItem::mnuOption); }},
       {"lsvAddress_MouseDownLeft", "view.BeginMoveDrag", nothing,
        [](Program& p) { p.form.lsvAddress_MouseDown(1); }},
-      {"lsvAddress_MouseDownRight", "view.PopupMenu", nothing, [](Program& p) { p.form.lsvAddress_MouseDown(2); }},
+      {"lsvAddress_MouseDownRight", "view.PopupMenu", nothing,
+       [](Program& p) { p.form.lsvAddress_MouseDown(2); }},
       {"lsvAddress_ColumnClick", "list.RowsAboutToBeReordered", nothing,
        [](Program& p) { p.form.lsvAddress_ColumnClick(2); }},
-      {"lsvAddress_DblClick", "services.StartProcess", browser, [](Program& p) { p.form.lsvAddress_DblClick(); }},
+      {"lsvAddress_DblClick", "services.StartProcess", browser,
+       [](Program& p) { p.form.lsvAddress_DblClick(); }},
       {"lsvAddress_KeyDownMenu", "popup", nothing,
        [](Program& p) {
          p.form.lsvAddress_KeyDown(ListKey::MenuKey, [&p](std::int32_t) {
@@ -162,18 +167,25 @@ const std::vector<EdgeCase>& Cases() {
        [](Program& p) { p.form.lsvAddress_KeyDown(ListKey::Insert, nullptr); }},
       {"lsvAddress_OLEDragOver", "codec.Decode", nothing,
        [](Program& p) {
-         EXPECT_FALSE(p.form.lsvAddress_OLEDragOver(DropPayload{{}, {{"UniformResourceLocator", "http://x/"}}}));
+         EXPECT_FALSE(
+             p.form.lsvAddress_OLEDragOver(DropPayload{{}, {{"UniformResourceLocator", "http://x/"}}}));
        }},
       {"lsvAddress_OLEDragDropOfAFile", "files.ReadPieces", bookmark_file,
-       [](Program& p) { p.form.lsvAddress_OLEDragDrop(DropPayload{{p.dir / "bookmarks.html"}, {}}); }},
+       [](Program& p) {
+         p.form.lsvAddress_OLEDragDrop(DropPayload{{p.dir / "bookmarks.html"}, {}});
+       }},
       {"lsvAddress_OLEDragDropOfALink", "services.CreateEntryDialog", nothing,
-       [](Program& p) { p.form.lsvAddress_OLEDragDrop(DropPayload{{}, {{"text/plain", "http://x.example/"}}}); }},
+       [](Program& p) {
+         p.form.lsvAddress_OLEDragDrop(DropPayload{{}, {{"text/plain", "http://x.example/"}}});
+       }},
   };
   return cases;
 }
 
 enum class Thrown { OutOfMemory, RuntimeError };
-void PrintTo(Thrown t, std::ostream* os) { *os << (t == Thrown::OutOfMemory ? "bad_alloc" : "runtime_error"); }
+void PrintTo(Thrown t, std::ostream* os) {
+  *os << (t == Thrown::OutOfMemory ? "bad_alloc" : "runtime_error");
+}
 
 class FrmMainEdgeTest : public ::testing::TestWithParam<std::tuple<EdgeCase, Thrown>> {};
 

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
+#include "app/drop_command.hpp"
 #include "app/frm_main.hpp"
 #include "app/main_window_texts.hpp"
-#include "app/drop_command.hpp"
 #include "core/address_file.hpp"
 #include "failing_allocations.hpp"
 #include "reliability_support.hpp"

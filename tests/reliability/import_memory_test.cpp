@@ -128,9 +128,10 @@ TEST(ImportMemoryTest, AFileOfMillionsOfTinyLinksIsRefusedAndTheEntriesBeforeItA
 
   const std::string seen = DropUnderLimit(address_file, dropped, std::size_t{1000} << 20);
 
-  EXPECT_EQ(seen, "2 rows, told: " + ToUtf8(DroppedFileFailedText(kImportUnreadable, dropped.u16string(),
-                                                                   kDroppedFileTooLarge)) +
-                      ", saved");
+  EXPECT_EQ(seen,
+            "2 rows, told: " +
+                ToUtf8(DroppedFileFailedText(kImportUnreadable, dropped.u16string(), kDroppedFileTooLarge)) +
+                ", saved");
   EXPECT_TRUE(HoldsTheEntriesFromBefore(Saved(address_file)));
   EXPECT_EQ(Saved(address_file).size(), 2u);
 }

@@ -1,6 +1,8 @@
 // The Qt program's event edge: an exception that a slot lets through is
 // told in a message box, and the event loop goes on. The program's own
 // application class runs the events, so this suite has a main of its own.
+#include "gui/qt/guarded_application.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
@@ -15,7 +17,6 @@
 #include "app/main_window_texts.hpp"
 #include "app/ports/program_titles.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/guarded_application.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel {

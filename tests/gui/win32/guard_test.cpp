@@ -1,5 +1,7 @@
 // The window procedures' edge: what a handler lets through is told in a
 // Japanese message box, and the program goes on.
+#include "gui/win32/guard.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "app/main_window_texts.hpp"
-#include "gui/win32/guard.hpp"
 #include "system/win32/wide.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
