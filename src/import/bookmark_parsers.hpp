@@ -1,6 +1,12 @@
 #pragma once
 
+// What the two readers share, private to the import: the readers fill an
+// ImportedBookmarks through AppendImported, and ReadBookmarkFile picks the
+// reader. Nothing here calls back into the file that picks.
+
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "import/bookmark_import.hpp"
 
@@ -11,7 +17,22 @@ namespace ostrel {
 // becomes TooLarge, without entries, and this and every later call return
 // false: the reader then stops. A counting pass only counts the entry and
 // returns false too (there is no entry for a description to go to).
-bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& cost);
+inline bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& cost) {
+  if (result.status != ImportedBookmarks::Status::Ok) return false;
+  cost += ImportedCost(entry);
+  if (cost > result.max_bytes) {
+    result.status = ImportedBookmarks::Status::TooLarge;
+    result.entries = {};
+    result.skipped = 0;
+    return false;
+  }
+  if (result.counting) {
+    ++result.counted;
+    return false;
+  }
+  result.entries.push_back(std::move(entry));
+  return true;
+}
 
 // The two readers behind ReadBookmarkFile, on the decoded text. Each fills
 // `result`'s entries and skipped count.

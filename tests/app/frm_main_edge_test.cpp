@@ -156,15 +156,10 @@ const std::vector<EdgeCase>& Cases() {
        [](Program& p) { p.form.lsvAddress_ColumnClick(2); }},
       {"lsvAddress_DblClick", "services.StartProcess", browser,
        [](Program& p) { p.form.lsvAddress_DblClick(); }},
-      {"lsvAddress_KeyDownMenu", "popup", nothing,
-       [](Program& p) {
-         p.form.lsvAddress_KeyDown(ListKey::MenuKey, [&p](std::int32_t) {
-           Record(&p.log, "popup");
-           return MenuItem::None;
-         });
-       }},
+      {"lsvAddress_KeyDownMenu", "view.PopupMenuAt", nothing,
+       [](Program& p) { p.form.lsvAddress_KeyDown(ListKey::MenuKey); }},
       {"lsvAddress_KeyDownInsert", "services.CreateEntryDialog", nothing,
-       [](Program& p) { p.form.lsvAddress_KeyDown(ListKey::Insert, nullptr); }},
+       [](Program& p) { p.form.lsvAddress_KeyDown(ListKey::Insert); }},
       {"lsvAddress_OLEDragOver", "codec.Decode", nothing,
        [](Program& p) {
          EXPECT_FALSE(

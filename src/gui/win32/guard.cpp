@@ -1,8 +1,8 @@
 #include "gui/win32/guard.hpp"
 
 #include "app/ports/message_box.hpp"
-#include "app/ports/program_titles.hpp"
-#include "gui/win32/common/message_box_win.hpp"
+#include "app/data/program_titles.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel::win32 {
@@ -17,7 +17,7 @@ void TellFailureAtEdge(std::u16string_view text) noexcept {
   }
   telling = true;
   try {
-    MessageBoxWin box{std::u16string(kOstrelTitle)};
+    Win32MessageBox box{std::u16string(kOstrelTitle)};
     box.SetOwner(GetActiveWindow());
     box.MessageBox(Notice(text));
   } catch (...) {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "app/main_window_texts.hpp"
-#include "app/ports/program_titles.hpp"
+#include "app/data/program_titles.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "qt_test_support.hpp"
 
