@@ -15,11 +15,11 @@ namespace {
 
 struct TooLarge {};
 
-std::size_t HashEntry(const AddressEntry& e) {
+std::size_t HashTexts(const AddressTexts& texts) {
   const std::hash<std::u16string_view> h;
-  std::size_t seed = h(e.Name);
-  for (const std::u16string* f : {&e.URL, &e.Category, &e.Comment}) {
-    seed ^= h(*f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+  std::size_t seed = h(texts[0]);
+  for (std::size_t k = 1; k < texts.size(); ++k) {
+    seed ^= h(texts[k]) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
   }
   return seed;
 }
@@ -37,27 +37,29 @@ std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& 
   constexpr std::uint64_t kFree = ~std::uint64_t{0};
   std::vector<std::uint64_t> table(size, kFree);
   const std::size_t mask = size - 1;
-  const auto entry_at = [&](std::uint64_t slot) -> const AddressEntry& {
+  // The texts where they lie: the list's rows do not change meanwhile.
+  const auto texts_at = [&](std::uint64_t slot) {
     const auto number = static_cast<std::size_t>(slot & 0xFFFFFFFFu);
-    return number < held ? list.Item(static_cast<std::int32_t>(number + 1)).Entry() : entries[number - held];
+    return number < held ? list.Item(static_cast<std::int32_t>(number + 1)).Texts()
+                         : TextsOf(entries[number - held]);
   };
-  // Finds an equal entry, or takes the free slot where it goes for `number`.
-  const auto seen_or_take = [&](const AddressEntry& e, std::size_t number) {
-    const std::uint64_t hash = HashEntry(e);
+  // Finds equal texts, or takes the free slot where they go for `number`.
+  const auto seen_or_take = [&](const AddressTexts& e, std::size_t number) {
+    const std::uint64_t hash = HashTexts(e);
     const std::uint64_t upper = hash & 0xFFFFFFFF00000000u;
     for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
       if (table[at] == kFree) {
         table[at] = upper | number;
         return false;
       }
-      if ((table[at] & 0xFFFFFFFF00000000u) == upper && entry_at(table[at]) == e) return true;
+      if ((table[at] & 0xFFFFFFFF00000000u) == upper && texts_at(table[at]) == e) return true;
     }
   };
-  for (std::size_t i = 0; i < held; ++i) seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Entry(), i);
+  for (std::size_t i = 0; i < held; ++i) seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Texts(), i);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // Taken under the number of the place it moves to.
-    if (seen_or_take(entries[i], held + kept)) continue;
+    if (seen_or_take(TextsOf(entries[i]), held + kept)) continue;
     if (kept != i) entries[kept] = std::move(entries[i]);
     ++kept;
   }

@@ -247,7 +247,8 @@ std::int32_t AddressRow::Index() const { return list_->PositionOf(*this); }
 
 void AddressRow::SetField(Column column, std::u16string_view text) {
   if (Field(column) == text) return;
-  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category), Field(Column::Comment)};
+  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category),
+                        Field(Column::Comment)};
   texts[static_cast<std::size_t>(column)] = text;
   Store(texts);  // reads the old block, which it frees only once the new one is whole
   list_->RowFieldChanged(*this, column);
@@ -417,8 +418,10 @@ void AddressList::AddAll(std::vector<AddressEntry> entries) {
   const std::size_t n = held + entries.size();
   std::vector<std::unique_ptr<AddressRow>> added;
   added.reserve(entries.size());
-  for (AddressEntry& entry : entries)
-    added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, std::move(entry))));
+  for (AddressEntry& entry : entries) {
+    added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, TextsOf(entry))));
+    entry = AddressEntry{};  // its texts are the row's now
+  }
   entries = {};
   if (bulk_depth_ > 0) {
     // EndBulk sorts; the rows only need their room.
