@@ -4,7 +4,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,12 +14,14 @@
 #include "app/edge_guard.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
+#include "app/import_command.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/path_text.hpp"
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "app/window_placement.hpp"
 #include "core/address_file.hpp"
+#include "core/backups.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 
@@ -62,8 +63,10 @@ struct FrmMain::State {
   bool file_unread = false;
   // What the file held when it was read, to notice a change by someone else.
   std::optional<FileStamp> stamp;
-  bool unloading = false;  // Form_Unload runs (and may be asking a question)
-  bool unloaded = false;   // Form_Unload has let the window go
+  bool unloading = false;   // Form_Unload runs (and may be asking a question)
+  bool unloaded = false;    // Form_Unload has let the window go
+  UndoHistory history;      // the commands' changes since the start
+  bool undo_shown = false;  // mnuUndo may be chosen (it starts greyed)
 };
 
 FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {}
@@ -190,6 +193,8 @@ bool FrmMain::SaveAtClose() {
     }
   }
 
+  KeepBackup();
+
   // A written file ends the window: no later close compares against it.
   // A list that cannot be encoded whole is a failed write: nothing of it
   // reaches the file.
@@ -211,48 +216,81 @@ bool FrmMain::SaveAtClose() {
          Answer::Yes;
 }
 
-void FrmMain::mnuAdd_Click() { RunMenuItemAtEdge(MenuItem::mnuAdd); }
-void FrmMain::mnuEdit_Click() { RunMenuItemAtEdge(MenuItem::mnuEdit); }
-void FrmMain::mnuDelete_Click() { RunMenuItemAtEdge(MenuItem::mnuDelete); }
-void FrmMain::mnuOption_Click() { RunMenuItemAtEdge(MenuItem::mnuOption); }
-void FrmMain::mnuAlwaysTopWindow_Click() { RunMenuItemAtEdge(MenuItem::mnuAlwaysTopWindow); }
-void FrmMain::mnuOperaConv_Click() { RunMenuItemAtEdge(MenuItem::mnuOperaConv); }
-void FrmMain::mnuNetscapeConv_Click() { RunMenuItemAtEdge(MenuItem::mnuNetscapeConv); }
-void FrmMain::mnuVersion_Click() { RunMenuItemAtEdge(MenuItem::mnuVersion); }
-void FrmMain::mnuExit_Click() { RunMenuItemAtEdge(MenuItem::mnuExit); }
-void FrmMain::MenuClick(MenuItem item) { RunMenuItemAtEdge(item); }
-
-void FrmMain::RunMenuItemAtEdge(MenuItem item) {
-  AtEdge(ctx_.services, [&] { RunMenuItem(item); });
+void FrmMain::KeepBackup() {
+  // A backup that fails is not told, not even with a failed save: it only
+  // guards the old file against the save that replaces it, and a save
+  // that fails leaves that file where it is; one that succeeds has the
+  // list, which is newer still. Nothing of its failure stops the save.
+  if (ctx_.clock == nullptr) return;
+  try {
+    (void)KeepDailyBackup(ctx_.address_file, ctx_.clock->Today(), ctx_.files);
+  } catch (const std::bad_alloc&) {
+    // Too large a file to copy now: the save goes on without its backup.
+  }
 }
 
-void FrmMain::RunMenuItem(MenuItem item) {
-  switch (item) {
-    case MenuItem::None:
-      return;
-    case MenuItem::mnuAdd:
-      return AddEntry(ctx_.list, ctx_.services);
-    case MenuItem::mnuEdit:
-      return EditEntry(ctx_.list, ctx_.services);
-    case MenuItem::mnuDelete:
-      return DeleteEntry(ctx_.list, ctx_.services);
-    case MenuItem::mnuOption:
-      return AskBrowserPath();
-    case MenuItem::mnuAlwaysTopWindow:
-      return ToggleAlwaysTop();
-    case MenuItem::mnuOperaConv: {
-      const OperaFormat format;
-      return state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
-    }
-    case MenuItem::mnuNetscapeConv: {
-      const NetscapeFormat format(ctx_.codec);
-      return state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
-    }
-    case MenuItem::mnuVersion:
-      return ShowVersion();
-    case MenuItem::mnuExit:
-      return ctx_.view.Unload();
-  }
+void FrmMain::Commit(ListChange change) {
+  if (change.empty()) return;
+  ShowBroughtBack(change.row);
+  state_->history.Record(std::move(change));
+  ShowUndoState();
+}
+
+void FrmMain::ShowBroughtBack(AddressRow* row) {
+  if (row == nullptr) return;
+  ctx_.list.Select(row);
+  ctx_.view.ShowSelectedRow();
+}
+
+void FrmMain::ShowUndoState() {
+  const bool can_undo = state_->history.CanUndo();
+  if (can_undo == state_->undo_shown) return;
+  state_->undo_shown = can_undo;
+  ctx_.view.SetMenuEnabled(MenuItem::mnuUndo, can_undo);
+}
+
+void FrmMain::mnuAdd_Click() {
+  AtEdge(ctx_.services, [&] { Commit(AddEntry(ctx_.list, ctx_.services)); });
+}
+
+void FrmMain::mnuEdit_Click() {
+  AtEdge(ctx_.services, [&] { Commit(EditEntry(ctx_.list, ctx_.services)); });
+}
+
+void FrmMain::mnuDelete_Click() {
+  AtEdge(ctx_.services, [&] { Commit(DeleteEntry(ctx_.list, ctx_.services)); });
+}
+
+void FrmMain::mnuUndo_Click() {
+  AtEdge(ctx_.services, [&] {
+    ShowBroughtBack(state_->history.Undo(ctx_.list));
+    ShowUndoState();
+  });
+}
+
+void FrmMain::Redo() {
+  AtEdge(ctx_.services, [&] {
+    ShowBroughtBack(state_->history.Redo(ctx_.list));
+    ShowUndoState();
+  });
+}
+
+void FrmMain::mnuBackupImport_Click() {
+  AtEdge(ctx_.services, [&] {
+    // The backups folder once a close has made it; the data file's folder
+    // before that.
+    const std::filesystem::path backups = BackupFolder(ctx_.address_file);
+    const std::filesystem::path folder =
+        ctx_.files.List(backups).empty() ? ctx_.address_file.parent_path() : backups;
+    const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
+    if (!chosen) return;
+    Commit(
+        ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
+  });
+}
+
+void FrmMain::mnuOption_Click() {
+  AtEdge(ctx_.services, [&] { AskBrowserPath(); });
 }
 
 void FrmMain::AskBrowserPath() {
@@ -266,6 +304,10 @@ void FrmMain::AskBrowserPath() {
   }
 }
 
+void FrmMain::mnuAlwaysTopWindow_Click() {
+  AtEdge(ctx_.services, [&] { ToggleAlwaysTop(); });
+}
+
 void FrmMain::ToggleAlwaysTop() {
   // The check mark is the state: the toggle flips it and stacks the window
   // to match, whatever the stacking was before.
@@ -274,19 +316,69 @@ void FrmMain::ToggleAlwaysTop() {
   ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, on_top);
 }
 
-void FrmMain::ShowVersion() {
-  std::u16string text(kVersionPrefix);
-  text += DecimalText(version::kMajor) + u"." + DecimalText(version::kMinor) + u"." +
-          DecimalText(version::kRevision);
-  text += u"\r\n";
-  text += kVersionCredit;
-  ctx_.services.MessageBox(Notice(text));
+void FrmMain::mnuOperaConv_Click() {
+  AtEdge(ctx_.services, [&] {
+    const OperaFormat format;
+    state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
+  });
+}
+
+void FrmMain::mnuNetscapeConv_Click() {
+  AtEdge(ctx_.services, [&] {
+    const NetscapeFormat format(ctx_.codec);
+    state_->exports.Run(ctx_.list, format, ctx_.services, ctx_.files, ctx_.address_file);
+  });
+}
+
+void FrmMain::mnuVersion_Click() {
+  AtEdge(ctx_.services, [&] {
+    std::u16string text(kVersionPrefix);
+    text += DecimalText(version::kMajor) + u"." + DecimalText(version::kMinor) + u"." +
+            DecimalText(version::kRevision);
+    text += u"\r\n";
+    text += kVersionCredit;
+    ctx_.services.MessageBox(Notice(text));
+  });
+}
+
+void FrmMain::mnuExit_Click() {
+  AtEdge(ctx_.services, [&] { ctx_.view.Unload(); });
+}
+
+// Each item's handler is an edge of its own, which tells its failure.
+void FrmMain::MenuClick(MenuItem item) {
+  switch (item) {
+    case MenuItem::None:
+      return;
+    case MenuItem::mnuAdd:
+      return mnuAdd_Click();
+    case MenuItem::mnuEdit:
+      return mnuEdit_Click();
+    case MenuItem::mnuDelete:
+      return mnuDelete_Click();
+    case MenuItem::mnuOption:
+      return mnuOption_Click();
+    case MenuItem::mnuAlwaysTopWindow:
+      return mnuAlwaysTopWindow_Click();
+    case MenuItem::mnuOperaConv:
+      return mnuOperaConv_Click();
+    case MenuItem::mnuNetscapeConv:
+      return mnuNetscapeConv_Click();
+    case MenuItem::mnuVersion:
+      return mnuVersion_Click();
+    case MenuItem::mnuExit:
+      return mnuExit_Click();
+    case MenuItem::mnuUndo:
+      return mnuUndo_Click();
+    case MenuItem::mnuBackupImport:
+      return mnuBackupImport_Click();
+  }
 }
 
 void FrmMain::lsvAddress_MouseDown(int button) {
   AtEdge(ctx_.services, [&] {
     if (button == kRightButton) {
-      RunMenuItem(ctx_.view.PopupMenu());
+      MenuClick(ctx_.view.PopupMenu());
       return;
     }
     // Any other button moves the window, as a drag of a title bar would.
@@ -297,10 +389,8 @@ void FrmMain::lsvAddress_MouseDown(int button) {
 void FrmMain::lsvAddress_ColumnClick(int header_index) {
   // Headers count from 1, sort keys from 0; a header the list does not have
   // sorts nothing.
-  AtEdge(ctx_.services, [&] {
-    if (header_index < 1 || header_index > kColumnCount) return;
-    ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1));
-  });
+  if (header_index < 1 || header_index > kColumnCount) return;
+  AtEdge(ctx_.services, [&] { ctx_.list.SetSortKey(static_cast<std::int16_t>(header_index - 1)); });
 }
 
 void FrmMain::lsvAddress_DblClick() {
@@ -329,20 +419,26 @@ void FrmMain::LaunchSelected() {
 }
 
 void FrmMain::lsvAddress_KeyDown(ListKey key) {
+  // The popup menu is asked for inside this edge; every command runs
+  // through its own handler's edge.
   AtEdge(ctx_.services, [&] {
     switch (CommandForKey(key)) {
       case ListKeyCommand::PopupMenu: {
         const AddressRow* row = ctx_.list.SelectedItem();
-        return RunMenuItem(ctx_.view.PopupMenuAt(row == nullptr ? 0 : row->Index()));
+        return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : row->Index()));
       }
       case ListKeyCommand::Open:
-        return LaunchSelected();
+        return lsvAddress_DblClick();
       case ListKeyCommand::Delete:
-        return RunMenuItem(MenuItem::mnuDelete);
+        return mnuDelete_Click();
       case ListKeyCommand::Add:
-        return RunMenuItem(MenuItem::mnuAdd);
+        return mnuAdd_Click();
       case ListKeyCommand::Edit:
-        return RunMenuItem(MenuItem::mnuEdit);
+        return mnuEdit_Click();
+      case ListKeyCommand::Undo:
+        return mnuUndo_Click();
+      case ListKeyCommand::Redo:
+        return Redo();
     }
   });
 }
@@ -355,7 +451,7 @@ bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  AtEdge(ctx_.services, [&] { DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec); });
+  AtEdge(ctx_.services, [&] { Commit(DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec)); });
 }
 
 }  // namespace ostrel

@@ -98,14 +98,14 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
   return true;
 }
 
-void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
-                        FileOps& files, const TextCodec& codec) {
+ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list,
+                              MessageBoxService& messages, FileOps& files, const TextCodec& codec) {
   const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
   if (!ReadDroppedFile(file, kMaxDroppedFileBytes, files, bytes, cause)) {
     ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, cause));
-    return;
+    return {};
   }
   ImportedBookmarks read = ReadBookmarkFile(bytes, codec);
   bytes = std::string();
@@ -114,14 +114,14 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
       break;
     case ImportedBookmarks::Status::NotBookmarkFile:
       ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, kImportNeitherFormat));
-      return;
+      return {};
     case ImportedBookmarks::Status::UnsupportedCharset:
       ShowImportMessage(messages,
                         DroppedFileFailedText(kImportUnreadable, shown, ImportCharsetText(read.charset)));
-      return;
+      return {};
     case ImportedBookmarks::Status::TooLarge:
       ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, kDroppedFileTooLarge));
-      return;
+      return {};
   }
 
   // Each entry once: what the list holds and what the file repeats are
@@ -131,11 +131,15 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
 
   if (adding.empty()) {
     ShowImportMessage(messages, ImportNothingToAddText(shown, skipped));
-    return;
+    return {};
   }
-  if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return;
+  if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return {};
   // All of them or, when memory runs out, none: the list re-sorts once.
-  list.AddAll(std::move(adding));
+  // The undo step holds the same entries, moved there without allocating.
+  list.AddAll(adding);
+  ListChange change;
+  change.added = std::move(adding);
+  return change;
 }
 
 }  // namespace ostrel

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,10 @@ class AddressList {
   // Removes the row at a 1-based position; outside 1 to Count throws
   // std::out_of_range and changes nothing. References to it become invalid.
   void Remove(std::int32_t position);
+  // Removes every row for which `remove` is true, in one pass; observers
+  // see one reset (when any row goes). Returns how many went. Not inside a
+  // bulk fill.
+  std::size_t RemoveIf(const std::function<bool(const AddressRow&)>& remove);
   // Removes every row.
   void Clear();
 
@@ -125,8 +130,8 @@ class AddressList {
   // equal to it, in the order given among themselves (as a bulk fill of
   // them would). Observers see one reset. Everything it needs is allocated
   // before the list changes, so an allocation that fails (std::bad_alloc)
-  // leaves the list as it was. `entries` is taken whole either way.
-  void AddAll(std::vector<AddressEntry> entries);
+  // leaves the list as it was.
+  void AddAll(const std::vector<AddressEntry>& entries);
 
   void AddObserver(AddressListObserver* observer);
   void RemoveObserver(AddressListObserver* observer);

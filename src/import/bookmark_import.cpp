@@ -177,7 +177,13 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
       result.kind = ImportedBookmarks::Kind::Opera;
       if (!bom && !OperaSaysUtf8(bytes) && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
     }
-    if (result.kind != ImportedBookmarks::Kind::None) Decode(bytes, encoding, ansi, text);
+    if (result.kind != ImportedBookmarks::Kind::None) {
+      Decode(bytes, encoding, ansi, text);
+    } else if (!bom && LooksLikeAddressFile(bytes)) {
+      result.kind = ImportedBookmarks::Kind::AddressFile;
+      ReadAddressBackup(bytes, ansi, result);
+      return result;
+    }
   }
   const auto parse = [&text](ImportedBookmarks& into) {
     if (into.kind == ImportedBookmarks::Kind::Netscape) ParseNetscapeBookmarks(text, into);

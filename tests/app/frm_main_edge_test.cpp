@@ -147,6 +147,8 @@ const std::vector<EdgeCase>& Cases() {
        [](Program& p) { p.form.mnuNetscapeConv_Click(); }},
       {"mnuVersion_Click", "services.MessageBox", nothing, [](Program& p) { p.form.mnuVersion_Click(); }},
       {"mnuExit_Click", "view.Unload", nothing, [](Program& p) { p.form.mnuExit_Click(); }},
+      {"mnuBackupImport_Click", "services.ShowOpen", nothing,
+       [](Program& p) { p.form.mnuBackupImport_Click(); }},
       {"MenuClick", "services.InputBox", nothing, [](Program& p) { p.form.MenuClick(MenuItem::mnuOption); }},
       {"lsvAddress_MouseDownLeft", "view.BeginMoveDrag", nothing,
        [](Program& p) { p.form.lsvAddress_MouseDown(1); }},
