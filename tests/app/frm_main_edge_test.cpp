@@ -17,6 +17,7 @@
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
 #include "support/call_log.hpp"
+#include "support/fake_clock.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
@@ -85,7 +86,8 @@ struct Program {
         files(SystemFileOps(), &log),
         codec(&log),
         reorders(&log),
-        form(FrmMainContext{list, view, services, *settings, files, codec, file}) {
+        clock(&log),
+        form(FrmMainContext{list, view, services, *settings, files, codec, file, clock}) {
     list.AddObserver(&reorders);
   }
   ~Program() { list.RemoveObserver(&reorders); }
@@ -100,6 +102,7 @@ struct Program {
   FaultyFileOps files;
   LoggedCodec codec;
   LoggedReorders reorders;
+  testing::FakeClock clock;
   FrmMain form;
 };
 
