@@ -13,14 +13,15 @@
 #include "app/data/settings_keys.hpp"
 #include "app/data/twips.hpp"
 #include "app/decimal_text.hpp"
+#include "app/edge_guard.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
+#include "app/import_command.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/path_text.hpp"
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "app/window_placement.hpp"
-#include "app/import_command.hpp"
 #include "core/address_file.hpp"
 #include "core/backups.hpp"
 #include "core/merged_save.hpp"
@@ -47,20 +48,13 @@ const std::array<PlacementKey, 4> kPlacementKeys{{
     {kKeyHeight, u"4000", 4000.0f, &MainWindowView::SetHeight, &MainWindowView::Height},
 }};
 
-// Runs a handler. An allocation that fails inside it ends the handler
-// there, with a message, and the program goes on: the file is written only
-// by a close that completes, so nothing partial reaches it.
+// The edge of every handler: what fails inside one ends it there, with a
+// message, and the program goes on. The file is written only by a close
+// that completes, so nothing partial reaches it.
 template <class Handler>
 void AtEdge(WindowServices& services, Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::bad_alloc&) {
-    try {
-      services.MessageBox(Notice(kOutOfMemoryInHandler));
-    } catch (...) {
-      // Not even the message could be shown.
-    }
-  }
+  RunAtEdge(std::forward<Handler>(handler),
+            [&](std::u16string_view text) { services.MessageBox(Notice(text)); });
 }
 
 }  // namespace
@@ -145,19 +139,24 @@ void FrmMain::LoadWindowAndFile() {
   // The toggle flips the mark back to the saved value and sets the stacking
   // explicitly either way.
   ctx_.view.SetMenuChecked(MenuItem::mnuAlwaysTopWindow, !saved_on_top);
-  mnuAlwaysTopWindow_Click();
+  ToggleAlwaysTop();
 
   FileStamp stamp;
   IoStatus read;
+  // Rows up to a failure may be in the list: it holds all of the file or
+  // none of it.
+  const auto unread = [&](std::u16string_view cause) {
+    ctx_.list.Clear();
+    IoError error;
+    error.cause = cause;
+    read = error;
+  };
   try {
     read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
   } catch (const std::bad_alloc&) {
-    // Rows up to the failure may be in the list: it holds all of the file
-    // or none of it.
-    ctx_.list.Clear();
-    IoError error;
-    error.cause = kOutOfMemory;
-    read = error;
+    unread(kOutOfMemory);
+  } catch (...) {
+    unread(kUnexpectedError);
   }
   if (read.ok()) {
     RememberWhatWasRead(stamp);
@@ -365,7 +364,8 @@ void FrmMain::mnuBackupImport_Click() {
         ctx_.files.List(backups).empty() ? ctx_.address_file.parent_path() : backups;
     const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
     if (!chosen) return;
-    Commit(ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
+    Commit(
+        ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
   });
 }
 
@@ -385,6 +385,10 @@ void FrmMain::AskBrowserPath() {
 }
 
 void FrmMain::mnuAlwaysTopWindow_Click() {
+  AtEdge(ctx_.services, [&] { ToggleAlwaysTop(); });
+}
+
+void FrmMain::ToggleAlwaysTop() {
   // The check mark is the state: the toggle flips it and stacks the window
   // to match, whatever the stacking was before.
   const bool on_top = !ctx_.view.MenuChecked(MenuItem::mnuAlwaysTopWindow);
@@ -417,7 +421,9 @@ void FrmMain::mnuVersion_Click() {
   });
 }
 
-void FrmMain::mnuExit_Click() { ctx_.view.Unload(); }
+void FrmMain::mnuExit_Click() {
+  AtEdge(ctx_.services, [&] { ctx_.view.Unload(); });
+}
 
 void FrmMain::mnuFind_Click() {
   AtEdge(ctx_.services, [&] {
@@ -488,6 +494,7 @@ void FrmMain::ShowFindCount() {
   ctx_.view.SetFindCount(FindCountText(ctx_.shown.Count(), ctx_.list.Count()));
 }
 
+// Each item's handler is an edge of its own, which tells its failure.
 void FrmMain::MenuClick(MenuItem item) {
   switch (item) {
     case MenuItem::None:
@@ -563,33 +570,40 @@ void FrmMain::LaunchSelected() {
 }
 
 void FrmMain::lsvAddress_KeyDown(ListKey key) {
-  switch (CommandForKey(key)) {
-    case ListKeyCommand::PopupMenu: {
-      // At the row where the list shows it.
-      const AddressRow* row = ctx_.list.SelectedItem();
-      return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : ctx_.shown.PositionOf(*row)));
+  // The popup menu is asked for inside this edge; every command runs
+  // through its own handler's edge.
+  AtEdge(ctx_.services, [&] {
+    switch (CommandForKey(key)) {
+      case ListKeyCommand::PopupMenu: {
+        // At the row where the list shows it.
+        const AddressRow* row = ctx_.list.SelectedItem();
+        return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : ctx_.shown.PositionOf(*row)));
+      }
+      case ListKeyCommand::Open:
+        return lsvAddress_DblClick();
+      case ListKeyCommand::Delete:
+        return mnuDelete_Click();
+      case ListKeyCommand::Add:
+        return mnuAdd_Click();
+      case ListKeyCommand::Edit:
+        return mnuEdit_Click();
+      case ListKeyCommand::Undo:
+        return mnuUndo_Click();
+      case ListKeyCommand::Redo:
+        return Redo();
+      case ListKeyCommand::Find:
+        return mnuFind_Click();
+      case ListKeyCommand::CloseFind:
+        return CloseFind();
     }
-    case ListKeyCommand::Open:
-      return lsvAddress_DblClick();
-    case ListKeyCommand::Delete:
-      return mnuDelete_Click();
-    case ListKeyCommand::Add:
-      return mnuAdd_Click();
-    case ListKeyCommand::Edit:
-      return mnuEdit_Click();
-    case ListKeyCommand::Undo:
-      return mnuUndo_Click();
-    case ListKeyCommand::Redo:
-      return Redo();
-    case ListKeyCommand::Find:
-      return mnuFind_Click();
-    case ListKeyCommand::CloseFind:
-      return CloseFind();
-  }
+  });
 }
 
 bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
-  return MayAcceptDrop(drop, ctx_.codec);
+  // A drag that cannot be looked at is refused.
+  bool accepted = false;
+  AtEdge(ctx_.services, [&] { accepted = MayAcceptDrop(drop, ctx_.codec); });
+  return accepted;
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {

@@ -40,6 +40,13 @@ struct FrmMainContext {
 
 // Every handler of the main window, named form/control_Event. The toolkit
 // adapters call these and nothing else decides anything.
+//
+// Each public handler is an edge (RunAtEdge of edge_guard.hpp): whatever
+// fails inside it, an allocation or anything else, ends it there with a
+// message, and the program goes on with every entry it holds; a close that
+// fails so keeps the window. A handler that runs another one (the popup
+// menu, the keys) leaves that one's failure to its own edge, so a failure
+// is told once.
 class FrmMain {
  public:
   explicit FrmMain(FrmMainContext context);
@@ -82,16 +89,13 @@ class FrmMain {
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
-  // Each handler catches an allocation that fails inside it, tells it and
-  // returns; a close that fails so keeps the window.
-
   // button: 1 left, 2 right, 4 middle.
   void lsvAddress_MouseDown(int button);
   // header_index: the clicked header, counted from 1.
   void lsvAddress_ColumnClick(int header_index);
   void lsvAddress_DblClick();
   // A key pressed in the list (list_keys.hpp): Menu and Shift+F10 open the
-  // popup menu through `popup`, at the selected row, and run the chosen
+  // popup menu at the selected row (the view's PopupMenuAt) and run the chosen
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
   void lsvAddress_KeyDown(ListKey key);
@@ -106,7 +110,8 @@ class FrmMain {
   bool FindOpen() const;
 
   // Something dragged over the list: whether a drop would be taken
-  // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
+  // (MayAcceptDrop). The frontend shows the drag as refused otherwise, and
+  // when the drag cannot be looked at.
   bool lsvAddress_OLEDragOver(const DropPayload& drop) const;
   // Something dropped onto the list (DropOnList).
   void lsvAddress_OLEDragDrop(const DropPayload& drop);
@@ -125,6 +130,7 @@ class FrmMain {
   void RememberWhatWasRead(const FileStamp& stamp);
   IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
+  void ToggleAlwaysTop();
   void LaunchSelected();
   // Hides the field and shows every row, the selection on the row selected
   // now, or without one on the row selected when the find opened if it is

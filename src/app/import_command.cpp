@@ -1,7 +1,8 @@
 #include "app/import_command.hpp"
 
-#include <optional>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,58 @@ namespace {
 
 struct TooLarge {};
 
-struct EntryHash {
-  std::size_t operator()(const AddressEntry& e) const {
-    const std::hash<std::u16string_view> h;
-    std::size_t seed = h(e.Name);
-    for (const std::u16string* f : {&e.URL, &e.Category, &e.Comment}) {
-      seed ^= h(*f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-    }
-    return seed;
+std::size_t HashTexts(const AddressTexts& texts) {
+  const std::hash<std::u16string_view> h;
+  std::size_t seed = h(texts[0]);
+  for (std::size_t k = 1; k < texts.size(); ++k) {
+    seed ^= h(texts[k]) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
   }
-};
+  return seed;
+}
+
+// Keeps, of `entries`, those that neither the list nor an earlier entry
+// holds with the same four texts, in their order, and returns how many it
+// left out. The table holds numbers, not copies: a number below the list's
+// count is a row of the list, any other an entry already kept. Each slot
+// keeps the upper half of its entry's hash beside the number, so that a
+// probe looks at an entry only when the halves agree.
+std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& entries) {
+  const auto held = static_cast<std::size_t>(list.Count());
+  std::size_t size = 16;
+  while (size < 2 * (held + entries.size())) size *= 2;
+  constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  std::vector<std::uint64_t> table(size, kFree);
+  const std::size_t mask = size - 1;
+  // The texts where they lie: the list's rows do not change meanwhile.
+  const auto texts_at = [&](std::uint64_t slot) {
+    const auto number = static_cast<std::size_t>(slot & 0xFFFFFFFFu);
+    return number < held ? list.Item(static_cast<std::int32_t>(number + 1)).Texts()
+                         : TextsOf(entries[number - held]);
+  };
+  // Finds equal texts, or takes the free slot where they go for `number`.
+  const auto seen_or_take = [&](const AddressTexts& e, std::size_t number) {
+    const std::uint64_t hash = HashTexts(e);
+    const std::uint64_t upper = hash & 0xFFFFFFFF00000000u;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+      if (table[at] == kFree) {
+        table[at] = upper | number;
+        return false;
+      }
+      if ((table[at] & 0xFFFFFFFF00000000u) == upper && texts_at(table[at]) == e) return true;
+    }
+  };
+  for (std::size_t i = 0; i < held; ++i) seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Texts(), i);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Taken under the number of the place it moves to.
+    if (seen_or_take(TextsOf(entries[i]), held + kept)) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  const std::size_t left_out = entries.size() - kept;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  return left_out;
+}
 
 }  // namespace
 
@@ -55,8 +98,8 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
   return true;
 }
 
-ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
-                              FileOps& files, const TextCodec& codec) {
+ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list,
+                              MessageBoxService& messages, FileOps& files, const TextCodec& codec) {
   const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
@@ -81,24 +124,19 @@ ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& li
       return {};
   }
 
-  std::unordered_set<AddressEntry, EntryHash> held;
-  held.reserve(static_cast<std::size_t>(list.Count()));
-  for (std::int32_t i = 1; i <= list.Count(); ++i) held.insert(list.Item(i).Entry());
-  std::vector<AddressEntry> adding;
-  adding.reserve(read.entries.size());
-  for (AddressEntry& e : read.entries) {
-    if (!held.contains(e)) adding.push_back(std::move(e));
-  }
-  const std::size_t skipped = read.skipped + (read.entries.size() - adding.size());
+  // Each entry once: what the list holds and what the file repeats are
+  // left out, and counted with what the file skips.
+  const std::size_t skipped = read.skipped + KeepDistinctNew(list, read.entries);
+  std::vector<AddressEntry>& adding = read.entries;
 
   if (adding.empty()) {
     ShowImportMessage(messages, ImportNothingToAddText(shown, skipped));
     return {};
   }
   if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return {};
-  list.BeginBulk();
-  for (const AddressEntry& e : adding) list.Add(e);
-  list.EndBulk();
+  // All of them or, when memory runs out, none: the list re-sorts once.
+  // The undo step holds the same entries, moved there without allocating.
+  list.AddAll(adding);
   ListChange change;
   change.added = std::move(adding);
   return change;

@@ -58,8 +58,11 @@ inline constexpr std::u16string_view kExportEmptyList = u"アドレスが1件も
 // Causes that come from the program rather than the system.
 inline constexpr std::u16string_view kOutOfMemory = u"メモリが足りません。";
 inline constexpr std::u16string_view kUnexpectedError = u"予期しないエラーが起きました。";
+// What the user is told when a command or event ends early: an allocation
+// that failed, or any other failure that reached the edge of the event.
 inline constexpr std::u16string_view kOutOfMemoryInHandler =
     u"メモリが足りないため、操作を完了できませんでした。";
+inline constexpr std::u16string_view kFailedInHandler = u"エラーが起きたため、操作を完了できませんでした。";
 
 // The find field's count: rows shown, "/", rows in the list, with commas
 // between groups of three digits ("12/2,200").

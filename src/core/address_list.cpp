@@ -160,6 +160,17 @@ class DistinctTexts {
   std::vector<std::uint64_t> hashes_;
 };
 
+// The place of each text among the distinct texts, in the order of
+// CompareTexts: equal texts get the same rank.
+std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& texts) {
+  DistinctTexts ids;
+  std::vector<std::uint32_t> ranks(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) ranks[i] = ids.IdOf(texts[i]);
+  const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
+  for (auto& r : ranks) r = rank_of[r];
+  return ranks;
+}
+
 // The slots of `ranks` in stable ascending order of their ranks: a counting
 // sort. Ranks are places among the distinct texts when they were made
 // (removed rows leave gaps), so there are never more counters than the
@@ -441,6 +452,50 @@ void AddressList::BeginBulk() {
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
   SortBy(static_cast<Column>(sort_key_));
+  valid_slots_ = 0;
+  for (auto* o : observers_) o->ListReset();
+}
+
+void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
+  if (entries.empty()) return;
+  const std::size_t held = order_.size();
+  const std::size_t n = held + entries.size();
+  std::vector<std::unique_ptr<AddressRow>> added;
+  added.reserve(entries.size());
+  for (const AddressEntry& entry : entries) {
+    added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, TextsOf(entry))));
+  }
+  if (bulk_depth_ > 0) {
+    // EndBulk sorts; the rows only need their room.
+    order_.reserve(n);
+    DropRanks();
+    for (auto& row : added) {
+      row->slot_ = static_cast<std::int32_t>(order_.size());
+      order_.push_back(std::move(row));
+    }
+    return;
+  }
+  // The order of the held rows followed by the new ones, sorted stably by
+  // the sort column, as EndBulk would sort them.
+  std::vector<std::uint32_t> sorted;
+  {
+    const Column column = static_cast<Column>(sort_key_);
+    std::vector<std::u16string_view> texts;
+    texts.reserve(n);
+    for (const auto& row : order_) texts.push_back(row->Field(column));
+    for (const auto& row : added) texts.push_back(row->Field(column));
+    sorted = StableOrderOf(RankTexts(texts));
+  }
+  std::vector<std::unique_ptr<AddressRow>> merged(n);
+
+  // From here on nothing allocates.
+  for (auto* o : observers_) o->ListAboutToBeReset();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t from = sorted[i];
+    merged[i] = from < held ? std::move(order_[from]) : std::move(added[from - held]);
+  }
+  order_.swap(merged);
+  DropRanks();
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }

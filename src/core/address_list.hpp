@@ -130,6 +130,12 @@ class AddressList {
   // not move rows; EndBulk sorts once. Observers see one reset. Nests.
   void BeginBulk();
   void EndBulk();
+  // Adds every entry, or none: each in its sorted place, after the rows
+  // equal to it, in the order given among themselves (as a bulk fill of
+  // them would). Observers see one reset. Everything it needs is allocated
+  // before the list changes, so an allocation that fails (std::bad_alloc)
+  // leaves the list as it was.
+  void AddAll(const std::vector<AddressEntry>& entries);
 
   void AddObserver(AddressListObserver* observer);
   void RemoveObserver(AddressListObserver* observer);

@@ -146,9 +146,9 @@ bool OperaSaysUtf8(std::string_view bytes) {
 
 }  // namespace
 
-ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_units) {
+ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes) {
   ImportedBookmarks result;
-  result.max_units = max_units;
+  result.max_bytes = max_bytes;
   std::u16string text;
   Encoding encoding = Encoding::Utf8;
   const auto has_prefix = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
@@ -185,19 +185,25 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
       return result;
     }
   }
-  switch (result.kind) {
-    case ImportedBookmarks::Kind::None:
-      result.status = ImportedBookmarks::Status::NotBookmarkFile;
-      break;
-    case ImportedBookmarks::Kind::Netscape:
-      ParseNetscapeBookmarks(text, result);
-      break;
-    case ImportedBookmarks::Kind::Opera:
-      ParseOperaHotlist(text, result);
-      break;
-    case ImportedBookmarks::Kind::AddressFile:
-      break;  // read above, from the bytes
+  const auto parse = [&text](ImportedBookmarks& into) {
+    if (into.kind == ImportedBookmarks::Kind::Netscape) ParseNetscapeBookmarks(text, into);
+    if (into.kind == ImportedBookmarks::Kind::Opera) ParseOperaHotlist(text, into);
+  };
+  if (result.kind == ImportedBookmarks::Kind::None) {
+    result.status = ImportedBookmarks::Status::NotBookmarkFile;
+    return result;
   }
+  // What the entries would take is known before any of them is held; the
+  // vector that holds them then never grows past their number.
+  ImportedBookmarks count = result;
+  count.counting = true;
+  parse(count);
+  if (!count.ok()) {
+    result.status = count.status;
+    return result;
+  }
+  result.entries.reserve(count.counted);
+  parse(result);
   return result;
 }
 

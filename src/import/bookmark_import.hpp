@@ -17,7 +17,7 @@ struct ImportedBookmarks {
     Ok,
     NotBookmarkFile,     // no Netscape bookmark file, Opera hotlist or address file
     UnsupportedCharset,  // a Netscape file in a character set this program cannot decode
-    TooLarge,            // more text than the import may give (kMaxImportedUnits)
+    TooLarge,            // entries that would take more memory than an import may (kMaxImportedBytes)
   };
   // AddressFile: the program's own data file (a backup of it).
   enum class Kind { None, Netscape, Opera, AddressFile };
@@ -33,17 +33,34 @@ struct ImportedBookmarks {
   // Separators, feeds and other items without a link, links that are no
   // address (javascript:, data:, place:) and whatever lies in Opera's trash.
   std::size_t skipped = 0;
-  // The most code units the entries may hold in all.
-  std::size_t max_units = 0;
+  // The reading's own state: the most bytes the entries may take in all,
+  // and whether this pass only counts them (`entries` then stays empty and
+  // `counted` says how many the file gives).
+  std::size_t max_bytes = 0;
+  bool counting = false;
+  std::size_t counted = 0;
 
   bool ok() const { return status == Status::Ok; }
 };
 
-// The most text, in code units over all fields of all entries, that one
-// import gives: every entry holds its folder's name, so a long name over
-// many links could otherwise take far more memory than the file. Real
-// bookmark files stay far below it.
-inline constexpr std::size_t kMaxImportedUnits = 64 * 1024 * 1024;
+// What one imported entry costs in memory beside its texts: its place among
+// the entries read, its row in the list and the row's place in the list's
+// order, and its share of the sort that takes the rows in. Every entry pays
+// it, so a file of millions of tiny links is measured by what it would take,
+// not by its few characters.
+inline constexpr std::size_t kImportedEntryBytes = 512;
+// The most memory one import's entries may take: kImportedEntryBytes each
+// and two bytes for each code unit of their texts. Every entry holds its
+// folder's name, so a long name over many links could otherwise take far
+// more than the file. Real bookmark files stay far below it (a million
+// links of 100 characters take about 700 MB).
+inline constexpr std::size_t kMaxImportedBytes = std::size_t{1024} * 1024 * 1024;
+
+// What `entry` costs an import, as kMaxImportedBytes counts it.
+inline std::size_t ImportedCost(const AddressEntry& entry) {
+  return kImportedEntryBytes +
+         2 * (entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size());
+}
 
 // Reads a bookmark file of either kind, told apart by its first line:
 // "<!DOCTYPE NETSCAPE-Bookmark-file-1>" or "Opera Hotlist version ...";
@@ -59,8 +76,11 @@ inline constexpr std::size_t kMaxImportedUnits = 64 * 1024 * 1024;
 // it). A byte order mark overrides the META line. An Opera hotlist is UTF-8
 // when its options line says encoding=utf8, else decided the same way.
 //
-// Linear in the file's size, whatever it holds.
+// Linear in the file's size, whatever it holds. The file is read twice:
+// once to count what its entries would take, which refuses a file past
+// `max_bytes` (TooLarge) before any entry is held, and once to take them
+// into a vector of exactly their number.
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi,
-                                   std::size_t max_units = kMaxImportedUnits);
+                                   std::size_t max_bytes = kMaxImportedBytes);
 
 }  // namespace ostrel

@@ -12,16 +12,22 @@
 
 namespace ostrel {
 
-// Appends an entry to `result` within its max_units. Once the entries
-// would pass it, `result` becomes TooLarge, without entries, and this and
-// every later call return false: the reader then stops.
-inline bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
+// Appends an entry to `result` within its max_bytes, `cost` counting what
+// the entries so far take (ImportedCost). Once they would pass it, `result`
+// becomes TooLarge, without entries, and this and every later call return
+// false: the reader then stops. A counting pass only counts the entry and
+// returns false too (there is no entry for a description to go to).
+inline bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& cost) {
   if (result.status != ImportedBookmarks::Status::Ok) return false;
-  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
-  if (units > result.max_units) {
+  cost += ImportedCost(entry);
+  if (cost > result.max_bytes) {
     result.status = ImportedBookmarks::Status::TooLarge;
     result.entries = {};
     result.skipped = 0;
+    return false;
+  }
+  if (result.counting) {
+    ++result.counted;
     return false;
   }
   result.entries.push_back(std::move(entry));

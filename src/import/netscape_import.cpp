@@ -200,7 +200,7 @@ class NetscapeReader {
       ++result_.skipped;
       return;
     }
-    if (AppendImported(result_, std::move(link_), units_)) last_link_ = result_.entries.size() - 1;
+    if (AppendImported(result_, std::move(link_), cost_)) last_link_ = result_.entries.size() - 1;
   }
 
   void EndCapture() {
@@ -218,7 +218,7 @@ class NetscapeReader {
   // heading shares its folder's name instead of holding a copy.
   std::vector<std::u16string> names_{std::u16string()};
   std::vector<std::size_t> folders_;
-  std::size_t units_ = 0;
+  std::size_t cost_ = 0;  // what the entries so far take (AppendImported)
   std::optional<std::u16string> pending_folder_;
   std::u16string folder_name_;
   AddressEntry link_;

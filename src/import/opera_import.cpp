@@ -106,7 +106,7 @@ class OperaReader {
           break;
         }
         entry_.Category = folders_.empty() ? std::u16string() : folders_.back().name;
-        AppendImported(result_, std::move(entry_), units_);
+        AppendImported(result_, std::move(entry_), cost_);
         break;
     }
     block_ = Block::None;
@@ -118,7 +118,7 @@ class OperaReader {
   AddressEntry entry_;
   bool has_url_ = false;
   bool trash_ = false;
-  std::size_t units_ = 0;
+  std::size_t cost_ = 0;  // what the entries so far take (AppendImported)
 };
 
 }  // namespace

@@ -158,6 +158,73 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"NothingNewGetsAMessageInstead", {kA, kB, kC}, Answer::Ok, u"", {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A file that holds a bookmark more than once (as real exports do) adds it
+// once: entries are told apart by their four texts after the import, and
+// each one left out counts with the skipped.
+TEST_F(DropTest, AnEntryTheFileHoldsTwiceIsAddedOnce) {
+  const std::string file =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+      "charset=UTF-8\">\n<DL><p>\n"
+      "    <DT><H3>仕事</H3>\n    <DL><p>\n"
+      "        <DT><A HREF=\"http://a/\">a</A>\n        <DD>note\n"
+      "        <DT><A HREF=\"http://a/\" ADD_DATE=\"2\">a</A>\n        <DD>note\n"  // the same four texts
+      "        <DT><A HREF=\"http://a/\">a</A>\n"  // no comment: another entry
+      "        <DT><A HREF=\"http://b/\">b</A>\n"
+      "    </DL><p>\n"
+      "    <DT><H3>趣味</H3>\n    <DL><p>\n"
+      "        <DT><A HREF=\"http://a/\">a</A>\n        <DD>note\n"  // another folder: another entry
+      "        <DT><A HREF=\"http://b/\">b</A>\n"
+      "    </DL><p>\n"
+      "    <DT><A HREF=\"http://c/\">c</A>\n"
+      "    <DT><A HREF=\"http://c/\">c</A>\n"  // twice more at the top
+      "    <DT><A HREF=\"http://c/\">&#99;</A>\n"
+      "    <DT><A HREF=\"http://held/\">held</A>\n"
+      "    <DT><A HREF=\"http://held/\">held</A>\n"  // in the list, and twice in the file
+      "    <HR>\n"
+      "</DL><p>\n";
+  const AddressEntry held{u"held", u"http://held/", u"", u""};
+  testing::Fill(list_, {held});
+  services_.message_answers.push_back(Answer::Yes);
+
+  DropFile(File("twice.html", file));
+
+  // 11 links and a separator: 6 distinct new entries; 1 (a), 2 (c) and 2
+  // (held) left out, and the separator skipped.
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, u"6件のブックマークを追加しますか？\r\n(6件はスキップします)");
+  AddressList expected;
+  testing::Fill(expected, {held,
+                           {u"a", u"http://a/", u"仕事", u"note"},
+                           {u"a", u"http://a/", u"仕事", u""},
+                           {u"b", u"http://b/", u"仕事", u""},
+                           {u"a", u"http://a/", u"趣味", u"note"},
+                           {u"b", u"http://b/", u"趣味", u""},
+                           {u"c", u"http://c/", u"", u""}});
+  EXPECT_EQ(Entries(list_), Entries(expected));
+}
+
+// The browser's export that this program is checked against (5 links, all
+// different, and a separator), then a file that holds all of it twice, as
+// an export of a toolbar copied into another does.
+TEST_F(DropTest, TheBrowsersExportTwiceInOneFileAddsEachLinkOnce) {
+  const std::string once =
+      testing::ReadBytes(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "bookmarks-browser-export.html");
+  services_.message_answers = {Answer::No, Answer::Yes};
+  DropFile(File("once.html", once));
+  DropFile(File("twice.html", once + once));
+  ASSERT_EQ(services_.messages.size(), 2u);
+  EXPECT_EQ(services_.messages[0].text, u"5件のブックマークを追加しますか？\r\n(1件はスキップします)");
+  EXPECT_EQ(services_.messages[1].text, u"5件のブックマークを追加しますか？\r\n(7件はスキップします)");
+  EXPECT_EQ(list_.Count(), 5);
+
+  // Dropped again, nothing of it is new.
+  DropFile(File("again.html", once + once));
+  ASSERT_EQ(services_.messages.size(), 3u);
+  EXPECT_EQ(services_.messages[2].text, u"追加できるブックマークがありません。\r\n" +
+                                            Shown(sandbox_ / "again.html") + u"\r\n(12件はスキップしました)");
+  EXPECT_EQ(list_.Count(), 5);
+}
+
 TEST_F(DropTest, TheQuestionHasNoSecondLineWhenNothingIsSkipped) {
   services_.message_answers.push_back(Answer::No);
   DropFile(File("one.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DT><A HREF=\"http://x/\">x</A>\n"));

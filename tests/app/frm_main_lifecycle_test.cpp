@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window_texts.hpp"
 #include "app/settings_values.hpp"
 #include "support/main_window_rig.hpp"
 #include "support/printers.hpp"
@@ -377,7 +378,10 @@ TEST_F(LifecycleTest, ACloseThatFailedWithAnExceptionLeavesTheNextOneToSave) {
   app_.files.Fail(FileOp::Replace);
   app_.services.message_answers = {Answer::Yes};
   app_.services.while_message_open = [] { throw std::runtime_error("the window system failed"); };
-  EXPECT_THROW(static_cast<void>(app_.form.Form_Unload()), std::runtime_error);
+  // The failure is told and the window stays.
+  EXPECT_FALSE(app_.form.Form_Unload());
+  ASSERT_EQ(app_.services.messages.size(), 2u);
+  EXPECT_EQ(app_.services.messages[1].text, kFailedInHandler);
   EXPECT_FALSE(app_.form.Unloaded());
   app_.files.Heal();
   app_.services.while_message_open = nullptr;

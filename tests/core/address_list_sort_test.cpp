@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/address_list.hpp"
+#include "support/printers.hpp"
 #include "support/random.hpp"
 
 namespace ostrel {
@@ -118,6 +119,85 @@ TEST(AddressListSortTest, LongListsEqualAStableSortInEveryColumn) {
   }
   list.EndBulk();
   for (const std::int16_t k : {2, 0, 1, 2, 0}) ClickAndCompare(list, k, k);
+}
+
+// Counts the resets a list tells, and any other change.
+class Resets final : public AddressListObserver {
+ public:
+  void RowAboutToBeInserted(std::int32_t) override { ++others; }
+  void RowInserted(std::int32_t) override { ++others; }
+  void RowAboutToBeRemoved(std::int32_t) override { ++others; }
+  void RowRemoved(std::int32_t) override { ++others; }
+  void RowChanged(std::int32_t) override { ++others; }
+  void RowsAboutToBeReordered() override { ++others; }
+  void RowsReordered() override { ++others; }
+  void ListAboutToBeReset() override { ++about; }
+  void ListReset() override { ++resets; }
+  int about = 0, resets = 0, others = 0;
+};
+
+std::vector<AddressEntry> EntriesOf(const AddressList& list) {
+  std::vector<AddressEntry> out;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Entry());
+  return out;
+}
+
+// AddAll against the bulk fill it stands for: the same entries added to the
+// same list, by every sort key, give the same order; the rows held before
+// stay the same rows (the selection too), and the view sees one reset.
+TEST(AddressListSortTest, AddAllEqualsABulkFillOfTheSameEntries) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    Random r(seed);
+    const auto key = static_cast<std::int16_t>(r.Below(kColumnCount));
+    AddressList list, bulk;
+    list.SetSortKey(key);
+    bulk.SetSortKey(key);
+    const int held = r.Below(30);
+    for (int i = 0; i < held; ++i) {
+      const AddressEntry e{RandomText(r), RandomText(r), RandomText(r), RandomText(r)};
+      list.Add(e);
+      bulk.Add(e);
+    }
+    const std::vector<const AddressRow*> before = Order(list);
+    AddressRow* selected = held > 0 ? &list.Item(1 + r.Below(held)) : nullptr;
+    list.Select(selected);
+    std::vector<AddressEntry> adding(static_cast<std::size_t>(1 + r.Below(40)));
+    for (AddressEntry& e : adding) e = {RandomText(r), RandomText(r), RandomText(r), RandomText(r)};
+
+    Resets told;
+    list.AddObserver(&told);
+    list.AddAll(adding);
+    list.RemoveObserver(&told);
+    bulk.BeginBulk();
+    for (const AddressEntry& e : adding) bulk.Add(e);
+    bulk.EndBulk();
+
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    EXPECT_EQ(EntriesOf(list), EntriesOf(bulk));
+    for (std::int32_t i = 1; i <= list.Count(); ++i) ASSERT_EQ(list.Item(i).Index(), i);
+    const std::vector<const AddressRow*> after = Order(list);
+    for (const AddressRow* row : before) EXPECT_NE(std::find(after.begin(), after.end(), row), after.end());
+    EXPECT_EQ(list.SelectedItem(), selected);
+    EXPECT_EQ(told.about, 1);
+    EXPECT_EQ(told.resets, 1);
+    EXPECT_EQ(told.others, 0);
+    // Sorting again by another column still equals a stable sort.
+    ClickAndCompare(list, static_cast<std::int16_t>((key + 1) % kColumnCount), 0);
+  }
+}
+
+// Inside a bulk fill AddAll only appends: the fill's end sorts once.
+TEST(AddressListSortTest, AddAllInsideABulkFillSortsAtItsEnd) {
+  AddressList list;
+  list.BeginBulk();
+  list.Add(u"c");
+  list.AddAll({{u"b", u"", u"", u""}, {u"a", u"", u"", u""}});
+  EXPECT_EQ(list.Item(3).Text(), u"a");
+  list.EndBulk();
+  EXPECT_EQ(EntriesOf(list),
+            (std::vector<AddressEntry>{{u"a", u"", u"", u""}, {u"b", u"", u"", u""}, {u"c", u"", u"", u""}}));
+  list.AddAll({});
+  EXPECT_EQ(list.Count(), 3);
 }
 
 // Removing many rows in one pass (an undone import) keeps the order of the

@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 // Every entry holds its folder's name: a long name over many links is
-// bounded by the most text an import may give, not by memory.
+// bounded by the memory an import may take, not by the file's size.
 TEST(BookmarkFileLimitTest, AFolderNameRepeatedPastTheLimitRefusesTheFile) {
   const std::string name(100, 'n');
   std::string netscape_links;
@@ -366,11 +366,35 @@ TEST(BookmarkFileLimitTest, AFolderNameRepeatedPastTheLimitRefusesTheFile) {
   const std::string netscape =
       Netscape("<DT><H3>" + name + "</H3>\n<DL><p>\n" + netscape_links + "</DL><p>\n");
   for (const std::string& file : {netscape, opera}) {
-    // Each entry holds 100 + 1 + 1 units.
-    const ImportedBookmarks within = ReadBookmarkFile(file, SystemCodec(), 1020);
+    // Each entry holds 100 + 1 + 1 units, two bytes each, beside what every
+    // entry costs.
+    const std::size_t all = 10 * (kImportedEntryBytes + 2 * 102);
+    const ImportedBookmarks within = ReadBookmarkFile(file, SystemCodec(), all);
     EXPECT_TRUE(within.ok());
     EXPECT_EQ(within.entries.size(), 10u);
-    const ImportedBookmarks past = ReadBookmarkFile(file, SystemCodec(), 1019);
+    const ImportedBookmarks past = ReadBookmarkFile(file, SystemCodec(), all - 1);
+    EXPECT_EQ(past.status, Status::TooLarge);
+    EXPECT_TRUE(past.entries.empty());
+  }
+}
+
+// A link of no text at all still costs its row: a file of millions of tiny
+// links is measured by what its entries would take, and the entries read
+// are held in a vector of exactly their number.
+TEST(BookmarkFileLimitTest, EveryEntryCostsItsRowBesideItsText) {
+  std::string netscape_links;
+  std::string opera = kOperaHead;
+  for (int i = 0; i < 10; ++i) {
+    netscape_links += "<DT><A HREF=\"\"></A>\n";
+    opera += "#URL\r\n\tURL=\r\n\r\n";
+  }
+  for (const std::string& file : {Netscape(netscape_links), opera}) {
+    const std::size_t all = 10 * kImportedEntryBytes;
+    const ImportedBookmarks within = ReadBookmarkFile(file, SystemCodec(), all);
+    ASSERT_TRUE(within.ok());
+    EXPECT_EQ(within.entries, Entries(10, AddressEntry{}));
+    EXPECT_EQ(within.entries.capacity(), 10u);
+    const ImportedBookmarks past = ReadBookmarkFile(file, SystemCodec(), all - 1);
     EXPECT_EQ(past.status, Status::TooLarge);
     EXPECT_TRUE(past.entries.empty());
   }

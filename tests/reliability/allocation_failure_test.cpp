@@ -6,9 +6,11 @@
 #include <new>
 #include <string>
 
+#include "app/drop_command.hpp"
 #include "app/frm_main.hpp"
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
+#include "failing_allocations.hpp"
 #include "reliability_support.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
@@ -156,6 +158,61 @@ TEST(AllocationFailureTest, AnyOtherHandlerTellsItAndTheProgramGoesOn) {
   EXPECT_EQ(app.list.Count(), 1);
   EXPECT_TRUE(app.form.Form_Unload());
   EXPECT_EQ(ReadBytes(dir / "Address.adr"), "row,,,\r\n");
+}
+
+// An import in which any one allocation fails, each in turn, from reading
+// the file to taking the entries into the list: the list is as before and
+// the failure is told, or the import is whole; the close saves every entry
+// either way.
+TEST(AllocationFailureTest, AnImportThatFailsAtAnyAllocationIsWholeOrNothing) {
+  if (!testing::kFailingAllocations) GTEST_SKIP() << "AddressSanitizer brings its own operator new";
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const auto dropped = dir / "bookmarks.html";
+  std::string links = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>仕事</H3>\n<DL><p>\n";
+  for (int i = 0; i < 30; ++i) {
+    links += "<DT><A HREF=\"http://example.com/" + std::to_string(i % 25) + "\">リンク " +
+             std::to_string(i % 25) + "</A>\n<DD>説明\n";
+  }
+  links += "</DL><p>\n<DT><A HREF=\"http://a/\">a</A>\n</DL><p>\n";
+  WriteBytes(dropped, links);
+  constexpr int kHeld = 4;  // the file's three and the typed one
+  constexpr int kAdded = 26;
+  long nth = 1;
+  int refused = 0;
+  for (;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    WriteBytes(path, kOldFile);
+    MainWindowRig app(path);
+    app.form.Form_Load();
+    app.list.Add(u"typed");
+    const std::vector<AddressEntry> before = testing::Entries(app.list);
+    app.services.message_answers = {Answer::Yes};
+
+    const DropPayload drop{{dropped}, {}};
+
+    testing::FailAllocation(nth);
+    app.form.lsvAddress_OLEDragDrop(drop);
+    const bool failed = testing::AllocationFailed();
+
+    // A failure that the code gets round (a path shown by its bytes) may
+    // still end in the whole import.
+    if (app.list.Count() != kHeld + kAdded) {
+      ++refused;
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(testing::Entries(app.list), before);
+      ASSERT_FALSE(app.services.messages.empty());
+      EXPECT_EQ(app.services.messages.back().text, kOutOfMemoryInHandler);
+    }
+    app.services.message_answers.clear();
+    EXPECT_TRUE(app.form.Form_Unload());
+    AddressList saved;
+    ASSERT_TRUE(ReadAddressFile(path, saved, SystemCodec(), SystemFileOps()).ok());
+    EXPECT_EQ(testing::Entries(saved), testing::Entries(app.list));
+    if (!failed || ::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(nth, 100) << "the import made fewer allocations than a sweep should see";
+  EXPECT_GT(refused, nth / 2);
 }
 
 }  // namespace

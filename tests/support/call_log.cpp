@@ -33,6 +33,21 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+void CallLog::Add(std::string entry) {
+  entries_.push_back(std::move(entry));
+  if (!spring_ || std::string_view(entries_.back()).substr(0, trap_prefix_.size()) != trap_prefix_) return;
+  const std::function<void()> spring = std::move(spring_);
+  spring_ = nullptr;
+  sprung_ = true;
+  spring();
+}
+
+void CallLog::Trap(std::string prefix, std::function<void()> spring) {
+  trap_prefix_ = std::move(prefix);
+  spring_ = std::move(spring);
+  sprung_ = false;
+}
+
 std::vector<std::string> CallLog::Starting(std::string_view prefix) const { return Starting({prefix}); }
 
 std::vector<std::string> CallLog::Starting(std::initializer_list<std::string_view> prefixes) const {

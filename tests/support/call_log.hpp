@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,7 +17,14 @@ std::string ToUtf8(std::u16string_view text);
 // written, and so on). Each entry reads like "settings.Save(Tamsarin,Window,Top,100)".
 class CallLog {
  public:
-  void Add(std::string entry) { entries_.push_back(std::move(entry)); }
+  // Logs the call; a trap set for it then springs.
+  void Add(std::string entry);
+  // The next call logged that starts with `prefix` runs `spring` once, after
+  // it is logged and before the fake does anything: a port that fails (a
+  // `spring` that throws) at that call.
+  void Trap(std::string prefix, std::function<void()> spring);
+  // Whether a trap has sprung since it was set.
+  bool Sprung() const { return sprung_; }
   const std::vector<std::string>& entries() const { return entries_; }
   // The entries that start with `prefix`, in order.
   std::vector<std::string> Starting(std::string_view prefix) const;
@@ -26,6 +34,9 @@ class CallLog {
 
  private:
   std::vector<std::string> entries_;
+  std::string trap_prefix_;
+  std::function<void()> spring_;
+  bool sprung_ = false;
 };
 
 // Adds to the log when there is one; fakes may run without a log.

@@ -18,6 +18,7 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
+#include "gui/qt/guarded_application.hpp"
 #include "gui/qt/qt_instance_channel.hpp"
 #include "gui/qt/program_lifetime.hpp"
 #include "gui/qt/qt_main_window.hpp"
@@ -59,7 +60,8 @@ int main(int argc, char* argv[]) {
   // A write beyond ulimit -f fails and is reported; it does not end the program.
   ostrel::IgnoreFileSizeSignal();
   ostrel::QtArguments arguments(argc, argv, "Ostrel");
-  QApplication app(arguments.Count(), arguments.Values());
+  // Every event runs through the edge that tells a failure and goes on.
+  ostrel::GuardedApplication app(arguments.Count(), arguments.Values());
   const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
   QApplication::setApplicationName(title);
   // Ties the windows to the installed desktop entry (Wayland's app id).
