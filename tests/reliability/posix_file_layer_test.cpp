@@ -243,11 +243,13 @@ TEST(PosixFileLayerTest, AFileWithoutWritePermissionIsRefused) {
       EXPECT_EQ(s.error().path, path);
       EXPECT_EQ(s.error().cause, u"ファイルが読み取り専用です。");
     }
-    EXPECT_EQ(ReadBytes(path), "old,,,\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_THAT(DirectoryNames(box.path()), ::testing::UnorderedElementsAre("Address.adr", "link.adr"));
+    // Modes without the owner's read bit: only root could read the bytes back.
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadBytes(path), "old,,,\r\n");
   }
 }
 
