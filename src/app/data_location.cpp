@@ -22,8 +22,9 @@ DataLocation FindDataLocation(const DataLocationInput& input,
 
   std::filesystem::path data_home = AbsoluteOrEmpty(input.xdg_data_home);
   if (data_home.empty()) {
-    const std::filesystem::path home = AbsoluteOrEmpty(input.home);
-    if (home.empty()) return {beside, false};
+    std::filesystem::path home = AbsoluteOrEmpty(input.home);
+    if (home.empty()) home = AbsoluteOrEmpty(input.user_database_home);
+    if (home.empty()) return {};
     data_home = home / ".local" / "share";
   }
   // The folder carries the application's name, as the settings do.

@@ -29,6 +29,9 @@ inline constexpr std::u16string_view kBrowserPathSaveFailed = u"ブラウザの�
 inline constexpr std::u16string_view kWindowSettingsSaveFailed = u"ウィンドウの設定を保存できませんでした。";
 
 // The address file at start and at close.
+inline constexpr std::u16string_view kNoHomeFolder =
+    u"ホームフォルダーがわからないため、アドレスファイルの場所を決められません。"
+    u"環境変数 HOME を設定してから起動してください。";
 inline constexpr std::u16string_view kAddressReadFailed = u"アドレスファイルを読み込めませんでした。";
 inline constexpr std::u16string_view kAddressUnreadOverwrite =
     u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -20,6 +21,11 @@ const TextCodec& SystemCodec();
 // The directory that holds the running program's executable, found from
 // the executable itself, not from the current directory.
 std::filesystem::path ExecutableDirectory();
+
+// The running user's home directory as the system's user database records
+// it (getpwuid), whatever HOME says; empty when the user has no entry there,
+// and on Windows, which keeps no such home for the program.
+std::string UserDatabaseHome();
 
 // Makes a write beyond the process's file size limit (ulimit -f) fail with
 // its error, which a save reports, instead of ending the program with

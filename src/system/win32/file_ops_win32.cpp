@@ -240,6 +240,8 @@ FileOps& SystemFileOps() {
   return files;
 }
 
+std::string UserDatabaseHome() { return {}; }
+
 std::filesystem::path ExecutableDirectory() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

@@ -1,6 +1,7 @@
 // Ostrel: the address book's main program on Qt.
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
+#include "app/main_window_texts.hpp"
 #include "app/ports/program_titles.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
@@ -33,10 +35,11 @@ std::string Environment(const char* name) {
 // installation in the user's data folder, which is created (each missing
 // folder for the user alone, as the XDG rules ask) when it is not there.
 // A folder that cannot be made is left to the read, which reports the file.
+// Empty when a system installation finds no home folder at all.
 std::filesystem::path AddressFile() {
   const ostrel::DataLocation where = ostrel::FindDataLocation(
       {ostrel::ExecutableDirectory(), OSTREL_SYSTEM_INSTALL != 0, Environment("XDG_DATA_HOME"),
-       Environment("HOME")},
+       Environment("HOME"), ostrel::UserDatabaseHome()},
       [](const std::filesystem::path& p) { return ostrel::SystemFileOps().IsRegularFile(p); });
   if (where.create_folder) {
     std::filesystem::path folder;
@@ -65,13 +68,20 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(ostrel::OstrelIcon());
   ostrel::InstallQtTranslations(app);
 
+  ostrel::QtWindowServices services(title);
+  const std::filesystem::path address_file = AddressFile();
+  if (address_file.empty()) {
+    // No place for the entries: nothing starts, and nothing is written.
+    std::fprintf(stderr, "Ostrel: %s\n", ostrel::ToQString(ostrel::kNoHomeFolder).toUtf8().constData());
+    services.MessageBox(ostrel::Notice(ostrel::kNoHomeFolder));
+    return 1;
+  }
   ostrel::AddressList list;
   ostrel::QtSettingsStore settings;
-  ostrel::QtWindowServices services(title);
   ostrel::QtMainWindow window(list);
   services.SetOwner(&window);
   ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
+      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file});
   window.SetHandlers(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
