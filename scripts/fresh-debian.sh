@@ -48,6 +48,9 @@ echo "== a fresh copy of the root in $FRESH"
 rm -rf "$FRESH"
 cp -a "$BASE" "$FRESH"
 cp /etc/resolv.conf "$FRESH/etc/resolv.conf"
+# The installer names the machine in /etc/hosts (sudo looks it up); the root
+# shares this machine's host name.
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$FRESH/etc/hosts"
 chroot "$FRESH" useradd -m -s /bin/bash user
 echo 'user ALL=(ALL) NOPASSWD:ALL' >"$FRESH/etc/sudoers.d/user"
 chmod 440 "$FRESH/etc/sudoers.d/user"
