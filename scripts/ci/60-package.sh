@@ -111,6 +111,9 @@ run_ostrel installed-xdg /usr/bin/Ostrel HOME="$home" XDG_DATA_HOME="$home/data"
 [ -f "$home/data/Tamsarin/Address.adr" ] || fail "XDG_DATA_HOME=$home/data was not used"
 echo "with XDG_DATA_HOME set it used \$XDG_DATA_HOME/Tamsarin/Address.adr"
 
+echo "== /usr/bin/Ostrel without a usable HOME: the user database's home, or nothing started"
+as_root env DISPLAY="$DISPLAY" PATH="$PATH" bash "$ROOT/tests/gui/qt/e2e/no_home.sh" /usr/bin/Ostrel
+
 echo "== dpkg -r removes the program and leaves the user's file"
 as_root dpkg -r ostrel >/dev/null
 INSTALLED=no

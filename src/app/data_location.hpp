@@ -42,6 +42,10 @@ struct DataLocation {
 // creates a file beside the program (the file there would win at every
 // later start): without any home the result is empty. `is_file` tells
 // whether a regular file exists.
+// The user's home folder: HOME when it is an absolute path, else the home
+// from the user database when that is one, else empty.
+std::filesystem::path UsableHome(const std::string& home, const std::string& user_database_home);
+
 DataLocation FindDataLocation(const DataLocationInput& input,
                               const std::function<bool(const std::filesystem::path&)>& is_file);
 

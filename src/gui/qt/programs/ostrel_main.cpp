@@ -59,6 +59,12 @@ std::filesystem::path AddressFile() {
 int main(int argc, char* argv[]) {
   // A write beyond ulimit -f fails and is reported; it does not end the program.
   ostrel::IgnoreFileSizeSignal();
+  // A HOME that is unset, empty or relative names no folder of the user's:
+  // the user database's home takes its place for the whole program, so the
+  // settings (which Qt finds from HOME) and the entries go to the same home.
+  const std::string home = Environment("HOME");
+  const std::filesystem::path usable_home = ostrel::UsableHome(home, ostrel::UserDatabaseHome());
+  if (!usable_home.empty() && usable_home.string() != home) ::setenv("HOME", usable_home.c_str(), 1);
   ostrel::QtArguments arguments(argc, argv, "Ostrel");
   QApplication app(arguments.Count(), arguments.Values());
   const QString title = ostrel::ToQString(ostrel::kOstrelTitle);
