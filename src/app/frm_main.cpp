@@ -103,7 +103,7 @@ void FrmMain::LoadWindowAndFile() {
   FileStamp stamp;
   IoStatus read;
   try {
-    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
+    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp, ctx_.address_file_limit);
   } catch (const std::bad_alloc&) {
     // Rows up to the failure may be in the list: it holds all of the file
     // or none of it.
@@ -116,7 +116,10 @@ void FrmMain::LoadWindowAndFile() {
     state_->file_unread = false;
     state_->stamp = stamp;
   } else {
-    ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
+    const std::u16string cause = read.error().kind == IoError::Kind::TooLarge
+                                     ? AddressFileTooLargeCause(read.error().size, ctx_.address_file_limit)
+                                     : read.error().cause;
+    ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), cause)));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ struct FrmMainContext {
   FileOps& files;
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
+  // The largest data file the start reads: kAddressFileMaxBytes, or less
+  // when the memory the program may use holds less (the program decides).
+  std::uint64_t address_file_limit = kAddressFileMaxBytes;
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit

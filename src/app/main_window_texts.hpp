@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -74,6 +75,21 @@ inline std::u16string SettingsSaveFailedText(std::u16string_view what, std::u16s
 }
 inline std::u16string AddressReadFailedText(std::u16string_view file, std::u16string_view cause) {
   return JoinLines({kAddressReadFailed, file, cause});
+}
+// Why a data file too large to hold was not read: its size and the limit,
+// in bytes with thousands separators.
+inline std::u16string AddressFileTooLargeCause(std::uint64_t size, std::uint64_t limit) {
+  const auto grouped = [](std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::u16string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) text += u',';
+      text += static_cast<char16_t>(digits[i]);
+    }
+    return text;
+  };
+  return u"ファイルが大きすぎます（" + grouped(size) + u" バイト。読み込めるのは " + grouped(limit) +
+         u" バイトまでです）。";
 }
 inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
   return JoinLines({kAddressUnreadOverwrite, file});

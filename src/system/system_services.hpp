@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,11 @@ std::filesystem::path ExecutableDirectory();
 // it (getpwuid), whatever HOME says; empty when the user has no entry there,
 // and on Windows, which keeps no such home for the program.
 std::string UserDatabaseHome();
+
+// About how many bytes of memory the program may still take: the memory
+// the system has free for it, and no more than its address-space limit
+// (ulimit -v) leaves. A start compares its data file with this.
+std::uint64_t AvailableMemory();
 
 // Makes a write beyond the process's file size limit (ulimit -f) fail with
 // its error, which a save reports, instead of ending the program with

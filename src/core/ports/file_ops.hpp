@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -65,6 +66,13 @@ class FileOps {
     if (auto s = ReadAll(path, all); !s) return s;
     if (!all.empty()) piece(all);
     return IoStatus::Ok();
+  }
+  // The size in bytes of the regular file at `path` (through links), or
+  // nothing when it is not known (no such file, not a regular file, or a
+  // layer that cannot tell). Lets a read refuse a file before reading it.
+  virtual std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) {
+    static_cast<void>(path);
+    return std::nullopt;
   }
   // Creates `path` empty when no file of that name exists; leaves an
   // existing file alone.

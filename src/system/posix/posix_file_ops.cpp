@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +59,12 @@ class PosixFileOps final : public FileOps {
   bool IsRegularFile(const std::filesystem::path& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
@@ -245,6 +255,37 @@ std::filesystem::path ExecutableDirectory() {
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) return exe.parent_path();
   return std::filesystem::current_path(ec);
+}
+
+std::uint64_t AvailableMemory() {
+  // MemAvailable: what the kernel can give without swapping.
+  std::uint64_t available = UINT64_MAX;
+  if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, info) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+        available = static_cast<std::uint64_t>(kib) * 1024;
+        break;
+      }
+    }
+    std::fclose(info);
+  }
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    // What the limit leaves beside the address space in use now.
+    std::uint64_t used = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+      unsigned long long pages = 0;
+      if (std::fscanf(statm, "%llu", &pages) == 1)
+        used = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+      std::fclose(statm);
+    }
+    const std::uint64_t cap = static_cast<std::uint64_t>(limit.rlim_cur);
+    const std::uint64_t left = cap > used ? cap - used : 0;
+    if (left < available) available = left;
+  }
+  return available;
 }
 
 std::string UserDatabaseHome() {

@@ -86,8 +86,8 @@ int main(int argc, char* argv[]) {
   ostrel::QtSettingsStore settings;
   ostrel::QtMainWindow window(list);
   services.SetOwner(&window);
-  ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file});
+  ostrel::FrmMain form({list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file,
+                        ostrel::AddressFileLimit(ostrel::AvailableMemory())});
   window.SetHandlers(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
