@@ -11,7 +11,8 @@ namespace ostrel::testing {
 const char* NameOf(FileOp op) {
   static const char* const kNames[] = {"IsRegularFile", "ReadAll",      "ReadPieces", "CreateIfMissing",
                                        "CreateTemp",    "OpenTruncate", "Write",      "Flush",
-                                       "Close",         "Replace",      "Remove",     "List"};
+                                       "Close",         "Replace",      "Remove",     "List",
+                                       "CopyOwnership"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -132,6 +133,11 @@ IoStatus FaultyFileOps::CreateTemp(const std::filesystem::path& target, std::fil
   IoStatus status = inner_.CreateTemp(target, temp, handle);
   if (status.ok()) open_[handle] = temp;
   return status;
+}
+
+IoStatus FaultyFileOps::CopyOwnership(Handle handle, const std::filesystem::path& target) {
+  if (Armed* a = Enter(FileOp::CopyOwnership, target)) return ErrorOf(a->fault, FileOp::CopyOwnership, target);
+  return inner_.CopyOwnership(handle, target);
 }
 
 IoStatus FaultyFileOps::OpenTruncate(const std::filesystem::path& path, Handle& handle) {

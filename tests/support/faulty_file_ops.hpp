@@ -23,7 +23,8 @@ enum class FileOp {
   Close,
   Replace,
   Remove,
-  List
+  List,
+  CopyOwnership
 };
 const char* NameOf(FileOp op);
 
@@ -99,6 +100,7 @@ class FaultyFileOps : public FileOps {
   }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
+  IoStatus CopyOwnership(Handle handle, const std::filesystem::path& target) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;
   IoStatus Write(Handle handle, std::string_view data) override;
   IoStatus Flush(Handle handle) override;

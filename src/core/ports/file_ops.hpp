@@ -109,6 +109,16 @@ class FileOps {
   // n, so that leftovers are recognisable and nothing else is taken for one.
   virtual IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                               Handle& handle) = 0;
+  // Gives the file open as `handle` (a new temporary file) the owner, group
+  // and permissions of the regular file at `target`, the file it is to
+  // replace, so that a save (by root too) leaves the file its user's. Does
+  // nothing when there is no such file; fails, with nothing changed at
+  // `target`, when any of them cannot be given. The default does nothing.
+  virtual IoStatus CopyOwnership(Handle handle, const std::filesystem::path& target) {
+    static_cast<void>(handle);
+    static_cast<void>(target);
+    return IoStatus::Ok();
+  }
   // Opens `path` for writing, creating it or emptying it.
   virtual IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) = 0;
   // Writes all of `data`, or fails.

@@ -37,6 +37,14 @@ class ClosesOnExit {
   int fd_;
 };
 
+// A save that could not give its temporary file what the old file has.
+IoError OwnershipError(const std::filesystem::path& target, std::u16string_view what, int error) {
+  IoError e;
+  e.path = target;
+  e.cause = std::u16string(what) + ErrorCause(error);
+  return e;
+}
+
 IoError ErrorFor(const std::filesystem::path& path, int error) {
   IoError e;
   e.kind = error == ENOENT ? IoError::Kind::NotFound : IoError::Kind::Other;
@@ -160,11 +168,6 @@ class PosixFileOps final : public FileOps {
       auto candidate = dir.empty() ? name : dir / name;
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
-        // The file that replaces the target keeps the target's permissions,
-        // so a file the user made private stays private. A file system
-        // without permissions may refuse; the save goes on all the same.
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
         temp = std::move(candidate);
         handle = fd;
         return IoStatus::Ok();
@@ -172,6 +175,22 @@ class PosixFileOps final : public FileOps {
       if (errno != EEXIST) return ErrorFor(candidate, errno);
     }
     return ErrorFor(target, EEXIST);
+  }
+
+  IoStatus CopyOwnership(Handle handle, const std::filesystem::path& target) override {
+    const int fd = static_cast<int>(handle);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return IoStatus::Ok();  // a first save
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return ErrorFor(PathOf(fd), errno);
+    // Only what differs is changed: a file system without owners or
+    // permissions (FAT) refuses every change but gives all files the same.
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      return OwnershipError(target, kOwnerNotKeptCause, errno);
+    if (::fstat(fd, &now) != 0) return ErrorFor(PathOf(fd), errno);  // fchown may clear set-id bits
+    if ((now.st_mode & 07777) != (old.st_mode & 07777) && ::fchmod(fd, old.st_mode & 07777) != 0)
+      return OwnershipError(target, kModeNotKeptCause, errno);
+    return IoStatus::Ok();
   }
 
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override {
