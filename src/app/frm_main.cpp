@@ -164,6 +164,21 @@ bool FrmMain::Form_Unload() {
 
 bool FrmMain::Unloaded() const { return state_->unloaded; }
 
+bool FrmMain::SaveWithoutAsking() {
+  if (state_->unloaded || state_->file_unread) return false;
+  if (state_->stamp) {
+    FileStamp on_disk;
+    if (ReadFileStamp(ctx_.address_file, ctx_.files, on_disk).ok() && on_disk != *state_->stamp) return false;
+  }
+  try {
+    if (!WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files).ok()) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  state_->unloaded = true;
+  return true;
+}
+
 bool FrmMain::SaveAtClose() {
   // Every value is saved, whether or not it changed; a failure is told once.
   std::optional<SettingsStatus> failed;

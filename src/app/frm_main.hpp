@@ -54,6 +54,14 @@ class FrmMain {
   [[nodiscard]] bool Form_Unload();
   // True once Form_Unload has let the window go.
   bool Unloaded() const;
+  // The program is ending without its window system (the X server is gone):
+  // no window can be shown and no question asked. Saves the list as a close
+  // would where the close asks nothing: a file read at the start and not
+  // changed on the disk since. Where the close would ask (a file unread at
+  // the start, or changed by another writer) it writes nothing, as the
+  // questions' default answers do. Does nothing once the window was let go.
+  // Returns whether the list was written.
+  bool SaveWithoutAsking();
 
   void mnuAdd_Click();
   void mnuEdit_Click();

@@ -93,6 +93,7 @@ int main(int argc, char* argv[]) {
 
   form.Form_Load();
   lifetime.HandleTerminationSignals();
+  const ostrel::SaveAtLostDisplay save_at_lost_display(form);
   window.show();
   const int code = QApplication::exec();
   window.SetHandlers(nullptr);

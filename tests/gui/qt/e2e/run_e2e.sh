@@ -238,4 +238,35 @@ finish
 [ ! -e "$INI" ] || fail "the settings are still there: $(cat "$INI")"
 cmp "$WORK/app/Address.adr" "$HERE/expected.adr" || fail "OstrelUnReg changed Address.adr"
 
+step "an entry added, then the X server killed: the list is saved as it ends"
+"$WORK/app/Ostrel" >"$WORK/ostrel.log" 2>&1 &
+APP_PID=$!
+wait_for 20 window_count_is 1 || fail "no window appeared: $(cat "$WORK/ostrel.log")"
+MAIN=$(windows)
+xdotool mousemove 120 200 click 3
+await_new_window MENU 10 "$MAIN" || fail "no menu opened"
+xdotool key a
+await_new_window DIALOG 10 "$MAIN $MENU" "アドレス追加" || fail "no dialog titled アドレス追加 opened"
+wait_for 10 has_focus "$DIALOG" || fail "the dialog did not get the keyboard focus"
+xdotool type --delay 30 'Unsaved'
+xdotool key Tab
+xdotool type --delay 30 'http://unsaved.example/'
+xdotool key Return
+wait_for 10 window_gone "$DIALOG" || fail "the dialog did not close on Enter"
+# The entry is in the list once the dialog is gone (its OK adds it, then
+# hides the dialog); the file does not hold it yet.
+! grep -q 'unsaved.example' "$WORK/app/Address.adr" || fail "the entry was saved before the end"
+kill -KILL "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null || true
+XVFB_PID=""
+wait_for 20 ended || fail "the program did not end without its X server"
+code=0
+wait "$APP_PID" || code=$?
+APP_PID=""
+grep -q 'The X11 connection broke' "$WORK/ostrel.log" || fail "not ended by the lost connection: $(cat "$WORK/ostrel.log")"
+grep -q $'^Unsaved,http://unsaved.example/,,\r$' "$WORK/app/Address.adr" ||
+  fail "the entry added before the X server died is not in Address.adr (exit status $code): $(xxd "$WORK/app/Address.adr" | tail -3)"
+[ "$(grep -c . "$WORK/app/Address.adr")" -eq "$(($(grep -c . "$HERE/expected.adr") + 1))" ] ||
+  fail "Address.adr lost entries: $(cat "$WORK/app/Address.adr")"
+
 echo "qt e2e: $STEPS passed, 0 failed"
