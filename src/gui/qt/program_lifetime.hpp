@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/frm_main.hpp"
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/termination_signals.hpp"
 
 namespace ostrel {
@@ -54,5 +54,12 @@ class SaveAtLostDisplay {
   SaveAtLostDisplay(const SaveAtLostDisplay&) = delete;
   SaveAtLostDisplay& operator=(const SaveAtLostDisplay&) = delete;
 };
+
+// Ends the process once its main window has closed. By then the close has
+// written the address file and the settings, so nothing is left to do but
+// flush the standard streams: the list and the window are left to the
+// system to take back, which at a million entries is faster than freeing
+// them one by one (that took longer than the save).
+[[noreturn]] void EndProcessAfterClose(int code);
 
 }  // namespace ostrel
