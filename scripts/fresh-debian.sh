@@ -101,6 +101,9 @@ echo "== the README's commands inside the fresh root (log: $DIR/run.log)"
 export FRESH JOBS
 unshare --mount --pid --fork --propagation private bash -c '
   set -e
+  # The root a mount point of its own, as / is on an installed system (a
+  # mount namespace inside, as the package check makes, needs that).
+  mount --bind "$FRESH" "$FRESH"
   mount --rbind /dev "$FRESH/dev"
   mount -t proc proc "$FRESH/proc"
   mount -t sysfs sys "$FRESH/sys"
