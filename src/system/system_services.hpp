@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 
@@ -18,6 +19,9 @@ FileOps& SystemFileOps();
 
 // The codec of this platform's ANSI code page. Lives for the whole program.
 const TextCodec& SystemCodec();
+
+// The system's local time and waits. Lives for the whole program.
+Clock& SystemClock();
 
 // The directory that holds the running program's executable, found from
 // the executable itself, not from the current directory.
