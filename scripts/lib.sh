@@ -96,6 +96,9 @@ prepare_wine_prefix() {
 # for a user, so both are ended by stopping the prefix).
 wine_smoke_run() {
   local dir=$1
+  # A folder of its own, with no Address.adr before the start: the file that
+  # appears is the program's.
+  test ! -e "$dir/Address.adr" || { echo "$dir/Address.adr is there before the start"; return 1; }
   wine "$dir/Ostrel.exe" >/dev/null 2>&1 &
   for _ in $(seq 150); do [ -e "$dir/Address.adr" ] && break; sleep 0.2; done
   test -e "$dir/Address.adr" || { echo "Ostrel.exe did not create Address.adr beside itself"; return 1; }
@@ -103,6 +106,11 @@ wine_smoke_run() {
   wineserver -k; wineserver -w
   wine reg add 'HKCU\Software\Tamsarin\Window' /v Top /d 105 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Tamsarin\Browse' /v Path /d 'C:\b.exe' /f >/dev/null 2>&1
+  # The wait below is for the keys to go: they must be there first, or it
+  # would hold before the remover ran.
+  wine reg query 'HKCU\Software\Tamsarin\Window' /v Top >/dev/null 2>&1 &&
+    wine reg query 'HKCU\Software\Tamsarin\Browse' /v Path >/dev/null 2>&1 ||
+    { echo "the settings to remove could not be written"; return 1; }
   wine "$dir/OstrelUnReg.exe" >/dev/null 2>&1 &
   local gone=no
   for _ in $(seq 150); do

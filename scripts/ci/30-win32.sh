@@ -25,10 +25,8 @@ for exe in Ostrel OstrelUnReg; do
     esac
   done
 done
-# The remover links nothing of the address book.
-if ninja -C "$BUILD" -t commands OstrelUnReg | tail -1 | grep -Eq 'libostrel_(core|mainwindow|editing|export)\.a'; then
-  echo "OstrelUnReg.exe links the address book's code"; exit 1
-fi
+# The remover links nothing of the address book: its link line and its symbols.
+bash "$ROOT/tests/gui/win32/check_unreg_link.sh" "$BUILD"
 
 # Debian's wine wrapper asks for the 32-bit Wine on every start; the
 # programs are 64-bit, so that note is left out of the log, as are the

@@ -100,12 +100,19 @@ run_ostrel installed-first /usr/bin/Ostrel HOME="$home"
 [ "$WM_CLASS" = "\"Ostrel\", \"$wm_class\"" ] || fail "the window's class $WM_CLASS is not StartupWMClass=$wm_class"
 echo "created $data; the window's WM_CLASS is $WM_CLASS"
 printf 'Ostrel,https://example.org/,Web,テスト\r\n' | iconv -f UTF-8 -t CP932 >"$data"
+before=$(stat -c %i "$data")
 run_ostrel installed-second /usr/bin/Ostrel HOME="$home"
 [ "$(bytes_of "$data")" = "$entry" ] || fail "the second start did not read back the entry: $(bytes_of "$data")"
+# The same bytes hold without a save too: the save renames a new file over
+# the old one, so a new inode shows that it wrote.
+[ "$(stat -c %i "$data")" != "$before" ] || fail "the second start did not save $data at SIGTERM"
 echo "a second start read the entry back and wrote the same bytes"
 run_ostrel installed-xdg /usr/bin/Ostrel HOME="$home" XDG_DATA_HOME="$home/data"
 [ -f "$home/data/Tamsarin/Address.adr" ] || fail "XDG_DATA_HOME=$home/data was not used"
 echo "with XDG_DATA_HOME set it used \$XDG_DATA_HOME/Tamsarin/Address.adr"
+
+echo "== /usr/bin/Ostrel without a usable HOME: the user database's home, or nothing started"
+as_root env DISPLAY="$DISPLAY" PATH="$PATH" bash "$ROOT/tests/gui/qt/e2e/no_home.sh" /usr/bin/Ostrel
 
 echo "== dpkg -r removes the program and leaves the user's file"
 as_root dpkg -r ostrel >/dev/null

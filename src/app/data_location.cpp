@@ -15,6 +15,11 @@ std::filesystem::path AbsoluteOrEmpty(const std::string& value) {
 
 }  // namespace
 
+std::filesystem::path UsableHome(const std::string& home, const std::string& user_database_home) {
+  std::filesystem::path usable = AbsoluteOrEmpty(home);
+  return usable.empty() ? AbsoluteOrEmpty(user_database_home) : usable;
+}
+
 DataLocation FindDataLocation(const DataLocationInput& input,
                               const std::function<bool(const std::filesystem::path&)>& is_file) {
   const std::filesystem::path beside = AddressFilePath(input.program_directory);
@@ -22,8 +27,8 @@ DataLocation FindDataLocation(const DataLocationInput& input,
 
   std::filesystem::path data_home = AbsoluteOrEmpty(input.xdg_data_home);
   if (data_home.empty()) {
-    const std::filesystem::path home = AbsoluteOrEmpty(input.home);
-    if (home.empty()) return {beside, false};
+    const std::filesystem::path home = UsableHome(input.home, input.user_database_home);
+    if (home.empty()) return {};
     data_home = home / ".local" / "share";
   }
   // The folder carries the application's name, as the settings do.

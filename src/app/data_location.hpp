@@ -19,10 +19,15 @@ struct DataLocationInput {
   // The values of XDG_DATA_HOME and HOME; empty when unset.
   std::string xdg_data_home;
   std::string home;
+  // The running user's home directory in the system's user database
+  // (getpwuid); empty when the user has no entry there.
+  std::string user_database_home;
 };
 
 struct DataLocation {
-  std::filesystem::path file;  // the full name of Address.adr
+  // The full name of Address.adr; empty when a system installation finds no
+  // home folder: the program then says so and starts nothing.
+  std::filesystem::path file;
   // The file's folder (and any missing parent) must be created before the
   // file is read: true for the user's data folder, which may not exist yet.
   bool create_folder = false;
@@ -32,8 +37,15 @@ struct DataLocation {
 // installation keeps it in $XDG_DATA_HOME/Tamsarin/ (by default
 // ~/.local/share/Tamsarin/), unless an Address.adr already lies beside the
 // program, which then wins. A relative or empty XDG_DATA_HOME is ignored, as
-// the XDG base directory rules say; without a usable HOME either, the file
-// stays beside the program. `is_file` tells whether a regular file exists.
+// the XDG base directory rules say; so is a relative or empty HOME, and the
+// home from the user database takes its place. A system installation never
+// creates a file beside the program (the file there would win at every
+// later start): without any home the result is empty. `is_file` tells
+// whether a regular file exists.
+// The user's home folder: HOME when it is an absolute path, else the home
+// from the user database when that is one, else empty.
+std::filesystem::path UsableHome(const std::string& home, const std::string& user_database_home);
+
 DataLocation FindDataLocation(const DataLocationInput& input,
                               const std::function<bool(const std::filesystem::path&)>& is_file);
 

@@ -152,7 +152,7 @@ void FrmMain::LoadWindowAndFile() {
     read = error;
   };
   try {
-    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp);
+    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp, ctx_.address_file_limit);
   } catch (const std::bad_alloc&) {
     unread(kOutOfMemory);
   } catch (...) {
@@ -161,7 +161,10 @@ void FrmMain::LoadWindowAndFile() {
   if (read.ok()) {
     RememberWhatWasRead(stamp);
   } else {
-    ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
+    const std::u16string cause = read.error().kind == IoError::Kind::TooLarge
+                                     ? AddressFileTooLargeCause(read.error().size, ctx_.address_file_limit)
+                                     : read.error().cause;
+    ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), cause)));
   }
 }
 
@@ -230,6 +233,27 @@ bool FrmMain::Form_Unload() {
 }
 
 bool FrmMain::Unloaded() const { return state_->unloaded; }
+
+bool FrmMain::SaveWithoutAsking() {
+  // A file unread at the start is replaced only after a question, whose
+  // default keeps it.
+  if (state_->unloaded || state_->file_unread) return false;
+  try {
+    KeepBackup();
+    // As the close writes, a change by another writer merged; only the
+    // notice of a conflict copy is left out (its copy is written all the same).
+    const IoStatus written =
+        state_->read ? SaveAddressFileAtClose(ctx_.address_file, ctx_.list, *state_->read, ctx_.codec, ctx_.files,
+                                              ctx_.clock)
+                           .written
+                     : WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+    if (!written.ok()) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  state_->unloaded = true;
+  return true;
+}
 
 bool FrmMain::SaveAtClose() {
   // Every value is saved, whether or not it changed; a failure is told once.

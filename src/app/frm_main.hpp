@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct FrmMainContext {
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
   Clock& clock;                        // dates the backup; waits between tries to read the file at the close
+  // The largest data file the start reads: kAddressFileMaxBytes, or less
+  // when the memory the program may use holds less (the program decides).
+  std::uint64_t address_file_limit = kAddressFileMaxBytes;
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit
@@ -66,6 +70,13 @@ class FrmMain {
   [[nodiscard]] bool Form_Unload();
   // True once Form_Unload has let the window go.
   bool Unloaded() const;
+  // The program is ending without its window system (the X server is gone):
+  // no window can be shown and no question asked. Saves the list as the
+  // close writes it (the day's backup, a change by another writer merged)
+  // but tells nothing. A file unread at the start, which the close replaces
+  // only after a question whose default keeps it, is not written. Does
+  // nothing once the window was let go. Returns whether the list was written.
+  bool SaveWithoutAsking();
 
   void mnuAdd_Click();
   void mnuEdit_Click();

@@ -30,6 +30,9 @@ inline constexpr std::u16string_view kBrowserPathSaveFailed = u"ブラウザの�
 inline constexpr std::u16string_view kWindowSettingsSaveFailed = u"ウィンドウの設定を保存できませんでした。";
 
 // The address file at start and at close.
+inline constexpr std::u16string_view kNoHomeFolder =
+    u"ホームフォルダーがわからないため、アドレスファイルの場所を決められません。"
+    u"環境変数 HOME を設定してから起動してください。";
 inline constexpr std::u16string_view kAddressReadFailed = u"アドレスファイルを読み込めませんでした。";
 inline constexpr std::u16string_view kAddressUnreadOverwrite =
     u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？";
@@ -98,6 +101,21 @@ inline std::u16string SettingsSaveFailedText(std::u16string_view what, std::u16s
 }
 inline std::u16string AddressReadFailedText(std::u16string_view file, std::u16string_view cause) {
   return JoinLines({kAddressReadFailed, file, cause});
+}
+// Why a data file too large to hold was not read: its size and the limit,
+// in bytes with thousands separators.
+inline std::u16string AddressFileTooLargeCause(std::uint64_t size, std::uint64_t limit) {
+  const auto grouped = [](std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::u16string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) text += u',';
+      text += static_cast<char16_t>(digits[i]);
+    }
+    return text;
+  };
+  return u"ファイルが大きすぎます（" + grouped(size) + u" バイト。読み込めるのは " + grouped(limit) +
+         u" バイトまでです）。";
 }
 inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
   return JoinLines({kAddressUnreadOverwrite, file});

@@ -450,15 +450,22 @@ void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& 
 class AddressFileReader {
  public:
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
-                       FileOps& files, FileStamp* stamp) {
+                       FileOps& files, FileStamp* stamp, std::uint64_t max_bytes) {
+    if (const auto size = files.FileSize(path); size && *size > max_bytes) return TooLarge(path, *size);
     const std::size_t before = static_cast<std::size_t>(list.Count());
     StampHasher hasher;
     ListLineSink sink(list);
     LineDecoder decoder(sink, codec);
     bool filling = false;
+    std::uint64_t taken = 0;
+    // Thrown out of the read when the file grew past the limit after its
+    // size was looked at (or the layer could not tell its size).
+    struct PastTheLimit {};
     IoStatus read;
     try {
       read = files.ReadPieces(path, [&](std::string_view piece) {
+        taken += piece.size();
+        if (taken > max_bytes) throw PastTheLimit{};
         if (!filling) {
           list.BeginBulk();
           filling = true;
@@ -467,6 +474,8 @@ class AddressFileReader {
         decoder.Feed(piece);
       });
       if (read) decoder.Finish();
+    } catch (const PastTheLimit&) {
+      read = TooLarge(path, taken);
     } catch (...) {
       if (filling) list.EndBulk();
       throw;
@@ -483,6 +492,15 @@ class AddressFileReader {
     }
     if (stamp != nullptr) *stamp = hasher.Finish();
     return IoStatus::Ok();
+  }
+
+ private:
+  static IoStatus TooLarge(const std::filesystem::path& path, std::uint64_t size) {
+    IoError error;
+    error.kind = IoError::Kind::TooLarge;
+    error.path = path;
+    error.size = size;
+    return error;
   }
 };
 
@@ -525,9 +543,9 @@ void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCode
 }
 
 IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
-                         FileOps& files, FileStamp* stamp) {
+                         FileOps& files, FileStamp* stamp, std::uint64_t max_bytes) {
   RemoveStaleTemporaries(path, files);
-  return AddressFileReader::Read(path, list, codec, files, stamp);
+  return AddressFileReader::Read(path, list, codec, files, stamp, max_bytes);
 }
 
 namespace {

@@ -43,11 +43,30 @@ std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec);
 // Adds the rows of the file's bytes to the list (in one bulk fill).
 void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCodec& codec);
 
+// The largest Address.adr a read takes, whatever the memory: 512 MiB, about
+// three million entries, which need some 2.5 GB of memory once read.
+inline constexpr std::uint64_t kAddressFileMaxBytes = std::uint64_t{512} << 20;
+// Memory a read needs per byte of the file, about (the texts in UTF-16 and
+// the rows: measured at 3 to 4 for real files); a program compares a file
+// with what its memory allows by this.
+inline constexpr std::uint64_t kMemoryPerAddressFileByte = 5;
+
+// The largest file a read may take with `available_memory` bytes of memory
+// left: what that memory holds, and kAddressFileMaxBytes at most.
+inline std::uint64_t AddressFileLimit(std::uint64_t available_memory) {
+  const std::uint64_t holds = available_memory / kMemoryPerAddressFileByte;
+  return holds < kAddressFileMaxBytes ? holds : kAddressFileMaxBytes;
+}
+
 // Fills the list from the file, creating an empty file first when there is
 // none. A file that exists but cannot be read leaves the list as it was and
-// reports why. `stamp`, if given, receives what was read.
+// reports why. A file larger than `max_bytes` is not read (it is refused
+// by its size before the read, or as soon as the read passes the limit):
+// an IoError of kind TooLarge with the size. `stamp`, if given, receives
+// what was read.
 IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
-                         FileOps& files, FileStamp* stamp = nullptr);
+                         FileOps& files, FileStamp* stamp = nullptr,
+                         std::uint64_t max_bytes = kAddressFileMaxBytes);
 
 // Replaces the file's content with the list's rows, safely: a failure at any
 // step, or an exception while the rows are encoded (which passes on), leaves

@@ -30,6 +30,9 @@ IoStatus SaveFileSafely(const std::filesystem::path& link,
     (void)files.Remove(temp);
     return failure;
   };
+  // The new file takes the old one's owner and permissions before it gets
+  // a byte; a file that would change hands or open up is never put in place.
+  if (auto s = files.CopyOwnership(handle, target); !s) return abandon(s);
   IoStatus written;
   try {
     written = produce([&](std::string_view piece) { return files.Write(handle, piece); });

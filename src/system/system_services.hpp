@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
@@ -24,6 +26,16 @@ Clock& SystemClock();
 // The directory that holds the running program's executable, found from
 // the executable itself, not from the current directory.
 std::filesystem::path ExecutableDirectory();
+
+// The running user's home directory as the system's user database records
+// it (getpwuid), whatever HOME says; empty when the user has no entry there,
+// and on Windows, which keeps no such home for the program.
+std::string UserDatabaseHome();
+
+// About how many bytes of memory the program may still take: the memory
+// the system has free for it, and no more than its address-space limit
+// (ulimit -v) leaves. A start compares its data file with this.
+std::uint64_t AvailableMemory();
 
 // Makes a write beyond the process's file size limit (ulimit -f) fail with
 // its error, which a save reports, instead of ending the program with

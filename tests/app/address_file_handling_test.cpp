@@ -177,6 +177,51 @@ TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnMergeWithoutAQuestion) {
   EXPECT_EQ(first.clock.pauses, 0);
 }
 
+// The end without the window system (the X server died): the list is saved
+// as the close saves it, another writer's change merged, except a file
+// unread at the start, which only a question could let go; no message is
+// shown, since none could be.
+TEST_F(AddressFileHandlingTest, AnEndWithoutTheWindowSystemSavesWhereTheCloseWouldNotAsk) {
+  const struct {
+    const char* what;
+    bool unreadable_at_start;
+    const char* written_meanwhile;  // another writer's bytes, or none
+    bool closed_before;
+    bool saves;
+  } cases[] = {
+      {"read and unchanged", false, nullptr, false, true},
+      {"unread at the start", true, nullptr, false, false},
+      {"changed by another writer: merged", false, "old,http://old/,cat,kept\r\nother,,,\r\n", false, true},
+      {"closed already", false, nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file(), kOldFile);
+    MainWindowRig app(file());
+    if (c.unreadable_at_start) app.files.Fail(FileOp::ReadPieces);
+    app.form.Form_Load();
+    app.files.Heal();
+    if (c.closed_before) {
+      ASSERT_TRUE(app.form.Form_Unload());
+    }
+    const std::string before = c.written_meanwhile != nullptr ? c.written_meanwhile : ReadBytes(file());
+    WriteBytes(file(), before);
+    app.AddRow(u"added");
+    const std::size_t shown = app.services.messages.size();
+
+    EXPECT_EQ(app.form.SaveWithoutAsking(), c.saves);
+    EXPECT_EQ(app.services.messages.size(), shown) << "no box without a window system";
+    if (c.saves) {
+      EXPECT_EQ(ReadBytes(file()), "added,,,\r\n" + kOldFile + (c.written_meanwhile != nullptr ? "other,,,\r\n" : ""));
+      EXPECT_TRUE(app.form.Unloaded());
+      EXPECT_TRUE(app.form.Form_Unload()) << "a later close does nothing more";
+      EXPECT_EQ(app.services.messages.size(), shown);
+    } else {
+      EXPECT_EQ(ReadBytes(file()), before);
+    }
+  }
+}
+
 TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
   WriteBytes(file(), kOldFile);
   MainWindowRig app(file());

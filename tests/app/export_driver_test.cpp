@@ -100,17 +100,18 @@ TEST_F(ExportDriverTest, WritesTheWalkAndReportsCompletion) {
   EXPECT_EQ(services_.messages[0].text, u"マーカー形式へ変換終了");
   EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
   EXPECT_EQ(services_.messages[0].title, u"Ostrel");
-  // Written to a temporary file beside the target and put in its place
-  // before the message.
+  // Written to a temporary file beside the target, which gets the target's
+  // owner and mode first, and put in its place before the message.
   const std::vector<std::string> log = log_.Starting({"files.", "services."});
-  ASSERT_EQ(log.size(), 7u);
+  ASSERT_EQ(log.size(), 8u);
   EXPECT_EQ(log[0], "services.ShowSave(Marker(*.mk)|*.mk,)");
   EXPECT_EQ(log[1], "files.CreateTemp(out.mk)");
-  EXPECT_EQ(log[2].rfind("files.Write(out.mk.", 0), 0u) << log[2];
-  EXPECT_EQ(log[3].rfind("files.Flush(out.mk.", 0), 0u) << log[3];
-  EXPECT_EQ(log[4].rfind("files.Close(out.mk.", 0), 0u) << log[4];
-  EXPECT_EQ(log[5], "files.Replace(out.mk)");
-  EXPECT_EQ(log[6], "services.MessageBox(マーカー形式へ変換終了,Info+Ok,Ostrel)");
+  EXPECT_EQ(log[2], "files.CopyOwnership(out.mk)");
+  EXPECT_EQ(log[3].rfind("files.Write(out.mk.", 0), 0u) << log[3];
+  EXPECT_EQ(log[4].rfind("files.Flush(out.mk.", 0), 0u) << log[4];
+  EXPECT_EQ(log[5].rfind("files.Close(out.mk.", 0), 0u) << log[5];
+  EXPECT_EQ(log[6], "files.Replace(out.mk)");
+  EXPECT_EQ(log[7], "services.MessageBox(マーカー形式へ変換終了,Info+Ok,Ostrel)");
   EXPECT_EQ(FilesInSandbox(), std::vector<std::string>{"out.mk"});
 }
 

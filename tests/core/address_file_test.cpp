@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,58 @@ TEST(AddressFileTest, AFileThatCannotBeReadIsReportedAndTheListStaysEmpty) {
   EXPECT_EQ(s.error().path, path);
   EXPECT_FALSE(s.error().cause.empty());
   EXPECT_EQ(list.Count(), 0);
+}
+
+// A file larger than the read's limit is refused and the list keeps what it
+// held: by its size before the read when the layer tells it, else as soon
+// as the pieces pass the limit (a file that grew, or a layer that cannot
+// tell). A file of exactly the limit is read.
+TEST(AddressFileTest, AFileLargerThanTheLimitIsNotRead) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string bytes = "a,http://a/,c,d\r\nb,http://b/,c,d\r\n";  // 34 bytes
+  WriteBytes(path, bytes);
+  FaultyFileOps size_unknown;  // tells no size: the pieces are counted
+  size_unknown.CutReadsInto(8);
+  const struct {
+    const char* what;
+    FileOps& files;
+    std::uint64_t limit;
+    bool read;
+    std::uint64_t size;  // the size the refusal names
+  } cases[] = {
+      {"size known, over", SystemFileOps(), 33, false, 34},
+      {"size known, exactly the limit", SystemFileOps(), 34, true, 0},
+      {"size unknown, over", size_unknown, 20, false, 24},
+      {"size unknown, exactly the limit", size_unknown, 34, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddressList list;
+    list.Add(u"there before");
+    const IoStatus s = ReadAddressFile(path, list, Codec(), c.files, nullptr, c.limit);
+    if (c.read) {
+      EXPECT_TRUE(s.ok());
+      EXPECT_EQ(list.Count(), 3);
+      continue;
+    }
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().kind, IoError::Kind::TooLarge);
+    EXPECT_EQ(s.error().path, path);
+    EXPECT_EQ(s.error().size, c.size);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Item(1).Text(), u"there before");
+    EXPECT_EQ(ReadBytes(path), bytes);
+  }
+}
+
+// The limit a program sets from its memory: what the memory holds at the
+// cost per byte, never above the fixed limit.
+TEST(AddressFileTest, TheLimitFollowsTheMemoryUpToTheFixedOne) {
+  EXPECT_EQ(AddressFileLimit(0), 0u);
+  EXPECT_EQ(AddressFileLimit(kMemoryPerAddressFileByte * 1000), 1000u);
+  EXPECT_EQ(AddressFileLimit(kMemoryPerAddressFileByte * kAddressFileMaxBytes), kAddressFileMaxBytes);
+  EXPECT_EQ(AddressFileLimit(UINT64_MAX), kAddressFileMaxBytes);
 }
 
 // Only the names a save gives its temporary files are swept at the start;

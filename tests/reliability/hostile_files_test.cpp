@@ -156,6 +156,40 @@ TEST(HostileFileTest, ADirectoryNamedAddressAdr) {
   }
 }
 
+// A sparse file of 3 GiB (no block on the disk) is far beyond what a read
+// takes: refused by its size at once, told with the size, the window usable,
+// and the close asks before replacing it (No by default): it stays as it was.
+TEST(HostileFileTest, ASparseFileOfThreeGigabytesIsRefusedByItsSize) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  constexpr std::uint64_t kSize = std::uint64_t{3} << 30;
+  {
+    WriteBytes(path, "");
+    std::filesystem::resize_file(path, kSize);  // as truncate -s 3G makes it
+  }
+  MainWindowRig app(path, SystemFileOps());
+  app.form.Form_Load();
+  ASSERT_EQ(app.services.messages.size(), 1u);
+  EXPECT_EQ(app.services.messages[0].text,
+            AddressReadFailedText(path.u16string(),
+                                  u"ファイルが大きすぎます（3,221,225,472 バイト。読み込めるのは 536,870,912 "
+                                  u"バイトまでです）。"));
+  EXPECT_EQ(app.list.Count(), 0);
+  app.list.Add(u"typed after the start");
+  EXPECT_EQ(app.list.Count(), 1);
+
+  app.services.message_answers = {Answer::No};
+  EXPECT_TRUE(app.form.Form_Unload());
+  ASSERT_EQ(app.services.messages.size(), 2u);
+  EXPECT_EQ(app.services.messages[1].text, AddressUnreadOverwriteText(path.u16string()));
+  EXPECT_EQ(KindOf(app.services.messages[1]), "Info+YesNo(No)");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kSize);
+  EXPECT_EQ(st.st_blocks, 0) << "the file was written";
+  EXPECT_THAT(DirectoryNames(dir.path()), ::testing::ElementsAre("Address.adr"));
+}
+
 // What one run in a read-only directory showed the user, for the parent.
 std::string RunInReadOnlyDirectory(const std::filesystem::path& path) {
   MainWindowRig app(path, SystemFileOps());

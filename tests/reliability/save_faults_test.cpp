@@ -60,6 +60,10 @@ const std::vector<Fault>& Faults() {
   static const std::vector<Fault> faults = [] {
     std::vector<Fault> v;
     for (int e : {EACCES, ENOSPC, EROFS, EMFILE, EDQUOT}) v.push_back({FileOp::CreateTemp, 0, e, false});
+    // The new file cannot get the old one's owner, group or mode (fchown,
+    // fchmod refused).
+    for (int e : {EPERM, EROFS, EIO}) v.push_back({FileOp::CopyOwnership, 0, e, false});
+    v.push_back({FileOp::CopyOwnership, 0, EPERM, true});
     for (double share : {0.0, 1e-9, 0.25, 0.5, 0.75, 0.999999}) {
       for (int e : {ENOSPC, EIO, EFBIG, EDQUOT}) v.push_back({FileOp::Write, share, e, false});
     }
@@ -141,7 +145,7 @@ TEST_F(SaveFaultTest, NoFailingStepHarmsTheOldFile) {
 
 TEST_F(SaveFaultTest, AFailedFirstSaveCreatesNoFile) {
   for (const FileOp step :
-       {FileOp::CreateTemp, FileOp::Write, FileOp::Flush, FileOp::Close, FileOp::Replace}) {
+       {FileOp::CreateTemp, FileOp::CopyOwnership, FileOp::Write, FileOp::Flush, FileOp::Close, FileOp::Replace}) {
     SCOPED_TRACE(testing::NameOf(step));
     Sandbox dir;
     FaultyFileOps files;

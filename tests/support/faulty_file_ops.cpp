@@ -12,7 +12,7 @@ const char* NameOf(FileOp op) {
   static const char* const kNames[] = {"IsRegularFile", "ReadAll",      "ReadPieces", "CreateIfMissing",
                                        "CreateTemp",    "OpenTruncate", "Write",      "Flush",
                                        "Close",         "Replace",      "Remove",     "List",
-                                       "CreateFolder"};
+                                       "CreateFolder",  "CopyOwnership"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -136,6 +136,11 @@ IoStatus FaultyFileOps::CreateTemp(const std::filesystem::path& target, std::fil
   IoStatus status = inner_.CreateTemp(target, temp, handle);
   if (status.ok()) open_[handle] = temp;
   return status;
+}
+
+IoStatus FaultyFileOps::CopyOwnership(Handle handle, const std::filesystem::path& target) {
+  if (Armed* a = Enter(FileOp::CopyOwnership, target)) return ErrorOf(a->fault, FileOp::CopyOwnership, target);
+  return inner_.CopyOwnership(handle, target);
 }
 
 IoStatus FaultyFileOps::OpenTruncate(const std::filesystem::path& path, Handle& handle) {

@@ -24,7 +24,8 @@ enum class FileOp {
   Replace,
   Remove,
   List,
-  CreateFolder
+  CreateFolder,
+  CopyOwnership
 };
 const char* NameOf(FileOp op);
 
@@ -105,6 +106,7 @@ class FaultyFileOps : public FileOps {
   }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
+  IoStatus CopyOwnership(Handle handle, const std::filesystem::path& target) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;
   IoStatus Write(Handle handle, std::string_view data) override;
   IoStatus Flush(Handle handle) override;

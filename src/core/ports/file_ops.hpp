@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -66,6 +67,13 @@ class FileOps {
     if (!all.empty()) piece(all);
     return IoStatus::Ok();
   }
+  // The size in bytes of the regular file at `path` (through links), or
+  // nothing when it is not known (no such file, not a regular file, or a
+  // layer that cannot tell). Lets a read refuse a file before reading it.
+  virtual std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
   // Creates `path` empty when no file of that name exists; leaves an
   // existing file alone.
   virtual IoStatus CreateIfMissing(const std::filesystem::path& path) = 0;
@@ -117,6 +125,16 @@ class FileOps {
   // n, so that leftovers are recognisable and nothing else is taken for one.
   virtual IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                               Handle& handle) = 0;
+  // Gives the file open as `handle` (a new temporary file) the owner, group
+  // and permissions of the regular file at `target`, the file it is to
+  // replace, so that a save (by root too) leaves the file its user's. Does
+  // nothing when there is no such file; fails, with nothing changed at
+  // `target`, when any of them cannot be given. The default does nothing.
+  virtual IoStatus CopyOwnership(Handle handle, const std::filesystem::path& target) {
+    static_cast<void>(handle);
+    static_cast<void>(target);
+    return IoStatus::Ok();
+  }
   // Opens `path` for writing, creating it or emptying it.
   virtual IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) = 0;
   // Writes all of `data`, or fails.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -11,11 +12,14 @@ namespace ostrel {
 struct IoError {
   // NoTemporaryFile: a save could not make its temporary file in the folder
   // that `path` names, so the folder is what to blame. ReadOnly: the file
-  // exists and may not be written.
-  enum class Kind { NotFound, NoTemporaryFile, ReadOnly, Other };
+  // exists and may not be written. TooLarge: the file is larger than a
+  // read may take; `size` is its size (at least), the cause is left to the
+  // caller, who knows the limit it set.
+  enum class Kind { NotFound, NoTemporaryFile, ReadOnly, TooLarge, Other };
   Kind kind = Kind::Other;
   std::filesystem::path path;
   std::u16string cause;
+  std::uint64_t size = 0;
 };
 
 // Success, or an IoError. Returned by every file operation; never ignored.

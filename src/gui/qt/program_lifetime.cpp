@@ -4,8 +4,28 @@
 #include <cstdlib>
 
 #include <QSessionManager>
+#include <cstdlib>
 
 namespace ostrel {
+
+namespace {
+
+FrmMain* g_form_at_exit = nullptr;
+
+extern "C" void SaveAtExit() {
+  FrmMain* form = g_form_at_exit;
+  g_form_at_exit = nullptr;
+  if (form != nullptr) static_cast<void>(form->SaveWithoutAsking());
+}
+
+}  // namespace
+
+SaveAtLostDisplay::SaveAtLostDisplay(FrmMain& form) {
+  static const bool registered = std::atexit(&SaveAtExit) == 0;
+  if (registered) g_form_at_exit = &form;
+}
+
+SaveAtLostDisplay::~SaveAtLostDisplay() { g_form_at_exit = nullptr; }
 
 ProgramLifetime::ProgramLifetime(QApplication& app, QtMainWindow& window) : window_(window) {
   QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <memory>
 
+#include "app/frm_main.hpp"
 #include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/termination_signals.hpp"
 
@@ -38,6 +39,20 @@ class ProgramLifetime final : public QObject {
  private:
   QtMainWindow& window_;
   std::unique_ptr<TerminationSignals> signals_;
+};
+
+// Qt ends the program with exit(1) from inside its event loop when the X
+// server goes away ("The X11 connection broke"): no close, no aboutToQuit,
+// nothing of the program runs but exit's handlers. While an object of this
+// class lives, such an exit saves the list as a close would where it asks
+// nothing (FrmMain::SaveWithoutAsking). One at a time; a normal end, after
+// it is gone, saves nothing more.
+class SaveAtLostDisplay {
+ public:
+  explicit SaveAtLostDisplay(FrmMain& form);
+  ~SaveAtLostDisplay();
+  SaveAtLostDisplay(const SaveAtLostDisplay&) = delete;
+  SaveAtLostDisplay& operator=(const SaveAtLostDisplay&) = delete;
 };
 
 // Ends the process once its main window has closed. By then the close has

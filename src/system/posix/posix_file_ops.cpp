@@ -3,16 +3,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/ports/file_ops.hpp"
 #include "system/posix/error_text.hpp"
@@ -31,6 +37,14 @@ class ClosesOnExit {
  private:
   int fd_;
 };
+
+// A save that could not give its temporary file what the old file has.
+IoError OwnershipError(const std::filesystem::path& target, std::u16string_view what, int error) {
+  IoError e;
+  e.path = target;
+  e.cause = std::u16string(what) + ErrorCause(error);
+  return e;
+}
 
 IoError ErrorFor(const std::filesystem::path& path, int error) {
   IoError e;
@@ -54,6 +68,12 @@ class PosixFileOps final : public FileOps {
   bool IsRegularFile(const std::filesystem::path& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
@@ -161,11 +181,6 @@ class PosixFileOps final : public FileOps {
       auto candidate = dir.empty() ? name : dir / name;
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
-        // The file that replaces the target keeps the target's permissions,
-        // so a file the user made private stays private. A file system
-        // without permissions may refuse; the save goes on all the same.
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
         temp = std::move(candidate);
         handle = fd;
         return IoStatus::Ok();
@@ -173,6 +188,22 @@ class PosixFileOps final : public FileOps {
       if (errno != EEXIST) return ErrorFor(candidate, errno);
     }
     return ErrorFor(target, EEXIST);
+  }
+
+  IoStatus CopyOwnership(Handle handle, const std::filesystem::path& target) override {
+    const int fd = static_cast<int>(handle);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return IoStatus::Ok();  // a first save
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return ErrorFor(PathOf(fd), errno);
+    // Only what differs is changed: a file system without owners or
+    // permissions (FAT) refuses every change but gives all files the same.
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+      return OwnershipError(target, kOwnerNotKeptCause, errno);
+    if (::fstat(fd, &now) != 0) return ErrorFor(PathOf(fd), errno);  // fchown may clear set-id bits
+    if ((now.st_mode & 07777) != (old.st_mode & 07777) && ::fchmod(fd, old.st_mode & 07777) != 0)
+      return OwnershipError(target, kModeNotKeptCause, errno);
+    return IoStatus::Ok();
   }
 
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override {
@@ -265,6 +296,53 @@ std::filesystem::path ExecutableDirectory() {
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) return exe.parent_path();
   return std::filesystem::current_path(ec);
+}
+
+std::uint64_t AvailableMemory() {
+  // MemAvailable: what the kernel can give without swapping.
+  std::uint64_t available = UINT64_MAX;
+  if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, info) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+        available = static_cast<std::uint64_t>(kib) * 1024;
+        break;
+      }
+    }
+    std::fclose(info);
+  }
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    // What the limit leaves beside the address space in use now.
+    std::uint64_t used = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+      unsigned long long pages = 0;
+      if (std::fscanf(statm, "%llu", &pages) == 1)
+        used = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+      std::fclose(statm);
+    }
+    const std::uint64_t cap = static_cast<std::uint64_t>(limit.rlim_cur);
+    const std::uint64_t left = cap > used ? cap - used : 0;
+    if (left < available) available = left;
+  }
+  return available;
+}
+
+std::string UserDatabaseHome() {
+  long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || found == nullptr || entry.pw_dir == nullptr) return {};
+    return entry.pw_dir;
+  }
 }
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }

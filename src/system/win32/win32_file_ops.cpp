@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ class Win32FileOps final : public FileOps {
   bool IsRegularFile(const std::filesystem::path& path) override {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
 
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
@@ -272,6 +280,16 @@ class Win32FileOps final : public FileOps {
 FileOps& SystemFileOps() {
   static Win32FileOps files;
   return files;
+}
+
+std::string UserDatabaseHome() { return {}; }
+
+std::uint64_t AvailableMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return UINT64_MAX;
+  // The free physical memory, and no more than the process's address space leaves.
+  return status.ullAvailPhys < status.ullAvailVirtual ? status.ullAvailPhys : status.ullAvailVirtual;
 }
 
 std::filesystem::path ExecutableDirectory() {

@@ -124,7 +124,7 @@ class ProgramProcess {
   // Where the program will look for its address file, as it decides.
   std::filesystem::path AddressFile() const {
     return FindDataLocation(
-               {app_dir(), OSTREL_SYSTEM_INSTALL != 0, (dir_ / "data").string(), (dir_ / "home").string()},
+               {app_dir(), OSTREL_SYSTEM_INSTALL != 0, (dir_ / "data").string(), (dir_ / "home").string(), ""},
                [](const std::filesystem::path& p) { return std::filesystem::is_regular_file(p); })
         .file;
   }

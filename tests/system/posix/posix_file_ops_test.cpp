@@ -243,11 +243,13 @@ TEST(PosixFileLayerTest, AFileWithoutWritePermissionIsRefused) {
       EXPECT_EQ(s.error().path, path);
       EXPECT_EQ(s.error().cause, u"ファイルが読み取り専用です。");
     }
-    EXPECT_EQ(ReadBytes(path), "old,,,\r\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_THAT(DirectoryNames(box.path()), ::testing::UnorderedElementsAre("Address.adr", "link.adr"));
+    // Modes without the owner's read bit: only root could read the bytes back.
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadBytes(path), "old,,,\r\n");
   }
 }
 
@@ -269,6 +271,66 @@ TEST(PosixFileLayerTest, AFileOnlyAnotherUserMayWriteIsRefused) {
   if (outcome == "child: cannot drop root") GTEST_SKIP() << "cannot become nobody";
   EXPECT_EQ(outcome, "ファイルが読み取り専用です。");
   EXPECT_EQ(ReadBytes(path), "old,,,\r\n");
+}
+
+// A save by root of another user's file leaves it that user's: the new file
+// gets the old one's owner, group and permissions before it takes its place
+// (one run as root once made a nobody-owned file root's, and nobody's next
+// save failed). Run in a child, which does the save as root.
+TEST(PosixFileLayerTest, ASaveByRootKeepsTheOwnerGroupAndModeOfTheFile) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs root to give a file to another user";
+  const struct {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  } cases[] = {{65534, 65534, 0644}, {65534, 65534, 0600}, {65534, 0, 0640}, {0, 65534, 0604}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uid) + ":" + std::to_string(c.gid) + " " + std::to_string(c.mode));
+    Sandbox box;
+    const auto path = box / "Address.adr";
+    WriteBytes(path, "old,,,\r\n");
+    ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const std::string outcome = RunInChild([&] {
+      const IoStatus s = WriteAddressFile(path, OneEntry(u"new"), SystemCodec(), SystemFileOps());
+      return s.ok() ? std::string("saved") : ToUtf8(s.error().cause);
+    });
+    EXPECT_EQ(outcome, "saved");
+    EXPECT_EQ(ReadBytes(path), "new,,,\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_THAT(DirectoryNames(box.path()), ::testing::ElementsAre("Address.adr"));
+  }
+}
+
+// A user who may write another user's file (mode 0666) in a folder open to
+// all cannot give a new file that owner: the save says so and the old file
+// stays, bytes, owner and mode, rather than becoming the saver's.
+TEST(PosixFileLayerTest, AnOwnerThatCannotBeKeptFailsTheSaveAndKeepsTheFile) {
+  if (!testing::RunningAsRoot()) GTEST_SKIP() << "needs a file of another user: run as root";
+  Sandbox box;
+  const auto path = box / "Address.adr";
+  WriteBytes(path, "old,,,\r\n");
+  ASSERT_EQ(::chown(path.c_str(), 54321, 54321), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(box.path().c_str(), 0777), 0);
+  const std::string outcome = RunInChild(
+      [&] {
+        const IoStatus s = WriteAddressFile(path, OneEntry(u"new"), SystemCodec(), SystemFileOps());
+        return s.ok() ? std::string("saved") : ToUtf8(s.error().path.u16string() + u"\n" + s.error().cause);
+      },
+      true);
+  if (outcome == "child: cannot drop root") GTEST_SKIP() << "cannot become nobody";
+  EXPECT_EQ(outcome, path.string() + "\n" + ToUtf8(kOwnerNotKeptCause) + ToUtf8(ErrorCause(EPERM)));
+  EXPECT_EQ(ReadBytes(path), "old,,,\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 54321u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_THAT(DirectoryNames(box.path()), ::testing::ElementsAre("Address.adr"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ostrel: the address book's main program on Qt.
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/data/program_titles.hpp"
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
+#include "app/main_window_texts.hpp"
 #include "app/single_instance.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
@@ -36,10 +38,11 @@ std::string Environment(const char* name) {
 // installation in the user's data folder, which is created (each missing
 // folder for the user alone, as the XDG rules ask) when it is not there.
 // A folder that cannot be made is left to the read, which reports the file.
+// Empty when a system installation finds no home folder at all.
 std::filesystem::path AddressFile() {
   const ostrel::DataLocation where = ostrel::FindDataLocation(
       {ostrel::ExecutableDirectory(), OSTREL_SYSTEM_INSTALL != 0, Environment("XDG_DATA_HOME"),
-       Environment("HOME")},
+       Environment("HOME"), ostrel::UserDatabaseHome()},
       [](const std::filesystem::path& p) { return ostrel::SystemFileOps().IsRegularFile(p); });
   if (where.create_folder) {
     std::filesystem::path folder;
@@ -59,6 +62,12 @@ std::filesystem::path AddressFile() {
 int main(int argc, char* argv[]) {
   // A write beyond ulimit -f fails and is reported; it does not end the program.
   ostrel::IgnoreFileSizeSignal();
+  // A HOME that is unset, empty or relative names no folder of the user's:
+  // the user database's home takes its place for the whole program, so the
+  // settings (which Qt finds from HOME) and the entries go to the same home.
+  const std::string home = Environment("HOME");
+  const std::filesystem::path usable_home = ostrel::UsableHome(home, ostrel::UserDatabaseHome());
+  if (!usable_home.empty() && usable_home.string() != home) ::setenv("HOME", usable_home.c_str(), 1);
   ostrel::QtArguments arguments(argc, argv, "Ostrel");
   // Every event runs through the edge that tells a failure and goes on.
   ostrel::GuardedApplication app(arguments.Count(), arguments.Values());
@@ -69,9 +78,16 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(ostrel::OstrelIcon());
   ostrel::InstallQtTranslations(app);
 
+  ostrel::QtWindowServices services(title);
+  const std::filesystem::path address_file = AddressFile();
+  if (address_file.empty()) {
+    // No place for the entries: nothing starts, and nothing is written.
+    std::fprintf(stderr, "Ostrel: %s\n", ostrel::ToQString(ostrel::kNoHomeFolder).toUtf8().constData());
+    services.MessageBox(ostrel::Notice(ostrel::kNoHomeFolder));
+    return 1;
+  }
   // One window per address file: a start on a file that a running copy
   // holds brings that copy's window to the front and ends.
-  const std::filesystem::path address_file = AddressFile();
   std::string identity;
   if (!ostrel::SystemFileOps().Identity(address_file, identity)) identity = address_file.string();
   ostrel::QtInstanceChannel channel(ostrel::InstanceName(identity));
@@ -80,12 +96,10 @@ int main(int argc, char* argv[]) {
   ostrel::AddressList list;
   ostrel::AddressFilter shown(list);  // before the form: it hears of the list's changes first
   ostrel::QtSettingsStore settings;
-  ostrel::QtWindowServices services(title);
   ostrel::QtMainWindow window(shown);
   services.SetOwner(&window);
-  ostrel::FrmMain form(
-      {list, shown, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file,
-       ostrel::SystemClock()});
+  ostrel::FrmMain form({list, shown, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(),
+                        address_file, ostrel::SystemClock(), ostrel::AddressFileLimit(ostrel::AvailableMemory())});
   window.Bind(&form);
   QObject::connect(&channel, &ostrel::QtInstanceChannel::ShowRequested, &window,
                    &ostrel::QtMainWindow::BringToFront);
@@ -93,6 +107,7 @@ int main(int argc, char* argv[]) {
 
   form.Form_Load();
   lifetime.HandleTerminationSignals();
+  const ostrel::SaveAtLostDisplay save_at_lost_display(form);
   window.show();
   const int code = QApplication::exec();
   window.Bind(nullptr);

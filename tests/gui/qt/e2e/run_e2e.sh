@@ -34,7 +34,12 @@ fail() {
 STEPS=0
 step() { STEPS=$((STEPS + 1)); echo "-- $*"; }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
+# wait_for SECONDS COMMAND...: polls until the command succeeds. Every wait
+# is for the event itself, never for a state that may hold before it: a
+# window whose id was not there before the action (new_window), the end of
+# one window by its id (window_gone), the keyboard focus in the window that
+# is to get the keys (has_focus). Keys typed before the focus arrives reach
+# the window that had it.
 wait_for() {
   local tries=$(($1 * 10)); shift
   while ! "$@" >/dev/null 2>&1; do
@@ -55,6 +60,28 @@ window_named() {
   done
   return 1
 }
+# new_window BEFORE [TITLE]: prints a visible window of the program that is
+# not among BEFORE (window ids, blank-separated, taken before the action), with that
+# title when one is given.
+new_window() {
+  local before=$1 title=${2:-} w
+  for w in $(windows); do
+    case " $before " in *" $w "*) continue ;; esac
+    [ -z "$title" ] || [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ] || continue
+    echo "$w"
+    return 0
+  done
+  return 1
+}
+# await_new_window VAR SECONDS BEFORE [TITLE]: waits for new_window and
+# stores its id in VAR.
+await_new_window() {
+  local var=$1 seconds=$2; shift 2
+  wait_for "$seconds" new_window "$@" || return 1
+  printf -v "$var" '%s' "$(new_window "$@")"
+}
+window_gone() { ! windows | grep -qxF "$1"; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 geometry() { xdotool getwindowgeometry "$1" | awk '/Position/ {print $2} /Geometry/ {print $2}' | tr '\n' ' '; }
 running() { kill -0 "$APP_PID" 2>/dev/null && [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" != Z ]; }
 ended() { ! running; }
@@ -121,6 +148,8 @@ sleep 0.2
 xdotool mouseup 1
 wait_for 5 test "$(geometry "$MAIN")" = "47,37 200x267 " || fail "after the drag: $(geometry "$MAIN")"
 xdotool mousemove 120 200 click 1
+# A move the click caused would come before the sizing below, whose wait
+# checks the place too (the program takes its events in order).
 sleep 0.3
 [ "$(geometry "$MAIN")" = "47,37 200x267 " ] || fail "a click moved the window: $(geometry "$MAIN")"
 
@@ -130,21 +159,20 @@ sleep 0.2
 xdotool mousemove 275 342
 sleep 0.2
 xdotool mouseup 1
-wait_for 5 test "$(geometry "$MAIN")" = "47,37 230x307 " || fail "after sizing: $(geometry "$MAIN")"
+wait_for 5 test "$(geometry "$MAIN")" = "47,37 230x307 " || fail "after sizing (or the click moved it): $(geometry "$MAIN")"
 
 step "a right click opens the menu; 追加 opens the entry dialog"
 xdotool mousemove 120 200 click 3
-wait_for 10 window_count_is 2 || fail "no menu opened"
+await_new_window MENU 10 "$MAIN" || fail "no menu opened"
 shot 2-menu
 xdotool key a
-wait_for 10 window_named "アドレス追加" || fail "no dialog titled アドレス追加 opened"
+await_new_window DIALOG 10 "$MAIN $MENU" "アドレス追加" || fail "no dialog titled アドレス追加 opened"
 # Placed by the window manager as any new window, not centred over the main
 # window by the program: it names no place of its own.
-DIALOG=$(window_named "アドレス追加")
 ! xprop -id "$DIALOG" WM_NORMAL_HINTS | grep -q "specified location" ||
   fail "the dialog asks for a place of its own: $(xprop -id "$DIALOG" WM_NORMAL_HINTS)"
-wait_for 10 window_count_is 2 || fail "the menu did not close: $(for w in $(windows); do xdotool getwindowname $w; xdotool getwindowgeometry $w; done)"
-sleep 0.3
+wait_for 10 window_gone "$MENU" || fail "the menu did not close: $(for w in $(windows); do xdotool getwindowname $w; xdotool getwindowgeometry $w; done)"
+wait_for 10 has_focus "$DIALOG" || fail "the dialog did not get the keyboard focus"
 xdotool type --delay 30 'Example'
 xdotool key Tab
 xdotool type --delay 30 'http://example.com/'
@@ -154,28 +182,33 @@ xdotool key Tab
 xdotool type --delay 30 'e2e'
 shot 3-dialog
 xdotool key Return
-wait_for 10 window_count_is 1 || fail "the dialog did not close on Enter"
+wait_for 10 window_gone "$DIALOG" || fail "the dialog did not close on Enter"
+window_count_is 1 || fail "more than the main window after the dialog: $(windows)"
 
 step "the Menu key and Shift+F10 open the menu once; its access keys work"
 xdotool mousemove 120 200 click 1
-sleep 0.3
+wait_for 10 has_focus "$MAIN" || fail "the main window did not get the keyboard focus back"
 xdotool key Menu
-wait_for 10 window_count_is 2 || fail "the Menu key opened no menu"
+await_new_window MENU 10 "$MAIN" || fail "the Menu key opened no menu"
 shot 4-keyboard-menu
 xdotool key Escape
-wait_for 10 window_count_is 1 || fail "Escape did not close the menu"
+wait_for 10 window_gone "$MENU" || fail "Escape did not close the menu"
 sleep 0.5
 window_count_is 1 || fail "a second menu opened for the same Menu key"
 xdotool key shift+F10
-wait_for 10 window_count_is 2 || fail "Shift+F10 opened no menu"
+await_new_window MENU 10 "$MAIN" || fail "Shift+F10 opened no menu"
+window_count_is 2 || fail "more than one menu for Shift+F10: $(windows)"
 xdotool key v
-wait_for 10 window_named Tamsarin || fail "the menu's access key V opened no version box"
+# The version box is titled Tamsarin, as the main window is: it is the new one.
+await_new_window BOX 10 "$MAIN $MENU" Tamsarin || fail "the menu's access key V opened no version box"
+wait_for 10 has_focus "$BOX" || fail "the version box did not get the keyboard focus"
 xdotool key Return
-wait_for 10 window_count_is 1 || fail "the version box did not close"
+wait_for 10 window_gone "$BOX" || fail "the version box did not close"
+wait_for 10 window_count_is 1 || fail "the menu stayed: $(windows)"
 
 step "終了 in the menu ends the program, which saves the list and the placement"
 xdotool mousemove 120 200 click 3
-wait_for 10 window_count_is 2 || fail "no menu opened"
+await_new_window MENU 10 "$MAIN" || fail "no menu opened"
 xdotool key x
 finish
 cmp "$WORK/app/Address.adr" "$HERE/expected.adr" || {
@@ -252,11 +285,43 @@ cmp "$WORK/app/Address.adr" "$HERE/expected.adr" || fail "Address.adr changed by
 step "OstrelUnReg removes the settings and ends after its message box"
 "$WORK/app/OstrelUnReg" >"$WORK/unreg.log" 2>&1 &
 APP_PID=$!
-wait_for 20 window_named OstrelUnReg || fail "no message box titled OstrelUnReg: $(cat "$WORK/unreg.log")"
+await_new_window BOX 20 "" OstrelUnReg || fail "no message box titled OstrelUnReg: $(cat "$WORK/unreg.log")"
+wait_for 10 has_focus "$BOX" || fail "the message box did not get the keyboard focus"
 shot 5-unreg
 xdotool key Return
 finish
 [ ! -e "$INI" ] || fail "the settings are still there: $(cat "$INI")"
 cmp "$WORK/app/Address.adr" "$HERE/expected.adr" || fail "OstrelUnReg changed Address.adr"
+
+step "an entry added, then the X server killed: the list is saved as it ends"
+"$WORK/app/Ostrel" >"$WORK/ostrel.log" 2>&1 &
+APP_PID=$!
+wait_for 20 window_count_is 1 || fail "no window appeared: $(cat "$WORK/ostrel.log")"
+MAIN=$(windows)
+xdotool mousemove 120 200 click 3
+await_new_window MENU 10 "$MAIN" || fail "no menu opened"
+xdotool key a
+await_new_window DIALOG 10 "$MAIN $MENU" "アドレス追加" || fail "no dialog titled アドレス追加 opened"
+wait_for 10 has_focus "$DIALOG" || fail "the dialog did not get the keyboard focus"
+xdotool type --delay 30 'Unsaved'
+xdotool key Tab
+xdotool type --delay 30 'http://unsaved.example/'
+xdotool key Return
+wait_for 10 window_gone "$DIALOG" || fail "the dialog did not close on Enter"
+# The entry is in the list once the dialog is gone (its OK adds it, then
+# hides the dialog); the file does not hold it yet.
+! grep -q 'unsaved.example' "$WORK/app/Address.adr" || fail "the entry was saved before the end"
+kill -KILL "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null || true
+XVFB_PID=""
+wait_for 20 ended || fail "the program did not end without its X server"
+code=0
+wait "$APP_PID" || code=$?
+APP_PID=""
+grep -q 'The X11 connection broke' "$WORK/ostrel.log" || fail "not ended by the lost connection: $(cat "$WORK/ostrel.log")"
+grep -q $'^Unsaved,http://unsaved.example/,,\r$' "$WORK/app/Address.adr" ||
+  fail "the entry added before the X server died is not in Address.adr (exit status $code): $(xxd "$WORK/app/Address.adr" | tail -3)"
+[ "$(grep -c . "$WORK/app/Address.adr")" -eq "$(($(grep -c . "$HERE/expected.adr") + 1))" ] ||
+  fail "Address.adr lost entries: $(cat "$WORK/app/Address.adr")"
 
 echo "qt e2e: $STEPS passed, 0 failed"
