@@ -369,6 +369,58 @@ TEST_F(WatchedMoveTest, ARightPressSelectsItsRowAndOpensTheMenuAtThePointer) {
   Run();
 }
 
+// A point of the list below its last row.
+POINT BlankPoint(HWND list) {
+  RECT client{};
+  GetClientRect(list, &client);
+  return {client.right / 2, client.bottom - 8};
+}
+
+TEST_F(WatchedMoveTest, APressOnTheBlankPartOfTheListClearsTheSelection) {
+  // Afterwards F2 edits nothing and Delete asks nothing: no row is
+  // selected, as no row looks selected.
+  script_
+      .Do("row 1 selected, then a left press below the rows",
+          [&] {
+            SelectInControl(list_, 0);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            PostPress(list_, WM_LBUTTONDOWN, BlankPoint(list_));
+          })
+      .Then(
+          "the press asked for the move", [&] { return !g_sent.empty(); },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), -1);
+            EXPECT_EQ(app_->list().SelectedItem(), nullptr);
+            PostKey(list_, VK_F2);
+            PostKey(list_, VK_DELETE);
+            PostKey(list_, VK_APPS);  // its menu shows that F2 and Delete are done
+          })
+      .Then(
+          "the Menu key's popup", [&] { return Menu() != nullptr; },
+          [&] {
+            EXPECT_EQ(EditDialog(L"アドレス編集"), nullptr) << "F2 edited a row that was not selected";
+            EXPECT_EQ(Box(), nullptr) << "Delete asked about a row that was not selected";
+            PostKey(window_, VK_ESCAPE);
+          })
+      .Then(
+          "the menu closed, row 2 selected, then a right press below the rows",
+          [&] { return Menu() == nullptr; },
+          [&] {
+            SelectInControl(list_, 1);
+            PostPress(list_, WM_RBUTTONDOWN, BlankPoint(list_));
+          })
+      .Then(
+          "the right press's menu", [&] { return Menu() != nullptr; },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), -1);
+            EXPECT_EQ(app_->list().SelectedItem(), nullptr);
+            PostKey(window_, VK_ESCAPE);
+          });
+  Close();
+  Run();
+  EXPECT_EQ(app_->list().Count(), 3);
+}
+
 TEST_F(MainWindowRunTest, AlwaysOnTopFromTheMenuIsItsCheckMarkAndIsSaved) {
   PickFromMenu("always on top", 0, L't');  // 常時最前面表示(&T)
   script_
