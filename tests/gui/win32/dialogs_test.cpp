@@ -9,13 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/entry_commands.hpp"
 #include "app/frm_edit.hpp"
+#include "app/ports/shown_text.hpp"
+#include "core/address_list.hpp"
 #include "app/ports/edit_form_data.hpp"
 #include "gui/win32/common/message_box_win.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/entry_dialog_win.hpp"
 #include "gui/win32/input_prompt_win.hpp"
 #include "gui/win32/save_dialog_win.hpp"
+#include "gui/win32/window_services_win.hpp"
 #include "support/sandbox.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
@@ -182,6 +186,42 @@ TEST(EntryDialogWinTest, KeysEnterEscapeAccessKeysAndTheCloseBox) {
   cancel.Run([&] { dialog.ShowModal(); });
   EXPECT_TRUE(cancel.done());
   EXPECT_EQ(dialog.Text(EditField::Name), u"");
+}
+
+// An entry of megabytes (an imported link's title) in the real dialog: the
+// name's EDIT control holds its start read-only, Enter is OK at once, and
+// the row keeps the whole name.
+HWND ControlOf(HWND dialog, std::string_view name) {
+  for (std::size_t i = 0; i < kEditControls.size(); ++i) {
+    if (kEditControls[i].name == name) return GetDlgItem(dialog, EntryDialogWin::ControlId(i));
+  }
+  return nullptr;
+}
+
+TEST(EntryDialogWinTest, AFieldOfMegabytesOpensByItsStartReadOnlyAndOkKeepsItWhole) {
+  win32::WindowServicesWin services(u"Tamsarin");
+  const std::u16string name = u"名前" + std::u16string(8 * 1024 * 1024, u'n');
+  AddressList list;
+  AddressRow& row = list.Add(AddressEntry{name, u"http://example.jp/", u"分類", u"メモ"});
+  list.Select(&row);
+  UiScript script;
+  script.Then(
+      "the edit dialog", [] { return FindThreadWindow(L"#32770", L"アドレス編集") != nullptr; },
+      [&] {
+        HWND dialog = FindThreadWindow(L"#32770", L"アドレス編集");
+        HWND box = ControlOf(dialog, "txtName");
+        EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & ES_READONLY);
+        EXPECT_FALSE(GetWindowLongPtrW(ControlOf(dialog, "txtURL"), GWL_STYLE) & ES_READONLY);
+        const std::wstring shown = WindowText(box);
+        EXPECT_TRUE(std::u16string(shown.begin(), shown.end()) == ShownText(name));
+        UpdateWindow(dialog);  // drawn, as the user sees it
+        PostKey(box, VK_RETURN);
+      });
+  script.Run([&] { EditEntry(list, services); });
+  EXPECT_TRUE(script.done());
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.Item(1).Text() == name) << "the whole name, unchanged (not printed: megabytes)";
+  EXPECT_EQ(list.Item(1).SubItems(1), u"http://example.jp/");
 }
 
 TEST(InputPromptTest, OkReturnsTheTextAndEveryWayOutElseIsCancel) {
