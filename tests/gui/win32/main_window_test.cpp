@@ -871,6 +871,56 @@ TEST_F(MainWindowRunTest, ALinkDroppedFromABrowserOpensTheAddDialogFilledInAndOk
   Run();
 }
 
+// Wine hands a browser's text/uri-list over as CF_HDROP of no existing
+// file, and the link under the X names of its formats, registered.
+TEST_F(MainWindowRunTest, ALinkThatWineOffersUnderTheXFormatsBesideAnEmptyFileListOpensTheAddDialog) {
+  const std::wstring moz = L"https://www.example.org/moz\nMoz ページ";
+  const std::string netscape = "https://www.example.org/netscape\nNetscape \xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
+  struct Case {
+    const char* what;
+    std::wstring files;  // CF_HDROP's one name, or an empty list
+    bool moz, netscape;
+    const wchar_t* name;
+    const wchar_t* url;
+  };
+  const std::wstring missing = (sandbox_ / "www.example.org").wstring();
+  const Case cases[] = {
+      {"an empty file list and text/x-moz-url", L"", true, true, L"Moz ページ", L"https://www.example.org/moz"},
+      {"a missing file and _NETSCAPE_URL", missing, false, true, L"Netscape ページ",
+       L"https://www.example.org/netscape"},
+  };
+  std::vector<std::unique_ptr<TestDataObject>> drags;
+  for (const Case& c : cases) {
+    auto data = std::make_unique<TestDataObject>();
+    data->SetFiles(c.files);
+    if (c.moz) data->Set(L"text/x-moz-url", std::string(reinterpret_cast<const char*>(moz.data()), moz.size() * 2));
+    if (c.netscape) data->Set(L"_NETSCAPE_URL", netscape);
+    drags.push_back(std::move(data));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    script_
+        .Then(
+            std::string("dropped: ") + c.what, [&] { return EditDialog(L"アドレス追加") == nullptr; },
+            [&, i] {
+              IDropTarget* target = app_->window().drop_target();
+              ASSERT_NE(target, nullptr);
+              EXPECT_EQ(DragAndDrop(window_, *target, *drags[i]), static_cast<DWORD>(DROPEFFECT_COPY));
+            })
+        .Then(
+            std::string("the add dialog for ") + c.what, [&] { return EditDialog(L"アドレス追加") != nullptr; },
+            [&] {
+              HWND dialog = EditDialog(L"アドレス追加");
+              EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), c.name);
+              EXPECT_EQ(WindowText(DialogControl(dialog, "txtURL")), c.url);
+              PostMessageW(DialogControl(dialog, "Command2"), BM_CLICK, 0, 0);  // Cancel
+            });
+  }
+  Close();
+  Run();
+  EXPECT_EQ(app_->list().Count(), 3);
+}
+
 TEST_F(MainWindowRunTest, ABookmarkFileDroppedAsksOnceAndYesAddsItsEntries) {
   const std::filesystem::path bookmarks = sandbox_ / "bookmarks.html";
   WriteBytes(bookmarks,
