@@ -80,7 +80,8 @@ void FakeEntryDialogView::SetText(EditField field, std::u16string_view text) {
 }
 
 void FakeEntryDialogView::SetReadOnly(EditField field, bool read_only) {
-  Record(log_, std::string("dialog.SetReadOnly(") + FieldName(field) + "," + (read_only ? "true" : "false") + ")");
+  Record(log_,
+         std::string("dialog.SetReadOnly(") + FieldName(field) + "," + (read_only ? "true" : "false") + ")");
   record_->read_only[field] = read_only;
 }
 

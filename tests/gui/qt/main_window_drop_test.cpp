@@ -101,7 +101,8 @@ class CountingMime final : public QMimeData {
  public:
   CountingMime() {
     const QString moz = QStringLiteral("https://www.example.org/page\nExample");
-    setData(QStringLiteral("text/x-moz-url"), QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
+    setData(QStringLiteral("text/x-moz-url"),
+            QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
     setData(QStringLiteral("text/uri-list"), "https://www.example.org/page\r\n");
     setData(QStringLiteral("_NETSCAPE_URL"), "https://www.example.org/page\nExample");
     setText(QStringLiteral("https://www.example.org/page"));

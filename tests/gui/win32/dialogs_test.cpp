@@ -11,9 +11,9 @@
 
 #include "app/entry_commands.hpp"
 #include "app/frm_edit.hpp"
+#include "app/ports/edit_form_data.hpp"
 #include "app/ports/shown_text.hpp"
 #include "core/address_list.hpp"
-#include "app/ports/edit_form_data.hpp"
 #include "gui/win32/common/message_box_win.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/entry_dialog_win.hpp"
@@ -55,10 +55,10 @@ TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
     RECT rect;
   };
   const Expected expected[] = {
-      {"lblName", {6, 6, 102, 28}},      {"txtName", {102, 6, 385, 28}},
-      {"lblURL", {6, 28, 102, 50}},      {"txtURL", {102, 28, 385, 50}},
-      {"lblCategory", {6, 50, 102, 72}}, {"txtCategory", {102, 50, 385, 72}},
-      {"lblComment", {6, 72, 102, 94}},  {"txtComment", {102, 72, 385, 94}},
+      {"lblName", {6, 6, 102, 28}},       {"txtName", {102, 6, 385, 28}},
+      {"lblURL", {6, 28, 102, 50}},       {"txtURL", {102, 28, 385, 50}},
+      {"lblCategory", {6, 50, 102, 72}},  {"txtCategory", {102, 50, 385, 72}},
+      {"lblComment", {6, 72, 102, 94}},   {"txtComment", {102, 72, 385, 94}},
       {"Command1", {294, 100, 385, 125}}, {"Command2", {203, 100, 288, 125}},
   };
   for (const Expected& e : expected) {
@@ -80,7 +80,8 @@ TEST(EntryDialogWinTest, EachLabelAndBoxHoldsALineOfItsRealFontWithRoomAboveAndB
     SCOPED_TRACE(layout_entry.name);
     const HWND control = dialog.Control(layout_entry.name);
     HDC dc = GetDC(control);
-    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
     SelectObject(dc, previous);

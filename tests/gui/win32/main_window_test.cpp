@@ -875,7 +875,8 @@ TEST_F(MainWindowRunTest, ALinkDroppedFromABrowserOpensTheAddDialogFilledInAndOk
 // file, and the link under the X names of its formats, registered.
 TEST_F(MainWindowRunTest, ALinkThatWineOffersUnderTheXFormatsBesideAnEmptyFileListOpensTheAddDialog) {
   const std::wstring moz = L"https://www.example.org/moz\nMoz ページ";
-  const std::string netscape = "https://www.example.org/netscape\nNetscape \xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
+  const std::string netscape =
+      "https://www.example.org/netscape\nNetscape \xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
   struct Case {
     const char* what;
     std::wstring files;  // CF_HDROP's one name, or an empty list
@@ -885,7 +886,8 @@ TEST_F(MainWindowRunTest, ALinkThatWineOffersUnderTheXFormatsBesideAnEmptyFileLi
   };
   const std::wstring missing = (sandbox_ / "www.example.org").wstring();
   const Case cases[] = {
-      {"an empty file list and text/x-moz-url", L"", true, true, L"Moz ページ", L"https://www.example.org/moz"},
+      {"an empty file list and text/x-moz-url", L"", true, true, L"Moz ページ",
+       L"https://www.example.org/moz"},
       {"a missing file and _NETSCAPE_URL", missing, false, true, L"Netscape ページ",
        L"https://www.example.org/netscape"},
   };
@@ -893,7 +895,8 @@ TEST_F(MainWindowRunTest, ALinkThatWineOffersUnderTheXFormatsBesideAnEmptyFileLi
   for (const Case& c : cases) {
     auto data = std::make_unique<TestDataObject>();
     data->SetFiles(c.files);
-    if (c.moz) data->Set(L"text/x-moz-url", std::string(reinterpret_cast<const char*>(moz.data()), moz.size() * 2));
+    if (c.moz)
+      data->Set(L"text/x-moz-url", std::string(reinterpret_cast<const char*>(moz.data()), moz.size() * 2));
     if (c.netscape) data->Set(L"_NETSCAPE_URL", netscape);
     drags.push_back(std::move(data));
   }
@@ -908,7 +911,8 @@ TEST_F(MainWindowRunTest, ALinkThatWineOffersUnderTheXFormatsBesideAnEmptyFileLi
               EXPECT_EQ(DragAndDrop(window_, *target, *drags[i]), static_cast<DWORD>(DROPEFFECT_COPY));
             })
         .Then(
-            std::string("the add dialog for ") + c.what, [&] { return EditDialog(L"アドレス追加") != nullptr; },
+            std::string("the add dialog for ") + c.what,
+            [&] { return EditDialog(L"アドレス追加") != nullptr; },
             [&] {
               HWND dialog = EditDialog(L"アドレス追加");
               EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), c.name);
