@@ -109,6 +109,18 @@ bool LooksLikeOption(std::u16string_view url) {
   return i < url.size() && url[i] == u'-';
 }
 
+std::u16string WindowsCommandLine(const LaunchCommand& command) {
+  std::u16string line;
+  for (std::size_t i = 0; i < command.argv.size(); ++i) {
+    if (i == 0) {
+      line = command.argv[0];
+    } else {
+      line.append(u" ").append(QuoteWindowsArgument(command.argv[i]));
+    }
+  }
+  return line;
+}
+
 std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
                                                 FileOps& files, std::u16string& reason,
                                                 LaunchPlatform platform) {
@@ -118,7 +130,7 @@ std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path
       reason = kBrowserPathBlank;
       return std::nullopt;
     }
-    command.command_line.assign(browser_path).append(u" ").append(QuoteWindowsArgument(url));
+    command.argv = {std::u16string(browser_path), std::u16string(url)};
     return command;
   }
   if (NamesRegularFile(browser_path, files)) {

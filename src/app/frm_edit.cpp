@@ -1,6 +1,6 @@
 #include "app/frm_edit.hpp"
 
-#include "app/ports/shown_text.hpp"
+#include "app/data/shown_text.hpp"
 
 namespace ostrel {
 

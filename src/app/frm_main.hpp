@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "app/data/main_window_data.hpp"
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
-#include "app/ports/main_window_data.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"
@@ -75,7 +75,7 @@ class FrmMain {
   // popup menu through `popup`, at the selected row, and run the chosen
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit.
-  void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
+  void lsvAddress_KeyDown(ListKey key);
   // Something dragged over the list: whether a drop would be taken
   // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
   bool lsvAddress_OLEDragOver(const DropPayload& drop) const;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/ports/shown_text.hpp"
+#include "app/data/shown_text.hpp"
 #include "support/fake_window_services.hpp"
 
 namespace ostrel {

@@ -1,6 +1,6 @@
 #include "gui/win32/dpi.hpp"
 
-#include "app/ports/edit_form_data.hpp"
+#include "app/data/edit_form_data.hpp"
 
 namespace ostrel::win32 {
 

@@ -16,14 +16,14 @@
 #include <optional>
 #include <string>
 
+#include "app/data/shown_text.hpp"
 #include "app/entry_commands.hpp"
 #include "app/ports/message_box.hpp"
-#include "app/ports/shown_text.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/entry_dialog.hpp"
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
+#include "gui/qt/qt_window_services.hpp"
 #include "qt_test_support.hpp"
 #include "support/call_log.hpp"
 #include "support/sandbox.hpp"

@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data/edit_form_data.hpp"
+#include "app/data/shown_text.hpp"
 #include "app/entry_commands.hpp"
 #include "app/frm_edit.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/shown_text.hpp"
 #include "core/address_list.hpp"
-#include "gui/win32/common/message_box_win.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/dpi.hpp"
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/input_prompt_win.hpp"
-#include "gui/win32/save_dialog_win.hpp"
-#include "gui/win32/window_services_win.hpp"
+#include "gui/win32/input_prompt.hpp"
+#include "gui/win32/save_dialog.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
+#include "gui/win32/win32_window_services.hpp"
 #include "support/sandbox.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
@@ -28,7 +28,7 @@
 namespace ostrel::testing {
 namespace {
 
-using win32::EntryDialogWin;
+using win32::Win32EntryDialog;
 
 RECT ClientRectOf(HWND control) {
   RECT rect{};
@@ -43,7 +43,7 @@ RECT ClientRectOf(HWND control) {
   } while (false)
 
 TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   ASSERT_NE(dialog.hwnd(), nullptr);
   OSTREL_REQUIRE_96_DPI(dialog.hwnd());
   RECT client{};
@@ -74,7 +74,7 @@ TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
 TEST(EntryDialogWinTest, EachLabelAndBoxHoldsALineOfItsRealFontWithRoomAboveAndBelow) {
   // The face the system gave for the font asked for, at this DPI: its
   // descenders must not reach the border.
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   for (const EditControlSpec& layout_entry : kEditControls) {
     if (layout_entry.kind == ControlKind::Button) continue;
     SCOPED_TRACE(layout_entry.name);
@@ -97,7 +97,7 @@ TEST(EntryDialogWinTest, EachLabelAndBoxHoldsALineOfItsRealFontWithRoomAboveAndB
 }
 
 TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   const HWND window = dialog.hwnd();
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -133,12 +133,12 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
                                              "Command2"}));
 }
 
-HWND ShownDialog(const EntryDialogWin& dialog) {
+HWND ShownDialog(const Win32EntryDialog& dialog) {
   return IsWindowVisible(dialog.hwnd()) ? dialog.hwnd() : nullptr;
 }
 
 TEST(EntryDialogWinTest, KeysEnterEscapeAccessKeysAndTheCloseBox) {
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   FrmEdit handlers(dialog);  // the portable handlers decide what the buttons do
   dialog.SetCaption(u"アドレス追加");
 
@@ -194,13 +194,13 @@ TEST(EntryDialogWinTest, KeysEnterEscapeAccessKeysAndTheCloseBox) {
 // the row keeps the whole name.
 HWND ControlOf(HWND dialog, std::string_view name) {
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
-    if (kEditControls[i].name == name) return GetDlgItem(dialog, EntryDialogWin::ControlId(i));
+    if (kEditControls[i].name == name) return GetDlgItem(dialog, Win32EntryDialog::ControlId(i));
   }
   return nullptr;
 }
 
 TEST(EntryDialogWinTest, AFieldOfMegabytesOpensByItsStartReadOnlyAndOkKeepsItWhole) {
-  win32::WindowServicesWin services(u"Tamsarin");
+  win32::Win32WindowServices services(u"Tamsarin");
   const std::u16string name = u"名前" + std::u16string(8 * 1024 * 1024, u'n');
   AddressList list;
   AddressRow& row = list.Add(AddressEntry{name, u"http://example.jp/", u"分類", u"メモ"});
@@ -316,7 +316,7 @@ TEST(DialogPlaceTest, TheEntryDialogAndThePromptOpenWhereTheSystemPutsNewWindows
   ASSERT_NE(owner, nullptr);
   RECT placed{};
   if (std::wstring_view(which) == L"entry") {
-    EntryDialogWin dialog(owner);
+    Win32EntryDialog dialog(owner);
     GetWindowRect(dialog.hwnd(), &placed);
   } else {
     UiScript script;
@@ -372,7 +372,7 @@ TEST(MessageBoxWinTest, RequestsBecomeMessageBoxStylesAndOnlyYesIsYes) {
 }
 
 TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
-  win32::MessageBoxWin messages(u"OstrelUnReg");
+  win32::Win32MessageBox messages(u"OstrelUnReg");
   struct Case {
     MessageRequest request;
     const wchar_t* caption;
@@ -404,7 +404,7 @@ TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
 }
 
 TEST(MessageBoxWinTest, EnterAnswersTheQuestionsDefault) {
-  win32::MessageBoxWin messages(u"OstrelUnReg");
+  win32::Win32MessageBox messages(u"OstrelUnReg");
   for (const Answer default_answer : {Answer::Yes, Answer::No}) {
     SCOPED_TRACE(default_answer == Answer::Yes ? "Yes the default" : "No the default");
     const int default_id = default_answer == Answer::Yes ? IDYES : IDNO;

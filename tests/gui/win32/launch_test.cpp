@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/ports/file_ops.hpp"
-#include "gui/win32/process_launch_win.hpp"
+#include "gui/win32/process_launch.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 #include "win32_test_support.hpp"
