@@ -329,7 +329,7 @@ void FrmMain::LaunchSelected() {
     ctx_.services.MessageBox(Notice(kNoBrowser));
     return;
   }
-  const std::u16string& url = row->SubItems(1);
+  const std::u16string url(row->SubItems(1));
   if (LooksLikeOption(url)) {
     ctx_.services.MessageBox(Notice(kUrlLooksLikeOption));
     return;
