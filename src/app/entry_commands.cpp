@@ -63,8 +63,7 @@ void EditEntry(AddressList& list, WindowServices& services) {
   if (row == nullptr) return;
   const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
   if (!dialog) return;
-  const AddressEntry current{row->Text(), row->SubItems(1), row->SubItems(2), row->SubItems(3)};
-  AddressEntry typed = RunDialog(*dialog, kEditCaption, current, /*set_empty=*/true);
+  AddressEntry typed = RunDialog(*dialog, kEditCaption, row->Entry(), /*set_empty=*/true);
   if (typed.Name.empty()) return;
   // The row may move as its texts change; the reference keeps naming it.
   row->SetText(std::move(typed.Name));
