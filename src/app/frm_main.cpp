@@ -18,7 +18,9 @@
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "app/window_placement.hpp"
+#include "app/import_command.hpp"
 #include "core/address_file.hpp"
+#include "core/backups.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 
@@ -69,6 +71,8 @@ struct FrmMain::State {
   std::optional<FileStamp> stamp;
   bool unloading = false;  // Form_Unload runs (and may be asking a question)
   bool unloaded = false;   // Form_Unload has let the window go
+  UndoHistory history;     // the commands' changes since the start
+  bool undo_shown = false;  // mnuUndo may be chosen (it starts greyed)
 };
 
 FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {}
@@ -190,6 +194,8 @@ bool FrmMain::SaveAtClose() {
     }
   }
 
+  KeepBackup();
+
   // A written file ends the window: no later close compares against it.
   // A list that cannot be encoded whole is a failed write: nothing of it
   // reaches the file.
@@ -211,16 +217,76 @@ bool FrmMain::SaveAtClose() {
          Answer::Yes;
 }
 
+void FrmMain::KeepBackup() {
+  // A backup that fails is not told, not even with a failed save: it only
+  // guards the old file against the save that replaces it, and a save
+  // that fails leaves that file where it is; one that succeeds has the
+  // list, which is newer still. Nothing of its failure stops the save.
+  if (ctx_.clock == nullptr) return;
+  try {
+    (void)KeepDailyBackup(ctx_.address_file, ctx_.clock->Today(), ctx_.files);
+  } catch (const std::bad_alloc&) {
+    // Too large a file to copy now: the save goes on without its backup.
+  }
+}
+
+void FrmMain::Commit(ListChange change) {
+  if (change.empty()) return;
+  ShowBroughtBack(change.row);
+  state_->history.Record(std::move(change));
+  ShowUndoState();
+}
+
+void FrmMain::ShowBroughtBack(AddressRow* row) {
+  if (row == nullptr) return;
+  ctx_.list.Select(row);
+  ctx_.view.ShowSelectedRow();
+}
+
+void FrmMain::ShowUndoState() {
+  const bool can_undo = state_->history.CanUndo();
+  if (can_undo == state_->undo_shown) return;
+  state_->undo_shown = can_undo;
+  ctx_.view.SetMenuEnabled(MenuItem::mnuUndo, can_undo);
+}
+
 void FrmMain::mnuAdd_Click() {
-  AtEdge(ctx_.services, [&] { AddEntry(ctx_.list, ctx_.services); });
+  AtEdge(ctx_.services, [&] { Commit(AddEntry(ctx_.list, ctx_.services)); });
 }
 
 void FrmMain::mnuEdit_Click() {
-  AtEdge(ctx_.services, [&] { EditEntry(ctx_.list, ctx_.services); });
+  AtEdge(ctx_.services, [&] { Commit(EditEntry(ctx_.list, ctx_.services)); });
 }
 
 void FrmMain::mnuDelete_Click() {
-  AtEdge(ctx_.services, [&] { DeleteEntry(ctx_.list, ctx_.services); });
+  AtEdge(ctx_.services, [&] { Commit(DeleteEntry(ctx_.list, ctx_.services)); });
+}
+
+void FrmMain::mnuUndo_Click() {
+  AtEdge(ctx_.services, [&] {
+    ShowBroughtBack(state_->history.Undo(ctx_.list));
+    ShowUndoState();
+  });
+}
+
+void FrmMain::Redo() {
+  AtEdge(ctx_.services, [&] {
+    ShowBroughtBack(state_->history.Redo(ctx_.list));
+    ShowUndoState();
+  });
+}
+
+void FrmMain::mnuBackupImport_Click() {
+  AtEdge(ctx_.services, [&] {
+    // The backups folder once a close has made it; the data file's folder
+    // before that.
+    const std::filesystem::path backups = BackupFolder(ctx_.address_file);
+    const std::filesystem::path folder =
+        ctx_.files.List(backups).empty() ? ctx_.address_file.parent_path() : backups;
+    const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
+    if (!chosen) return;
+    Commit(ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
+  });
 }
 
 void FrmMain::mnuOption_Click() {
@@ -295,6 +361,10 @@ void FrmMain::MenuClick(MenuItem item) {
       return mnuVersion_Click();
     case MenuItem::mnuExit:
       return mnuExit_Click();
+    case MenuItem::mnuUndo:
+      return mnuUndo_Click();
+    case MenuItem::mnuBackupImport:
+      return mnuBackupImport_Click();
   }
 }
 
@@ -355,6 +425,10 @@ void FrmMain::lsvAddress_KeyDown(ListKey key) {
       return mnuAdd_Click();
     case ListKeyCommand::Edit:
       return mnuEdit_Click();
+    case ListKeyCommand::Undo:
+      return mnuUndo_Click();
+    case ListKeyCommand::Redo:
+      return Redo();
   }
 }
 
@@ -363,7 +437,7 @@ bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec);
+  AtEdge(ctx_.services, [&] { Commit(DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec)); });
 }
 
 }  // namespace ostrel

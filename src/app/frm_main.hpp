@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/data/main_window_data.hpp"
@@ -10,8 +11,10 @@
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"
+#include "app/undo_history.hpp"
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
+#include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 
@@ -27,6 +30,8 @@ struct FrmMainContext {
   FileOps& files;
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
+  // Tells the day of the dated backup the close keeps; none keeps no backup.
+  const Clock* clock = nullptr;
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit
@@ -60,6 +65,14 @@ class FrmMain {
   void mnuNetscapeConv_Click();
   void mnuVersion_Click();
   void mnuExit_Click();
+  // Undoes the last add, edit, delete, import or drop, without a question;
+  // the entry it brings back is selected and scrolled into view.
+  void mnuUndo_Click();
+  // Makes the last undone change again (Ctrl+Y, Ctrl+Shift+Z).
+  void Redo();
+  // Imports a file chosen in the open dialog, which opens in the backups
+  // folder, as a dropped bookmark file is imported.
+  void mnuBackupImport_Click();
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
@@ -74,7 +87,7 @@ class FrmMain {
   // A key pressed in the list (list_keys.hpp): Menu and Shift+F10 open the
   // popup menu through `popup`, at the selected row, and run the chosen
   // item; Enter does what a double click does; Delete, Insert and F2 run
-  // delete, add and edit.
+  // delete, add and edit; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
   void lsvAddress_KeyDown(ListKey key);
   // Something dragged over the list: whether a drop would be taken
   // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
@@ -86,6 +99,13 @@ class FrmMain {
   void LoadWindowAndFile();
   void KeepOnScreen();
   bool SaveAtClose();
+  // Keeps the day's copy of the file that the save is about to replace
+  // (core/backups.hpp); the save goes on whatever becomes of it.
+  void KeepBackup();
+  // A command's change: its row shown, and one step of the history.
+  void Commit(ListChange change);
+  void ShowBroughtBack(AddressRow* row);
+  void ShowUndoState();
   void AskBrowserPath();
   void LaunchSelected();
 

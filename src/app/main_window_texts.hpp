@@ -43,6 +43,10 @@ inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終�
 inline constexpr std::u16string_view kNoTemporaryFileInFolder =
     u"次のフォルダーに一時ファイルを作成できませんでした。";
 
+// The open dialog of バックアップから読み込む.
+inline constexpr std::u16string_view kBackupFilter =
+    u"アドレスファイル (*.adr)|*.adr|すべてのファイル (*.*)|*.*";
+
 // Exports.
 inline constexpr std::u16string_view kExportOntoAddressFile =
     u"アドレスファイルには変換できません。別のファイルを選んでください。";

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 
@@ -13,6 +14,9 @@ namespace ostrel {
 
 // The system's file layer. Lives for the whole program.
 FileOps& SystemFileOps();
+
+// The system's clock, telling the local date. Lives for the whole program.
+const Clock& SystemClock();
 
 // The codec of this platform's ANSI code page. Lives for the whole program.
 const TextCodec& SystemCodec();

@@ -27,8 +27,9 @@ class AddressFileHandlingTest : public ::testing::Test {
   // Only the address file: no temporary file of a failed save is left.
   std::vector<std::string> Entries() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(sandbox_.path()))
-      out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(sandbox_.path())) {
+      if (!testing::IsCleanBackupFolder(e)) out.push_back(e.path().filename().string());
+    }
     return out;
   }
 

@@ -11,7 +11,8 @@ namespace ostrel::testing {
 const char* NameOf(FileOp op) {
   static const char* const kNames[] = {"IsRegularFile", "ReadAll",      "ReadPieces", "CreateIfMissing",
                                        "CreateTemp",    "OpenTruncate", "Write",      "Flush",
-                                       "Close",         "Replace",      "Remove",     "List"};
+                                       "Close",         "Replace",      "Remove",     "List",
+                                       "CreateFolder"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -182,6 +183,11 @@ IoStatus FaultyFileOps::Replace(const std::filesystem::path& from, const std::fi
 IoStatus FaultyFileOps::Remove(const std::filesystem::path& path) {
   if (Armed* a = Enter(FileOp::Remove, path)) return ErrorOf(a->fault, FileOp::Remove, path);
   return inner_.Remove(path);
+}
+
+IoStatus FaultyFileOps::CreateFolder(const std::filesystem::path& path) {
+  if (Armed* a = Enter(FileOp::CreateFolder, path)) return ErrorOf(a->fault, FileOp::CreateFolder, path);
+  return inner_.CreateFolder(path);
 }
 
 std::vector<std::filesystem::path> FaultyFileOps::List(const std::filesystem::path& dir) {

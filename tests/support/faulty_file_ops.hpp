@@ -23,7 +23,8 @@ enum class FileOp {
   Close,
   Replace,
   Remove,
-  List
+  List,
+  CreateFolder
 };
 const char* NameOf(FileOp op);
 
@@ -106,6 +107,7 @@ class FaultyFileOps : public FileOps {
   IoStatus Replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   IoStatus Remove(const std::filesystem::path& path) override;
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override;
+  IoStatus CreateFolder(const std::filesystem::path& path) override;
 
  private:
   struct Armed {

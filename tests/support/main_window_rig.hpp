@@ -10,6 +10,7 @@
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "support/call_log.hpp"
+#include "support/fake_clock.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
@@ -51,6 +52,7 @@ class BasicMainWindowRig {
   View view;
   FakeWindowServices services;
   FaultyFileOps files;
+  FakeClock clock;  // the day of the close's dated backup
   FrmMain form;
 
  private:
@@ -70,7 +72,7 @@ class BasicMainWindowRig {
         services(&log),
         files(SystemFileOps(), &log),
         form(FrmMainContext{list, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file}) {}
+                            address_file, &clock}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;

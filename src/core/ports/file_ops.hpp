@@ -114,6 +114,19 @@ class FileOps {
   virtual IoStatus Remove(const std::filesystem::path& path) = 0;
   // Names of the entries in `dir` (files only, not their paths).
   virtual std::vector<std::filesystem::path> List(const std::filesystem::path& dir) = 0;
+  // Makes the folder `path` (its parent must exist). A folder already there
+  // is no failure; anything else of that name is. The default asks the
+  // standard library; the system's layers give the cause in the user's
+  // words.
+  virtual IoStatus CreateFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error) || (!error && std::filesystem::is_directory(path)))
+      return IoStatus::Ok();
+    IoError failure;
+    failure.path = path;
+    failure.cause = u"フォルダーを作成できませんでした。";
+    return failure;
+  }
 
  protected:
   // ReadAll for a layer whose own read is ReadPieces: the pieces gathered,

@@ -66,6 +66,7 @@ QtMainWindow::QtMainWindow(AddressList& list, QWidget* parent)
     action->setObjectName(QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     action->setData(static_cast<int>(entry.id));
     action->setShortcutContext(Qt::WidgetShortcut);
+    action->setEnabled(!entry.greyed_at_start);
   }
 
   connect(list_, &AddressListView::MouseDown, this, &QtMainWindow::OnListMouseDown);
@@ -140,6 +141,16 @@ void QtMainWindow::SetMenuChecked(MenuItem item, bool checked) {
   // as in the native menus.
   action->setCheckable(checked);
   action->setChecked(checked);
+}
+
+void QtMainWindow::SetMenuEnabled(MenuItem item, bool enabled) {
+  if (QAction* action = MenuAction(item)) action->setEnabled(enabled);
+}
+
+void QtMainWindow::ShowSelectedRow() {
+  list_->ShowListSelection();
+  const QModelIndex current = list_->currentIndex();
+  if (current.isValid() && list_->SelectedRowShown()) list_->scrollTo(current);
 }
 
 void QtMainWindow::SetAlwaysOnTop(bool on_top) {

@@ -62,6 +62,8 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
   MenuItem PopupMenuAt(std::int32_t row) override;

@@ -39,7 +39,8 @@ HMENU BuildPopupMenu() {
     if (entry.IsSeparator()) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.id), Wide(entry.caption).c_str());
+      AppendMenuW(menu, MF_STRING | (entry.greyed_at_start ? MF_GRAYED : 0), static_cast<UINT_PTR>(entry.id),
+                  Wide(entry.caption).c_str());
     }
   }
   return menu;
@@ -159,6 +160,14 @@ bool Win32MainWindow::MenuChecked(MenuItem item) const {
 
 void Win32MainWindow::SetMenuChecked(MenuItem item, bool checked) {
   CheckMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void Win32MainWindow::SetMenuEnabled(MenuItem item, bool enabled) {
+  EnableMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void Win32MainWindow::ShowSelectedRow() {
+  if (list_view_) list_view_->ShowSelectedRow();
 }
 
 void Win32MainWindow::SetAlwaysOnTop(bool on_top) {

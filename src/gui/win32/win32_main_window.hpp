@@ -54,6 +54,8 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
   // Below the row, keeping it in sight, or at the list's top-left corner.

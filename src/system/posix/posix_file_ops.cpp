@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,6 +211,15 @@ class PosixFileOps final : public FileOps {
     return IoStatus::Ok();
   }
 
+  IoStatus CreateFolder(const std::filesystem::path& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return IoStatus::Ok();
+    const int error = errno;
+    struct stat st {};
+    // Something else of that name (a file called so) is no folder.
+    if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return IoStatus::Ok();
+    return ErrorFor(path, error == EEXIST && ::stat(path.c_str(), &st) == 0 ? ENOTDIR : error);
+  }
+
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override {
     std::vector<std::filesystem::path> names;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -236,6 +246,25 @@ class PosixFileOps final : public FileOps {
 FileOps& SystemFileOps() {
   static PosixFileOps ops;
   return ops;
+}
+
+namespace {
+
+class PosixClock final : public Clock {
+ public:
+  CalendarDate Today() const override {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) return {1970, 1, 1};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+};
+
+}  // namespace
+
+const Clock& SystemClock() {
+  static const PosixClock clock;
+  return clock;
 }
 
 std::filesystem::path ExecutableDirectory() {

@@ -220,6 +220,19 @@ class Win32FileOps final : public FileOps {
     return IoStatus::Ok();
   }
 
+  IoStatus CreateFolder(const std::filesystem::path& path) override {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return IoStatus::Ok();
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+      // Something else of that name (a file called so) is no folder.
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return IoStatus::Ok();
+      return ErrorFor(path, ERROR_DIRECTORY);
+    }
+    return ErrorFor(path, code);
+  }
+
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override {
     std::vector<std::filesystem::path> names;
     WIN32_FIND_DATAW found{};
@@ -238,6 +251,24 @@ class Win32FileOps final : public FileOps {
 FileOps& SystemFileOps() {
   static Win32FileOps files;
   return files;
+}
+
+namespace {
+
+class Win32Clock final : public Clock {
+ public:
+  CalendarDate Today() const override {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+  }
+};
+
+}  // namespace
+
+const Clock& SystemClock() {
+  static const Win32Clock clock;
+  return clock;
 }
 
 std::filesystem::path ExecutableDirectory() {

@@ -70,8 +70,8 @@ int main(int argc, char* argv[]) {
   ostrel::QtWindowServices services(title);
   ostrel::QtMainWindow window(list);
   services.SetOwner(&window);
-  ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
+  ostrel::FrmMain form({list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(),
+                        AddressFile(), &ostrel::SystemClock()});
   window.Bind(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
