@@ -21,6 +21,7 @@
 #include "app/import_command.hpp"
 #include "core/address_file.hpp"
 #include "core/backups.hpp"
+#include "core/merged_save.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 
@@ -67,8 +68,9 @@ struct FrmMain::State {
   // The address file existed but could not be read at start: the list does
   // not hold its entries, so it is replaced only if the user agrees.
   bool file_unread = false;
-  // What the file held when it was read, to notice a change by someone else.
-  std::optional<FileStamp> stamp;
+  // What the file held when it was read: its stamp, to notice a change by
+  // someone else, and its entries' hashes, to merge that change at the close.
+  std::optional<WhatWasRead> read;
   bool unloading = false;  // Form_Unload runs (and may be asking a question)
   bool unloaded = false;   // Form_Unload has let the window go
   UndoHistory history;     // the commands' changes since the start
@@ -113,10 +115,23 @@ void FrmMain::LoadWindowAndFile() {
     read = error;
   }
   if (read.ok()) {
-    state_->file_unread = false;
-    state_->stamp = stamp;
+    RememberWhatWasRead(stamp);
   } else {
     ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
+  }
+}
+
+void FrmMain::RememberWhatWasRead(const FileStamp& stamp) {
+  state_->file_unread = false;
+  state_->read.emplace();
+  state_->read->stamp = stamp;
+  try {
+    state_->read->base = MergeBase::Of(ctx_.list);
+  } catch (const std::bad_alloc&) {
+    // Without the hashes the merge takes every entry either side has (an
+    // entry of neither base can have been deleted): no delete of the other
+    // copy is carried out, and nothing is lost.
+    state_->read->base = MergeBase();
   }
 }
 
@@ -181,17 +196,6 @@ bool FrmMain::SaveAtClose() {
     if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::No)) != Answer::Yes) {
       return true;
     }
-  } else if (state_->stamp) {
-    // Read in pieces, never held whole. A file that is gone, or cannot be
-    // read now, is no sign of another writer; writing it reports its own
-    // failure.
-    FileStamp on_disk;
-    if (ReadFileStamp(ctx_.address_file, ctx_.files, on_disk).ok() && on_disk != *state_->stamp) {
-      // Enter keeps the other writer's file: Yes replaces it.
-      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::No)) != Answer::Yes) {
-        return false;
-      }
-    }
   }
 
   KeepBackup();
@@ -201,7 +205,7 @@ bool FrmMain::SaveAtClose() {
   // reaches the file.
   IoStatus written;
   try {
-    written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+    written = WriteAddressFileAtClose();
   } catch (const std::bad_alloc&) {
     IoError error;
     error.path = ctx_.address_file;
@@ -222,9 +226,8 @@ void FrmMain::KeepBackup() {
   // guards the old file against the save that replaces it, and a save
   // that fails leaves that file where it is; one that succeeds has the
   // list, which is newer still. Nothing of its failure stops the save.
-  if (ctx_.clock == nullptr) return;
   try {
-    (void)KeepDailyBackup(ctx_.address_file, ctx_.clock->Today(), ctx_.files);
+    (void)KeepDailyBackup(ctx_.address_file, ctx_.clock.Today(), ctx_.files);
   } catch (const std::bad_alloc&) {
     // Too large a file to copy now: the save goes on without its backup.
   }
@@ -248,6 +251,24 @@ void FrmMain::ShowUndoState() {
   if (can_undo == state_->undo_shown) return;
   state_->undo_shown = can_undo;
   ctx_.view.SetMenuEnabled(MenuItem::mnuUndo, can_undo);
+}
+
+IoStatus FrmMain::WriteAddressFileAtClose() {
+  // A file that was not read (the user agreed to replace it) is replaced.
+  if (!state_->read) return WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  // Another copy of the program, or another PC through a synced folder, may
+  // have written the file since: its changes and the list's are merged, and
+  // the window closes without a question.
+  const SaveAtCloseResult saved =
+      SaveAddressFileAtClose(ctx_.address_file, ctx_.list, *state_->read, ctx_.codec, ctx_.files, ctx_.clock);
+  if (saved.outcome == SaveAtCloseResult::Outcome::ConflictCopy && saved.written.ok()) {
+    std::u16string_view cause = saved.unreadable.cause;
+    if (saved.why == SaveAtCloseResult::NotMerged::KeptChanging) cause = kAddressChangingWhileRead;
+    if (saved.why == SaveAtCloseResult::NotMerged::Emptied) cause = kAddressEmptiedElsewhere;
+    ctx_.services.MessageBox(
+        Notice(AddressNotMergedText(PathText(ctx_.address_file), cause, PathText(saved.copy))));
+  }
+  return saved.written;
 }
 
 void FrmMain::mnuAdd_Click() {

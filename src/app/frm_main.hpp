@@ -30,8 +30,7 @@ struct FrmMainContext {
   FileOps& files;
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
-  // Tells the day of the dated backup the close keeps; none keeps no backup.
-  const Clock* clock = nullptr;
+  Clock& clock;                        // dates the backup; waits between tries to read the file at the close
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit
@@ -106,6 +105,8 @@ class FrmMain {
   void Commit(ListChange change);
   void ShowBroughtBack(AddressRow* row);
   void ShowUndoState();
+  void RememberWhatWasRead(const FileStamp& stamp);
+  IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
   void LaunchSelected();
 

@@ -15,11 +15,11 @@ namespace ostrel {
 // The system's file layer. Lives for the whole program.
 FileOps& SystemFileOps();
 
-// The system's clock, telling the local date. Lives for the whole program.
-const Clock& SystemClock();
-
 // The codec of this platform's ANSI code page. Lives for the whole program.
 const TextCodec& SystemCodec();
+
+// The system's local time and waits. Lives for the whole program.
+Clock& SystemClock();
 
 // The directory that holds the running program's executable, found from
 // the executable itself, not from the current directory.

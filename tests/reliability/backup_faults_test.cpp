@@ -104,9 +104,9 @@ TEST(BackupFaultTest, AReadFailingHalfWayThroughTheCopyLeavesNoHalfBackup) {
   WriteBytes(dir / "Address.adr", kOld);
   FaultyFileOps files;
   files.CutReadsInto(4);
-  // Reads: the start, the close's check for other writers, the backup's
-  // stamp, then its copy, which fails after one piece.
-  files.Fail(testing::FileOp::ReadPieces, {.error = EIO, .at_call = 4, .after_pieces = 1});
+  // Reads: the start, the backup's stamp, then its copy, which fails after
+  // one piece; then the save's check for other writers, which reads again.
+  files.Fail(testing::FileOp::ReadPieces, {.error = EIO, .at_call = 3, .failing_calls = 1, .after_pieces = 1});
   EXPECT_EQ(StartAddClose(dir / "Address.adr", files), "closed");
   EXPECT_EQ(files.Calls(testing::FileOp::ReadPieces), 4);
   EXPECT_EQ(ReadBytes(dir / "Address.adr"), kSaved);

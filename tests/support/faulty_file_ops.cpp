@@ -18,7 +18,7 @@ const char* NameOf(FileOp op) {
 
 FaultyFileOps& FaultyFileOps::Fail(FileOp op, Fault fault) {
   const int calls_before = std::max(fault.at_call, 1) - 1;
-  faults_[op] = Armed{std::move(fault), calls_before, 0};
+  faults_[op] = Armed{std::move(fault), calls_before, 0, 0};
   return *this;
 }
 
@@ -51,10 +51,13 @@ FaultyFileOps::Armed* FaultyFileOps::Enter(FileOp op, const std::filesystem::pat
   const auto it = faults_.find(op);
   Armed* armed = nullptr;
   if (it != faults_.end()) {
-    if (it->second.calls_before > 0)
-      --it->second.calls_before;
-    else
-      armed = &it->second;
+    Armed& a = it->second;
+    if (a.calls_before > 0) {
+      --a.calls_before;
+    } else if (a.fault.failing_calls == 0 || a.failed < a.fault.failing_calls) {
+      ++a.failed;
+      armed = &a;
+    }
   }
   Record(log_, std::string("files.") + NameOf(op) + "(" + logged.filename().string() + ")" +
                    (armed != nullptr ? " failed" : ""));

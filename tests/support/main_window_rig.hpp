@@ -52,7 +52,7 @@ class BasicMainWindowRig {
   View view;
   FakeWindowServices services;
   FaultyFileOps files;
-  FakeClock clock;  // the day of the close's dated backup
+  FakeClock clock;  // dates the close's backup; its pauses are logged
   FrmMain form;
 
  private:
@@ -71,8 +71,9 @@ class BasicMainWindowRig {
         view(MakeView(list, &log)),
         services(&log),
         files(SystemFileOps(), &log),
+        clock(&log),
         form(FrmMainContext{list, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file, &clock}) {}
+                            address_file, clock}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;

@@ -162,6 +162,18 @@ void QtMainWindow::SetAlwaysOnTop(bool on_top) {
   if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, on_top);
 }
 
+void QtMainWindow::BringToFront() {
+  // Not shown yet (the start still reads the file): it is shown in front
+  // once the start is done.
+  if (unloaded_ || !isVisible()) return;
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+  TakeInputFocus(*this);
+  list_->setFocus(Qt::OtherFocusReason);
+}
+
 MenuItem QtMainWindow::PopupMenu() { return ExecPopup(QCursor::pos()); }
 
 MenuItem QtMainWindow::PopupMenuAt(std::int32_t row) { return ExecPopup(list_->KeyboardPopupPosition(row)); }

@@ -70,6 +70,10 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void BeginMoveDrag() override;
   void Unload() override;
 
+  // A later start of the program on the same file asked for this window:
+  // shown, restored if minimised, raised and given the focus.
+  void BringToFront();
+
  signals:
   // The window has closed for good: the program ends.
   void Unloaded();

@@ -27,7 +27,7 @@ OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
       options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;
   handlers_ = std::make_unique<FrmMain>(
       FrmMainContext{list_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file,
-                     &SystemClock()});
+                     SystemClock()});
   window_->Bind(handlers_.get());
 }
 

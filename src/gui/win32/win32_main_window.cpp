@@ -174,6 +174,16 @@ void Win32MainWindow::SetAlwaysOnTop(bool on_top) {
   ::SetWindowPos(window_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void Win32MainWindow::BringToFront() {
+  // Not shown yet (the start still reads the file): it is shown in front
+  // once the start is done.
+  if (window_ == nullptr || !IsWindowVisible(window_)) return;
+  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(window_);
+  BringWindowToTop(window_);
+  if (HWND list = list_hwnd()) SetFocus(list);
+}
+
 MenuItem Win32MainWindow::PopupMenu() {
   POINT pointer{};
   GetCursorPos(&pointer);

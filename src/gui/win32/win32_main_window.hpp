@@ -63,6 +63,11 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void BeginMoveDrag() override;
   void Unload() override;
 
+  // A later start of the program on the same file asked for this window:
+  // shown, restored if minimised, brought to the foreground, with the focus
+  // in the list.
+  void BringToFront();
+
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);

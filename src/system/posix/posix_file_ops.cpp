@@ -121,6 +121,18 @@ class PosixFileOps final : public FileOps {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    // Through a link to the file it ends at, which need not exist yet.
+    std::filesystem::path target;
+    if (!FinalPath(path, target)) return false;
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    key = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+          std::to_string(static_cast<unsigned long long>(st.st_ino)) + "/" + target.filename().string();
+    return true;
+  }
+
   IoStatus CheckWritable(const std::filesystem::path& path) override {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? IoStatus::Ok() : ErrorFor(path, errno);
@@ -246,25 +258,6 @@ class PosixFileOps final : public FileOps {
 FileOps& SystemFileOps() {
   static PosixFileOps ops;
   return ops;
-}
-
-namespace {
-
-class PosixClock final : public Clock {
- public:
-  CalendarDate Today() const override {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) return {1970, 1, 1};
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  }
-};
-
-}  // namespace
-
-const Clock& SystemClock() {
-  static const PosixClock clock;
-  return clock;
 }
 
 std::filesystem::path ExecutableDirectory() {

@@ -140,6 +140,27 @@ class Win32FileOps final : public FileOps {
            ia.nFileIndexLow == ib.nFileIndexLow;
   }
 
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    std::filesystem::path target;
+    if (!FinalPath(path, target)) return false;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(target, error);
+    if (error) return false;
+    BY_HANDLE_FILE_INFORMATION folder{};
+    if (!IdentityOf(full.parent_path(), folder)) return false;
+    // Names in a folder are the same whatever their letter case.
+    std::wstring name = full.filename().wstring();
+    if (!name.empty()) CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    key = std::to_string(folder.dwVolumeSerialNumber) + ":" +
+          std::to_string((static_cast<unsigned long long>(folder.nFileIndexHigh) << 32) | folder.nFileIndexLow) +
+          "/";
+    // The name's code units in hexadecimal: the key is only compared.
+    for (const wchar_t c : name) {
+      for (int shift = 12; shift >= 0; shift -= 4) key += "0123456789abcdef"[(c >> shift) & 0xF];
+    }
+    return true;
+  }
+
   IoStatus CheckWritable(const std::filesystem::path& path) override {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -251,24 +272,6 @@ class Win32FileOps final : public FileOps {
 FileOps& SystemFileOps() {
   static Win32FileOps files;
   return files;
-}
-
-namespace {
-
-class Win32Clock final : public Clock {
- public:
-  CalendarDate Today() const override {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay};
-  }
-};
-
-}  // namespace
-
-const Clock& SystemClock() {
-  static const Win32Clock clock;
-  return clock;
 }
 
 std::filesystem::path ExecutableDirectory() {

@@ -385,9 +385,9 @@ TEST_F(MainWindowTest, ExitUnloadsTheWindow) {
 
 TEST_F(MainWindowTest, TheWindowStaysOpenWhenTheUnloadHandlerKeepsIt) {
   LoadAndShow();
-  // Someone else changed the file since it was read: the handler asks, and
-  // No keeps the window open.
-  WriteBytes(dir_ / "Address.adr", "other,http://other/,,\r\n");
+  // The file cannot be saved: the handler asks, and No keeps the window
+  // open.
+  rig_.files.Fail(FileOp::Replace);
   QSignalSpy unloaded(&window_, &QtMainWindow::Unloaded);
   services_.message_answers.push_back(Answer::No);
   window_.close();

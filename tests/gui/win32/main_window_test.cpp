@@ -603,13 +603,17 @@ TEST_F(MainWindowRunTest, ExitWritesTheListAndThePlacementAsRegistryTexts) {
 }
 
 TEST_F(MainWindowRunTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
-  // Someone else changes the file while the window is open; a close by the
-  // platform (WM_CLOSE, as Alt+F4 sends it) asks first. No keeps the window
-  // and the other writer's file; the next close, answered Yes, writes.
+  // The file was made read-only while the window is open; a close by the
+  // platform (WM_CLOSE, as Alt+F4 sends it) cannot save and asks. No keeps
+  // the window and the file; once the file may be written again, the next
+  // close saves without a question.
+  const auto attributes = [&](bool read_only) {
+    SetFileAttributesW(address_file_.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+  };
   script_
-      .Do("another writer, then a close",
+      .Do("the file made read-only, then a close",
           [&] {
-            WriteBytes(address_file_, "changed,,,\r\n");
+            attributes(true);
             PostMessageW(window_, WM_CLOSE, 0, 0);
           })
       .Then(
@@ -618,15 +622,22 @@ TEST_F(MainWindowRunTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
           "No kept the window", [&] { return Box() == nullptr; },
           [&] {
             EXPECT_TRUE(IsWindowVisible(window_));
-            EXPECT_EQ(ReadBytes(address_file_), "changed,,,\r\n");
+            EXPECT_EQ(ReadBytes(address_file_), kFixture);
+            attributes(false);
             PostMessageW(window_, WM_CLOSE, 0, 0);
-          })
-      .Then(
-          "the question again", [&] { return Box() != nullptr; },
-          [&] { PostMessageW(Box(), WM_COMMAND, IDYES, 0); });
+          });
   Run();
   EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
   EXPECT_EQ(WindowSetting(L"AlwaysTop"), L"False");
+}
+
+TEST_F(MainWindowRunTest, AFileChangedByAnotherWriterIsMergedAtTheCloseWithoutAQuestion) {
+  script_.Do("another writer adds an entry, then a close", [&] {
+    WriteBytes(address_file_, std::string(kFixture) + "changed,,,\r\n");
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+  });
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), "changed,,,\r\n" + std::string(kFixtureByName));
 }
 
 TEST_F(MainWindowRunTest, TheEndOfTheSessionSavesAsExitDoes) {
