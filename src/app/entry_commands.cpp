@@ -12,14 +12,37 @@ namespace ostrel {
 
 namespace {
 
-// Shows the dialog with its handlers bound and returns what it holds once it
-// is hidden or closed. The handlers are unbound before this returns; the
-// caller's unique_ptr then destroys the dialog.
-AddressEntry RunDialog(EntryDialogView& view) {
+constexpr EditField kFields[] = {EditField::Name, EditField::URL, EditField::Category, EditField::Comment};
+
+std::u16string_view FieldOf(const AddressEntry& entry, EditField field) {
+  switch (field) {
+    case EditField::Name:
+      return entry.Name;
+    case EditField::URL:
+      return entry.URL;
+    case EditField::Category:
+      return entry.Category;
+    case EditField::Comment:
+      return entry.Comment;
+  }
+  return {};
+}
+
+// Captions the dialog, binds its handlers, fills in the fields of `shown`
+// (the empty ones too when `set_empty`), shows it and returns what it
+// holds once it is hidden or closed. The handlers are unbound before this
+// returns; the caller's unique_ptr then destroys the dialog.
+AddressEntry RunDialog(EntryDialogView& view, std::u16string_view caption, const AddressEntry& shown,
+                       bool set_empty) {
+  view.SetCaption(caption);
   FrmEdit form(view);
+  for (EditField field : kFields) {
+    const std::u16string_view text = FieldOf(shown, field);
+    if (set_empty || !text.empty()) form.SetField(field, text);
+  }
   view.ShowModal();
-  return {view.Text(EditField::Name), view.Text(EditField::URL), view.Text(EditField::Category),
-          view.Text(EditField::Comment)};
+  return {form.Field(EditField::Name), form.Field(EditField::URL), form.Field(EditField::Category),
+          form.Field(EditField::Comment)};
 }
 
 }  // namespace
@@ -29,13 +52,8 @@ ListChange AddEntry(AddressList& list, WindowServices& services) { return AddEnt
 ListChange AddEntry(AddressList& list, WindowServices& services, const AddressEntry& initial) {
   const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
   if (!dialog) return {};
-  dialog->SetCaption(kAddCaption);
   // The dialog starts empty; only the fields given are filled in.
-  if (!initial.Name.empty()) dialog->SetText(EditField::Name, initial.Name);
-  if (!initial.URL.empty()) dialog->SetText(EditField::URL, initial.URL);
-  if (!initial.Category.empty()) dialog->SetText(EditField::Category, initial.Category);
-  if (!initial.Comment.empty()) dialog->SetText(EditField::Comment, initial.Comment);
-  AddressEntry typed = RunDialog(*dialog);
+  AddressEntry typed = RunDialog(*dialog, kAddCaption, initial, /*set_empty=*/false);
   if (typed.Name.empty()) return {};
   ListChange change;
   change.added.push_back(typed);
@@ -48,12 +66,7 @@ ListChange EditEntry(AddressList& list, WindowServices& services) {
   if (row == nullptr) return {};
   const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
   if (!dialog) return {};
-  dialog->SetCaption(kEditCaption);
-  dialog->SetText(EditField::Name, row->Text());
-  dialog->SetText(EditField::URL, row->SubItems(1));
-  dialog->SetText(EditField::Category, row->SubItems(2));
-  dialog->SetText(EditField::Comment, row->SubItems(3));
-  AddressEntry typed = RunDialog(*dialog);
+  AddressEntry typed = RunDialog(*dialog, kEditCaption, row->Entry(), /*set_empty=*/true);
   if (typed.Name.empty() || typed == row->Entry()) return {};
   ListChange change;
   change.removed.push_back(row->Entry());

@@ -5,15 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "app/version.hpp"
+
 namespace ostrel {
 
 // Every message text of the main window, defined once. A text shown with a
 // file or program name is built by the function beside it, so the wording
 // lives only here.
 
-// The version box: the first line comes from the build's version numbers.
+// The version box: the first line comes from the build's version numbers,
+// the second is the build's credit line.
 inline constexpr std::u16string_view kVersionPrefix = u"Ostrel Ver.";
-inline constexpr std::u16string_view kVersionCredit = u"Copyright (C) 2003 Ostrel 作者";
+inline constexpr std::u16string_view kVersionCredit = version::kCredit;
 
 // Browser option and launch.
 inline constexpr std::u16string_view kBrowserPrompt = u"ブラウザのパスを入力してください。";

@@ -238,6 +238,29 @@ TEST_F(EntryCommandsTest, DeleteNamesAHugeNameByItsStartAndRemovesTheWholeRow) {
   EXPECT_EQ(list_.Count(), 0);
 }
 
+TEST_F(EntryCommandsTest, EditKeepsFieldsTooLongToEditWholeAndStoresWhatWasTyped) {
+  const std::u16string name(8 * 1024 * 1024, u'n');
+  const std::u16string comment = std::u16string(kShownTextLimit, u'm') + u"\U0001F600";
+  AddressRow& row = list_.Add(AddressEntry{name, u"http://old/", u"cat", comment});
+  list_.Select(&row);
+  services_.dialog_scripts.push_back(Typed(u"typed", u"http://new/", u"new", u"typed"));
+  EditEntry(list_, services_);
+  ASSERT_EQ(services_.dialogs.size(), 1u);
+  EXPECT_EQ(services_.dialogs[0]->set_by_caller[EditField::Name], ShownText(name));
+  EXPECT_TRUE(services_.dialogs[0]->read_only[EditField::Name]);
+  EXPECT_TRUE(services_.dialogs[0]->read_only[EditField::Comment]);
+  EXPECT_TRUE(Entries(list_) == (std::vector<AddressEntry>{{name, u"http://new/", u"new", comment}}))
+      << "not printed: megabytes";
+}
+
+TEST_F(EntryCommandsTest, AddOfADroppedLinkWithAHugeTitleAddsTheWholeTitle) {
+  const std::u16string title(8 * 1024 * 1024, u't');
+  services_.dialog_scripts.push_back(DialogScript{{{EditField::Category, u"c"}}, DialogButton::Ok});
+  AddEntry(list_, services_, AddressEntry{title, u"http://x/", u"", u""});
+  EXPECT_TRUE(Entries(list_) == (std::vector<AddressEntry>{{title, u"http://x/", u"c", u""}}))
+      << "not printed: megabytes";
+}
+
 struct DeleteCase {
   const char* what;
   friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }

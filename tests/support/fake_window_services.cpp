@@ -79,6 +79,12 @@ void FakeEntryDialogView::SetText(EditField field, std::u16string_view text) {
   if (!shown_) record_->set_by_caller[field] = text;
 }
 
+void FakeEntryDialogView::SetReadOnly(EditField field, bool read_only) {
+  Record(log_,
+         std::string("dialog.SetReadOnly(") + FieldName(field) + "," + (read_only ? "true" : "false") + ")");
+  record_->read_only[field] = read_only;
+}
+
 void FakeEntryDialogView::ShowModal() {
   Record(log_, "dialog.ShowModal");
   shown_ = true;
@@ -90,7 +96,9 @@ void FakeEntryDialogView::ShowModal() {
     ADD_FAILURE() << "an entry dialog was shown without a script";
     script_ = DialogScript{{}, DialogButton::CloseBox};
   }
-  for (const auto& [field, text] : script_->typed) record_->fields[field] = text;
+  for (const auto& [field, text] : script_->typed) {
+    if (!record_->read_only[field]) record_->fields[field] = text;
+  }
   if (events_ == nullptr) {
     ADD_FAILURE() << "the entry dialog was shown with no handlers bound";
     return;

@@ -17,7 +17,7 @@ namespace ostrel::testing {
 enum class DialogButton { Ok, Cancel, CloseBox };
 
 // What the user does in one entry dialog: types these texts over whatever
-// the fields hold, then presses the button.
+// the fields hold (a read-only box keeps its text), then presses the button.
 struct DialogScript {
   std::map<EditField, std::u16string> typed;
   DialogButton button = DialogButton::Ok;
@@ -28,6 +28,7 @@ struct DialogRecord {
   std::u16string caption;                             // the caption when it was shown
   std::map<EditField, std::u16string> set_by_caller;  // SetText before the showing
   std::map<EditField, std::u16string> fields;         // the fields now (or when destroyed)
+  std::map<EditField, bool> read_only;                // boxes the user cannot type in
   int shows = 0;
   bool hidden = false;
   bool bound_at_show = false;
@@ -47,6 +48,7 @@ class FakeEntryDialogView final : public EntryDialogView {
   void SetCaption(std::u16string_view caption) override;
   std::u16string Text(EditField field) const override;
   void SetText(EditField field, std::u16string_view text) override;
+  void SetReadOnly(EditField field, bool read_only) override;
   void ShowModal() override;
   void Hide() override;
 

@@ -26,6 +26,8 @@ class EntryDialogView {
   virtual void SetCaption(std::u16string_view caption) = 0;
   virtual std::u16string Text(EditField field) const = 0;
   virtual void SetText(EditField field, std::u16string_view text) = 0;
+  // A box the user can read and select in but not change.
+  virtual void SetReadOnly(EditField field, bool read_only) = 0;
   // Shows the dialog modally; returns once it is hidden or closed.
   virtual void ShowModal() = 0;
   // Hides the dialog, which ends ShowModal. Fields stay readable.

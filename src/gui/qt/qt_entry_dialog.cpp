@@ -107,6 +107,8 @@ void QtEntryDialog::SetText(EditField field, std::u16string_view text) {
   Box(field)->setText(ToQString(text));
 }
 
+void QtEntryDialog::SetReadOnly(EditField field, bool read_only) { Box(field)->setReadOnly(read_only); }
+
 void QtEntryDialog::ShowModal() {
   Box(EditField::Name)->setFocus();
   OpenAtDefaultPosition(*this);

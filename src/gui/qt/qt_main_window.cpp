@@ -236,10 +236,16 @@ void QtMainWindow::OnListKeyDown(ListKey key) {
   if (handlers_ != nullptr) handlers_->lsvAddress_KeyDown(key);
 }
 
-bool QtMainWindow::TakesDrag(QDropEvent& event) const {
-  if (handlers_ == nullptr || event.mimeData() == nullptr ||
-      !handlers_->lsvAddress_OLEDragOver(DropPayloadFromMime(*event.mimeData())))
-    return false;
+bool QtMainWindow::TakesDrag(QDropEvent& event, bool entering) {
+  const QMimeData* mime = event.mimeData();
+  if (entering || !entered_drag_ || entered_drag_->mime != mime) {
+    entered_drag_.reset();
+    if (handlers_ == nullptr || mime == nullptr) return false;
+    EnteredDrag drag{mime, DropPayloadFromMime(*mime), false};
+    drag.taken = handlers_->lsvAddress_OLEDragOver(drag.payload);
+    entered_drag_ = std::move(drag);
+  }
+  if (handlers_ == nullptr || !entered_drag_->taken) return false;
   // A copy: the source keeps what it gave.
   event.setDropAction((event.possibleActions() & Qt::CopyAction) ? Qt::CopyAction : event.proposedAction());
   event.accept();
@@ -247,21 +253,29 @@ bool QtMainWindow::TakesDrag(QDropEvent& event) const {
 }
 
 void QtMainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!TakesDrag(*event)) event->ignore();
+  if (!TakesDrag(*event, /*entering=*/true)) event->ignore();
 }
 
 void QtMainWindow::dragMoveEvent(QDragMoveEvent* event) {
-  if (!TakesDrag(*event)) event->ignore();
+  if (!TakesDrag(*event, /*entering=*/false)) event->ignore();
+}
+
+void QtMainWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+  entered_drag_.reset();
+  QWidget::dragLeaveEvent(event);
 }
 
 void QtMainWindow::dropEvent(QDropEvent* event) {
-  if (!TakesDrag(*event)) {
+  const bool taken = TakesDrag(*event, /*entering=*/false);
+  DropPayload drop = entered_drag_ ? std::move(entered_drag_->payload) : DropPayload{};
+  entered_drag_.reset();
+  if (!taken) {
     event->ignore();
     return;
   }
   // The drop opens dialogs; the source waits for the drop to end, so the
   // handler runs after it has.
-  QTimer::singleShot(0, this, [this, drop = DropPayloadFromMime(*event->mimeData())] {
+  QTimer::singleShot(0, this, [this, drop = std::move(drop)] {
     if (handlers_ != nullptr) handlers_->lsvAddress_OLEDragDrop(drop);
   });
 }

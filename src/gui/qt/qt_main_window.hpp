@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "core/address_list.hpp"
@@ -91,16 +93,20 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   // Drops onto the window: what the handlers would take is accepted, and
-  // the drop runs once the toolkit's drop has returned to its source.
+  // the drop runs once the toolkit's drop has returned to its source. A
+  // drag is read once, when it enters; its moves and its drop use that.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void OnListMouseDown(int button, QPoint global_position);
   void OnListKeyDown(ListKey key);
   MenuItem ExecPopup(QPoint global_position);
-  bool TakesDrag(QDropEvent& event) const;
+  // Reads the drag on entering (or at a move or drop that came without
+  // one) and accepts the event when the handlers take what it carries.
+  bool TakesDrag(QDropEvent& event, bool entering);
 
   FrmMain* handlers_ = nullptr;
   AddressListView* list_;
@@ -114,6 +120,13 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   bool press_pending_ = false;
   bool shown_once_ = false;
   bool unloaded_ = false;  // Unloaded has been emitted
+  // The drag over the window, as read when it entered.
+  struct EnteredDrag {
+    const QMimeData* mime = nullptr;
+    DropPayload payload;
+    bool taken = false;
+  };
+  std::optional<EnteredDrag> entered_drag_;
 };
 
 }  // namespace ostrel

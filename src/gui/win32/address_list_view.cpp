@@ -121,8 +121,10 @@ void AddressListView::SelectRowAt(POINT client_point) {
   hit.pt = client_point;
   const int row =
       static_cast<int>(SendMessageW(list_view_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  if (row < 0 || row >= shown_.Count() || (hit.flags & LVHT_ONITEM) == 0) return;
-  list_.Select(&shown_.Item(row + 1));
+  // A press beside the rows clears the selection, as it looks: a command
+  // that follows must not act on a row that is no longer shown selected.
+  const bool on_row = row >= 0 && row < shown_.Count() && (hit.flags & LVHT_ONITEM) != 0;
+  list_.Select(on_row ? &shown_.Item(row + 1) : nullptr);
   ShowSelection();
 }
 

@@ -66,7 +66,7 @@ class AddressListView final : public AddressListObserver {
   // LVN_ODFINDITEMW: the row the control's type-ahead asks for.
   LRESULT FindItem(const NMLVFINDITEMW& find) const;
   void GetCellText(NMLVDISPINFOW& info) const;
-  void SelectRowAt(POINT client_point);
+  void SelectRowAt(POINT client_point);  // the row under the point, or none
   void Refresh();
   void ShowSelection();  // the list's SelectedItem into the control
   void TakeSelection();  // the control's selection into the list

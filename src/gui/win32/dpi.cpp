@@ -1,5 +1,7 @@
 #include "gui/win32/dpi.hpp"
 
+#include "app/data/edit_form_data.hpp"
+
 namespace ostrel::win32 {
 
 UINT WindowDpi(HWND window) {
@@ -8,8 +10,8 @@ UINT WindowDpi(HWND window) {
 }
 
 HFONT CreateUiFont(UINT dpi) {
-  return CreateFontW(-MulDiv(9, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  return CreateFontW(-MulDiv(kDialogFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      DEFAULT_PITCH | FF_DONTCARE, L"MS UI Gothic");
 }
 

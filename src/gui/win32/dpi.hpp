@@ -9,8 +9,9 @@ namespace ostrel::win32 {
 // system cannot tell.
 UINT WindowDpi(HWND window);
 
-// The font of every control we create: MS UI Gothic at 9 points, the face
-// of the Japanese system dialogs, at the given DPI. The caller deletes it.
+// The font of every control we create: MS UI Gothic, the face of the
+// Japanese system dialogs, at the layout's kDialogFontPoints and the given
+// DPI. The caller deletes it.
 HFONT CreateUiFont(UINT dpi);
 
 // A rectangle given in twips, and the same in pixels at a DPI.

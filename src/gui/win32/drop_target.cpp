@@ -48,6 +48,9 @@ void ReadFiles(IDataObject& data, DropPayload& drop) {
     if (length == 0) continue;
     std::wstring name(length + 1, L'\0');
     name.resize(DragQueryFileW(files, i, name.data(), length + 1));
+    // Wine lists a browser's links here as names of no file; the link
+    // itself is among the other formats.
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
     drop.files.emplace_back(name);
   }
 }
@@ -78,6 +81,9 @@ DWORD EffectFor(DWORD allowed) {
 DropPayload DropPayloadFromDataObject(IDataObject& data) {
   DropPayload drop;
   ReadFiles(data, drop);
+  // Wine offers an X drag's formats under their own names, registered.
+  ReadFormat(data, Registered(L"text/x-moz-url"), drop_format::kMozUrl, drop);
+  ReadFormat(data, Registered(L"_NETSCAPE_URL"), drop_format::kNetscapeUrl, drop);
   ReadFormat(data, Registered(L"UniformResourceLocatorW"), drop_format::kUrlW, drop);
   ReadFormat(data, Registered(L"UniformResourceLocator"), drop_format::kUrlA, drop);
   ReadFormat(data, Registered(L"FileGroupDescriptorW"), drop_format::kFileGroupDescriptorW, drop);

@@ -10,7 +10,8 @@
 namespace ostrel::win32 {
 
 // What a drop onto the window carries, as DropOnList reads it: the files of
-// CF_HDROP, and the formats that may hold a link (UniformResourceLocatorW/A,
+// CF_HDROP that exist, and the formats that may hold a link (text/x-moz-url
+// and _NETSCAPE_URL as Wine registers them, UniformResourceLocatorW/A,
 // FileGroupDescriptorW/A for its title, CF_UNICODETEXT) with their bytes.
 // Formats offered other than in global memory, or larger than any link,
 // are left out.

@@ -59,19 +59,9 @@ INT_PTR CALLBACK PromptProcedure(HWND dialog, UINT message, WPARAM wparam, LPARA
       HWND edit = AddControl(dialog, L"EDIT", Wide(state->initial), WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL,
                              WS_EX_CLIENTEDGE, kPromptEditId, kEditRect, dpi, state->font);
       SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+      // No position of its own: where the system puts a new window.
       SizeClientArea(dialog, PixelsFromTwips(kClientWidth, dpi), PixelsFromTwips(kClientHeight, dpi),
-                     /*move_to_default=*/false);
-      // No position of its own: centred across its monitor, a third of the
-      // way down, where the classic input prompt stands.
-      RECT frame;
-      GetWindowRect(dialog, &frame);
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof monitor;
-      GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor);
-      const RECT& work = monitor.rcWork;
-      SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - (frame.right - frame.left)) / 2,
-                   work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 3, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                     /*move_to_default=*/true);
       SendMessageW(edit, EM_SETSEL, 0, -1);
       SetFocus(edit);
       return FALSE;  // the focus is set

@@ -118,6 +118,10 @@ void Win32EntryDialog::SetText(EditField field, std::u16string_view text) {
   SetWindowTextW(TextBox(field), Wide(text).c_str());
 }
 
+void Win32EntryDialog::SetReadOnly(EditField field, bool read_only) {
+  SendMessageW(TextBox(field), EM_SETREADONLY, read_only ? TRUE : FALSE, 0);
+}
+
 bool Win32EntryDialog::IsEscape(const MSG& message) const {
   const bool escape =
       ((message.message == WM_KEYDOWN || message.message == WM_KEYUP) && message.wParam == VK_ESCAPE) ||

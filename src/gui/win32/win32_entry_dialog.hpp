@@ -25,6 +25,7 @@ class Win32EntryDialog final : public EntryDialogView {
   void SetCaption(std::u16string_view caption) override;
   std::u16string Text(EditField field) const override;
   void SetText(EditField field, std::u16string_view text) override;
+  void SetReadOnly(EditField field, bool read_only) override;
   void ShowModal() override;
   void Hide() override;
 

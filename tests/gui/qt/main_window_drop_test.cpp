@@ -17,6 +17,7 @@
 #include "app/frm_main.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/drop_translation.hpp"
 #include "gui/qt/qt_entry_dialog.hpp"
 #include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/qt_window_services.hpp"
@@ -96,6 +97,54 @@ TEST_F(DropRunTest, ALinkFromABrowserOpensTheAddDialogFilledInAndOkAddsIt) {
   EXPECT_EQ(url, QStringLiteral("https://www.example.org/page"));
   EXPECT_EQ(Entries(list_),
             (std::vector<AddressEntry>{{u"Example ページ", u"https://www.example.org/page", u"", u""}}));
+}
+
+// A browser's drag, counting what is asked of it.
+class CountingMime final : public QMimeData {
+ public:
+  CountingMime() {
+    const QString moz = QStringLiteral("https://www.example.org/page\nExample");
+    setData(QStringLiteral("text/x-moz-url"),
+            QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
+    setData(QStringLiteral("text/uri-list"), "https://www.example.org/page\r\n");
+    setData(QStringLiteral("_NETSCAPE_URL"), "https://www.example.org/page\nExample");
+    setText(QStringLiteral("https://www.example.org/page"));
+  }
+  mutable int requests = 0;
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    ++requests;
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
+TEST_F(DropRunTest, ADragIsReadOnceWhenItEntersNotOnEveryMoveNorAgainAtTheDrop) {
+  const CountingMime once;
+  static_cast<void>(DropPayloadFromMime(once));
+  ASSERT_GT(once.requests, 0);
+
+  CountingMime mime;
+  QDragEnterEvent enter(QPoint(20, 20), kBrowserActions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Rows(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  for (int i = 0; i < 16; ++i) {
+    QDragMoveEvent move(QPoint(20 + i, 30), kBrowserActions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Rows(), &move);
+    EXPECT_TRUE(move.isAccepted()) << i;
+  }
+  bool opened = false;
+  OnNextModal([&](QWidget* modal) {
+    opened = modal->findChild<QLineEdit*>(QStringLiteral("txtURL"))->text() ==
+             QStringLiteral("https://www.example.org/page");
+    modal->findChild<QPushButton*>(QStringLiteral("Command2"))->click();  // Cancel
+  });
+  QDropEvent drop(QPointF(30, 30), kBrowserActions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Rows(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000)) << "the drop opened the add dialog";
+  EXPECT_EQ(mime.requests, once.requests) << "the formats were asked for more than once";
+  EXPECT_EQ(list_.Count(), 0);
 }
 
 TEST_F(DropRunTest, ABookmarkFileAsksOnceAndYesAddsItsEntries) {

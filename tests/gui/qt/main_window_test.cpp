@@ -247,6 +247,23 @@ TEST_F(MainWindowTest, ARightPressOnAnEmptyListOpensTheFullMenu) {
   EXPECT_EQ(list_.SelectedItem(), nullptr);
 }
 
+TEST_F(MainWindowTest, APressBesideTheRowsClearsTheSelection) {
+  // Then F2 and the menu's commands find no row, as the list shows none.
+  LoadAndShow();
+  AddressRow& a = Add(u"a");
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
+    list_.Select(&a);
+    window_.list_view().ShowListSelection();
+    ASSERT_EQ(window_.list_view().selectionModel()->selectedRows().size(), 1);
+    if (button == Qt::RightButton) OnNextPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    QTest::mousePress(Viewport(), button, {}, EmptyPoint());
+    QTest::mouseRelease(Viewport(), button, {}, EmptyPoint());
+    EXPECT_EQ(list_.SelectedItem(), nullptr);
+    EXPECT_TRUE(window_.list_view().selectionModel()->selectedRows().isEmpty());
+  }
+}
+
 // --- Moving and sizing with the pointer ---------------------------------------
 
 class PointerTest : public MainWindowTest {

@@ -16,8 +16,11 @@
 #include <optional>
 #include <string>
 
+#include "app/data/shown_text.hpp"
+#include "app/entry_commands.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/ports/message_box.hpp"
+#include "core/address_list.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/qt_entry_dialog.hpp"
@@ -326,6 +329,37 @@ TEST(QtEntryDialogServiceTest, ANewDialogIsHiddenAndEmptyAboveTheOwner) {
   for (EditField field : {EditField::Name, EditField::URL, EditField::Category, EditField::Comment}) {
     EXPECT_EQ(view->Text(field), u"");
   }
+}
+
+// An entry of megabytes (an imported link's title) opens in the real
+// dialog: the name's box shows its start read-only, Enter is OK at once,
+// and the row keeps the whole name. A box given all of it would shape the
+// whole line on its first paint and never get to the key.
+TEST(QtEntryDialogServiceTest, AFieldOfMegabytesOpensByItsStartReadOnlyAndOkKeepsItWhole) {
+  QWidget owner;
+  QtWindowServices services(QStringLiteral("Tamsarin"), &owner);
+  const std::u16string name = u"名前" + std::u16string(8 * 1024 * 1024, u'n');
+  AddressList list;
+  AddressRow& row = list.Add(AddressEntry{name, u"http://example.jp/", u"分類", u"メモ"});
+  list.Select(&row);
+  bool opened = false;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = dynamic_cast<QtEntryDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    opened = true;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QLineEdit* box = dialog->Box(EditField::Name);
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_TRUE(ToU16(box->text()) == ShownText(name));
+    EXPECT_FALSE(dialog->Box(EditField::URL)->isReadOnly());
+    box->repaint();  // drawn, as the user sees it
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EditEntry(list, services);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.Item(1).Text() == name) << "the whole name, unchanged (not printed: megabytes)";
+  EXPECT_EQ(list.Item(1).SubItems(1), u"http://example.jp/");
 }
 
 // Like any new window, the entry dialog and the prompt open where the

@@ -3,19 +3,25 @@
 // by posted input.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/data/edit_form_data.hpp"
+#include "app/data/shown_text.hpp"
+#include "app/entry_commands.hpp"
 #include "app/frm_edit.hpp"
 #include "app/main_window_texts.hpp"
+#include "core/address_list.hpp"
 #include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/input_prompt.hpp"
 #include "gui/win32/save_dialog.hpp"
 #include "gui/win32/win32_entry_dialog.hpp"
+#include "gui/win32/win32_window_services.hpp"
 #include "support/sandbox.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
@@ -45,17 +51,17 @@ TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
   RECT client{};
   GetClientRect(dialog.hwnd(), &client);
   EXPECT_EQ(client.right, 391);   // 5865 twips
-  EXPECT_EQ(client.bottom, 124);  // 1860 twips
+  EXPECT_EQ(client.bottom, 131);  // 1965 twips
   struct Expected {
     const char* name;
     RECT rect;
   };
   const Expected expected[] = {
-      {"lblName", {6, 6, 103, 25}},      {"txtName", {102, 6, 385, 25}},
-      {"lblURL", {6, 24, 103, 43}},      {"txtURL", {102, 24, 385, 43}},
-      {"lblCategory", {6, 42, 103, 61}}, {"txtCategory", {102, 42, 385, 61}},
-      {"lblComment", {6, 60, 103, 79}},  {"txtComment", {102, 60, 385, 79}},
-      {"Command1", {294, 90, 385, 115}}, {"Command2", {210, 90, 295, 115}},
+      {"lblName", {6, 6, 102, 28}},       {"txtName", {102, 6, 385, 28}},
+      {"lblURL", {6, 28, 102, 50}},       {"txtURL", {102, 28, 385, 50}},
+      {"lblCategory", {6, 50, 102, 72}},  {"txtCategory", {102, 50, 385, 72}},
+      {"lblComment", {6, 72, 102, 94}},   {"txtComment", {102, 72, 385, 94}},
+      {"Command1", {294, 100, 385, 125}}, {"Command2", {203, 100, 288, 125}},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
@@ -64,6 +70,31 @@ TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
     EXPECT_EQ(actual.top, e.rect.top);
     EXPECT_EQ(actual.right, e.rect.right);
     EXPECT_EQ(actual.bottom, e.rect.bottom);
+  }
+}
+
+TEST(EntryDialogWinTest, EachLabelAndBoxHoldsALineOfItsRealFontWithRoomAboveAndBelow) {
+  // The face the system gave for the font asked for, at this DPI: its
+  // descenders must not reach the border.
+  Win32EntryDialog dialog(nullptr);
+  for (const EditControlSpec& layout_entry : kEditControls) {
+    if (layout_entry.kind == ControlKind::Button) continue;
+    SCOPED_TRACE(layout_entry.name);
+    const HWND control = dialog.Control(layout_entry.name);
+    HDC dc = GetDC(control);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    RECT inside{};
+    GetClientRect(control, &inside);  // within the border
+    // A label centres its line and needs a pixel either side; a box
+    // writes from its top within the edge.
+    const int room = layout_entry.kind == ControlKind::Label ? 2 : 0;
+    EXPECT_GE(inside.bottom - metrics.tmHeight, room)
+        << "a line of " << metrics.tmHeight << " px in " << inside.bottom << " px";
   }
 }
 
@@ -160,6 +191,42 @@ TEST(EntryDialogWinTest, KeysEnterEscapeAccessKeysAndTheCloseBox) {
   EXPECT_EQ(dialog.Text(EditField::Name), u"");
 }
 
+// An entry of megabytes (an imported link's title) in the real dialog: the
+// name's EDIT control holds its start read-only, Enter is OK at once, and
+// the row keeps the whole name.
+HWND ControlOf(HWND dialog, std::string_view name) {
+  for (std::size_t i = 0; i < kEditControls.size(); ++i) {
+    if (kEditControls[i].name == name) return GetDlgItem(dialog, Win32EntryDialog::ControlId(i));
+  }
+  return nullptr;
+}
+
+TEST(EntryDialogWinTest, AFieldOfMegabytesOpensByItsStartReadOnlyAndOkKeepsItWhole) {
+  win32::Win32WindowServices services(u"Tamsarin");
+  const std::u16string name = u"名前" + std::u16string(8 * 1024 * 1024, u'n');
+  AddressList list;
+  AddressRow& row = list.Add(AddressEntry{name, u"http://example.jp/", u"分類", u"メモ"});
+  list.Select(&row);
+  UiScript script;
+  script.Then(
+      "the edit dialog", [] { return FindThreadWindow(L"#32770", L"アドレス編集") != nullptr; },
+      [&] {
+        HWND dialog = FindThreadWindow(L"#32770", L"アドレス編集");
+        HWND box = ControlOf(dialog, "txtName");
+        EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & ES_READONLY);
+        EXPECT_FALSE(GetWindowLongPtrW(ControlOf(dialog, "txtURL"), GWL_STYLE) & ES_READONLY);
+        const std::wstring shown = WindowText(box);
+        EXPECT_TRUE(std::u16string(shown.begin(), shown.end()) == ShownText(name));
+        UpdateWindow(dialog);  // drawn, as the user sees it
+        PostKey(box, VK_RETURN);
+      });
+  script.Run([&] { EditEntry(list, services); });
+  EXPECT_TRUE(script.done());
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.Item(1).Text() == name) << "the whole name, unchanged (not printed: megabytes)";
+  EXPECT_EQ(list.Item(1).SubItems(1), u"http://example.jp/");
+}
+
 TEST(InputPromptTest, OkReturnsTheTextAndEveryWayOutElseIsCancel) {
   struct Case {
     const char* name;
@@ -197,6 +264,77 @@ TEST(InputPromptTest, OkReturnsTheTextAndEveryWayOutElseIsCancel) {
     EXPECT_TRUE(script.done());
     EXPECT_EQ(result, c.result);
   }
+}
+
+// --- Where the dialogs open -----------------------------------------------------
+
+// A place for new windows that no dialog could hit by chance: a process
+// started with a position in its STARTUPINFO gets its first default-placed
+// window (CW_USEDEFAULT) there, on Windows as under Wine.
+constexpr POINT kStartPosition{237, 173};
+constexpr wchar_t kPlaceChildVariable[] = L"OSTREL_PLACE_CHILD";
+
+// Runs this test program again for one dialog, started with kStartPosition,
+// and returns its exit code.
+DWORD RunPlaceChild(const wchar_t* dialog) {
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=DialogPlaceTest.*";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USEPOSITION;
+  startup.dwX = static_cast<DWORD>(kStartPosition.x);
+  startup.dwY = static_cast<DWORD>(kStartPosition.y);
+  PROCESS_INFORMATION process{};
+  SetEnvironmentVariableW(kPlaceChildVariable, dialog);
+  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                      &startup, &process);
+  SetEnvironmentVariableW(kPlaceChildVariable, nullptr);
+  if (!started) return 0xFFFFFFFF;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// An owner window far from the start position, as the main window may be.
+HWND OwnerElsewhere() {
+  HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 520, 410, 200,
+                               260, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  return owner;
+}
+
+TEST(DialogPlaceTest, TheEntryDialogAndThePromptOpenWhereTheSystemPutsNewWindows) {
+  wchar_t which[16] = {};
+  if (GetEnvironmentVariableW(kPlaceChildVariable, which, 16) == 0) {
+    EXPECT_EQ(RunPlaceChild(L"entry"), 0u) << "the entry dialog's run";
+    EXPECT_EQ(RunPlaceChild(L"prompt"), 0u) << "the prompt's run";
+    return;
+  }
+  // In the child: the dialog is the first window placed by the system.
+  HWND owner = OwnerElsewhere();
+  ASSERT_NE(owner, nullptr);
+  RECT placed{};
+  if (std::wstring_view(which) == L"entry") {
+    Win32EntryDialog dialog(owner);
+    GetWindowRect(dialog.hwnd(), &placed);
+  } else {
+    UiScript script;
+    script.Then(
+        "the prompt", [] { return FindThreadWindow(L"#32770", L"Tamsarin") != nullptr; },
+        [&] {
+          HWND prompt = FindThreadWindow(L"#32770", L"Tamsarin");
+          GetWindowRect(prompt, &placed);
+          PostMessageW(GetDlgItem(prompt, IDCANCEL), BM_CLICK, 0, 0);
+        });
+    script.Run([&] { win32::RunInputPrompt(owner, u"Tamsarin", u"ブラウザのパス", u""); });
+    EXPECT_TRUE(script.done());
+  }
+  DestroyWindow(owner);
+  EXPECT_EQ(placed.left, kStartPosition.x) << "the " << std::string(which, which + wcslen(which));
+  EXPECT_EQ(placed.top, kStartPosition.y);
 }
 
 TEST(MessageBoxWinTest, RequestsBecomeMessageBoxStylesAndOnlyYesIsYes) {

@@ -379,6 +379,58 @@ TEST_F(WatchedMoveTest, ARightPressSelectsItsRowAndOpensTheMenuAtThePointer) {
   Run();
 }
 
+// A point of the list below its last row.
+POINT BlankPoint(HWND list) {
+  RECT client{};
+  GetClientRect(list, &client);
+  return {client.right / 2, client.bottom - 8};
+}
+
+TEST_F(WatchedMoveTest, APressOnTheBlankPartOfTheListClearsTheSelection) {
+  // Afterwards F2 edits nothing and Delete asks nothing: no row is
+  // selected, as no row looks selected.
+  script_
+      .Do("row 1 selected, then a left press below the rows",
+          [&] {
+            SelectInControl(list_, 0);
+            ASSERT_NE(app_->list().SelectedItem(), nullptr);
+            PostPress(list_, WM_LBUTTONDOWN, BlankPoint(list_));
+          })
+      .Then(
+          "the press asked for the move", [&] { return !g_sent.empty(); },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), -1);
+            EXPECT_EQ(app_->list().SelectedItem(), nullptr);
+            PostKey(list_, VK_F2);
+            PostKey(list_, VK_DELETE);
+            PostKey(list_, VK_APPS);  // its menu shows that F2 and Delete are done
+          })
+      .Then(
+          "the Menu key's popup", [&] { return Menu() != nullptr; },
+          [&] {
+            EXPECT_EQ(EditDialog(L"アドレス編集"), nullptr) << "F2 edited a row that was not selected";
+            EXPECT_EQ(Box(), nullptr) << "Delete asked about a row that was not selected";
+            PostKey(window_, VK_ESCAPE);
+          })
+      .Then(
+          "the menu closed, row 2 selected, then a right press below the rows",
+          [&] { return Menu() == nullptr; },
+          [&] {
+            SelectInControl(list_, 1);
+            PostPress(list_, WM_RBUTTONDOWN, BlankPoint(list_));
+          })
+      .Then(
+          "the right press's menu", [&] { return Menu() != nullptr; },
+          [&] {
+            EXPECT_EQ(SelectedRow(list_), -1);
+            EXPECT_EQ(app_->list().SelectedItem(), nullptr);
+            PostKey(window_, VK_ESCAPE);
+          });
+  Close();
+  Run();
+  EXPECT_EQ(app_->list().Count(), 3);
+}
+
 TEST_F(MainWindowRunTest, AlwaysOnTopFromTheMenuIsItsCheckMarkAndIsSaved) {
   PickFromMenu("always on top", 0, L't');  // 常時最前面表示(&T)
   script_
@@ -942,6 +994,60 @@ TEST_F(MainWindowRunTest, ALinkDroppedFromABrowserOpensTheAddDialogFilledInAndOk
           });
   Close();
   Run();
+}
+
+// Wine hands a browser's text/uri-list over as CF_HDROP of no existing
+// file, and the link under the X names of its formats, registered.
+TEST_F(MainWindowRunTest, ALinkThatWineOffersUnderTheXFormatsBesideAnEmptyFileListOpensTheAddDialog) {
+  const std::wstring moz = L"https://www.example.org/moz\nMoz ページ";
+  const std::string netscape =
+      "https://www.example.org/netscape\nNetscape \xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
+  struct Case {
+    const char* what;
+    std::wstring files;  // CF_HDROP's one name, or an empty list
+    bool moz, netscape;
+    const wchar_t* name;
+    const wchar_t* url;
+  };
+  const std::wstring missing = (sandbox_ / "www.example.org").wstring();
+  const Case cases[] = {
+      {"an empty file list and text/x-moz-url", L"", true, true, L"Moz ページ",
+       L"https://www.example.org/moz"},
+      {"a missing file and _NETSCAPE_URL", missing, false, true, L"Netscape ページ",
+       L"https://www.example.org/netscape"},
+  };
+  std::vector<std::unique_ptr<TestDataObject>> drags;
+  for (const Case& c : cases) {
+    auto data = std::make_unique<TestDataObject>();
+    data->SetFiles(c.files);
+    if (c.moz)
+      data->Set(L"text/x-moz-url", std::string(reinterpret_cast<const char*>(moz.data()), moz.size() * 2));
+    if (c.netscape) data->Set(L"_NETSCAPE_URL", netscape);
+    drags.push_back(std::move(data));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    script_
+        .Then(
+            std::string("dropped: ") + c.what, [&] { return EditDialog(L"アドレス追加") == nullptr; },
+            [&, i] {
+              IDropTarget* target = app_->window().drop_target();
+              ASSERT_NE(target, nullptr);
+              EXPECT_EQ(DragAndDrop(window_, *target, *drags[i]), static_cast<DWORD>(DROPEFFECT_COPY));
+            })
+        .Then(
+            std::string("the add dialog for ") + c.what,
+            [&] { return EditDialog(L"アドレス追加") != nullptr; },
+            [&] {
+              HWND dialog = EditDialog(L"アドレス追加");
+              EXPECT_EQ(WindowText(DialogControl(dialog, "txtName")), c.name);
+              EXPECT_EQ(WindowText(DialogControl(dialog, "txtURL")), c.url);
+              PostMessageW(DialogControl(dialog, "Command2"), BM_CLICK, 0, 0);  // Cancel
+            });
+  }
+  Close();
+  Run();
+  EXPECT_EQ(app_->list().Count(), 3);
 }
 
 TEST_F(MainWindowRunTest, ABookmarkFileDroppedAsksOnceAndYesAddsItsEntries) {

@@ -185,6 +185,36 @@ TEST(Win32FileOpsTest, TemporariesAreNamedAfterTheTargetAndListed) {
   EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
+// Beyond MAX_PATH (260): the manifest declares the programs long-path
+// aware, which holds only while the file layer takes such paths whole.
+TEST(Win32FileOpsTest, PathsBeyondMaxPathAreReadAndSavedSafely) {
+  Sandbox sandbox;
+  for (const std::size_t length : {std::size_t{258}, std::size_t{312}}) {
+    SCOPED_TRACE(length);
+    // Folders of 40 characters down to the length, then Address.adr.
+    const std::wstring file_name = L"Address.adr";
+    std::filesystem::path dir = sandbox.path() / std::to_wstring(length);
+    while (dir.wstring().size() + 1 + 40 + 1 + file_name.size() <= length) dir /= std::wstring(40, L'd');
+    const std::size_t rest = length - dir.wstring().size() - 1 - 1 - file_name.size();
+    ASSERT_GT(rest, 0u);
+    dir /= std::wstring(rest, L'e');
+    const std::filesystem::path target = dir / file_name;
+    ASSERT_EQ(target.wstring().size(), length);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    ASSERT_FALSE(error) << error.message();
+    FileOps& files = SystemFileOps();
+    ASSERT_TRUE(SaveFileSafely(target, "first\r\n", files).ok());
+    ASSERT_TRUE(SaveFileSafely(target, "second\r\n", files).ok()) << "replaced over the old file";
+    std::string read;
+    ASSERT_TRUE(files.ReadAll(target, read).ok());
+    EXPECT_EQ(read, "second\r\n");
+    // Listed by the file layer: the C runtime's own listing stops at MAX_PATH.
+    const std::vector<std::filesystem::path> left = files.List(dir);
+    EXPECT_EQ(left, (std::vector<std::filesystem::path>{file_name})) << "no temporary file is left";
+  }
+}
+
 TEST(Win32FileOpsTest, ExecutableDirectoryHoldsTheRunningProgram) {
   EXPECT_TRUE(std::filesystem::exists(ExecutableDirectory() / "ostrel_win32_tests.exe"));
 }
