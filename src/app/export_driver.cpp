@@ -15,13 +15,10 @@ namespace ostrel {
 namespace {
 
 // The export's bytes, or why there are none. The list is sorted as before
-// on every way out.
+// on every way out but one: an empty list's export (the format's empty file)
+// leaves it sorted by category.
 std::optional<std::string> BuildBytes(AddressList& list, const BookmarkFormat& format,
                                       std::u16string& cause) {
-  if (list.Count() == 0) {
-    cause = kExportEmptyList;
-    return std::nullopt;
-  }
   const std::int16_t remembered = list.SortKey();
   try {
     return ExportBytes(list, format);

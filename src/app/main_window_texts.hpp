@@ -44,7 +44,6 @@ inline constexpr std::u16string_view kNoTemporaryFileInFolder =
 inline constexpr std::u16string_view kExportOntoAddressFile =
     u"アドレスファイルには変換できません。別のファイルを選んでください。";
 inline constexpr std::u16string_view kExportFailed = u"変換したファイルを保存できませんでした。";
-inline constexpr std::u16string_view kExportEmptyList = u"アドレスが1件も登録されていません。";
 
 // Causes that come from the program rather than the system.
 inline constexpr std::u16string_view kOutOfMemory = u"メモリが足りません。";

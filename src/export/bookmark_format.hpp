@@ -31,8 +31,8 @@ class BookmarkFormat {
   virtual std::string Encode(const std::u16string& text) const = 0;
 
   // The file's bytes for a list sorted by category: Encode(WalkList(list)),
-  // which a format may produce in one pass instead. An empty list throws
-  // std::out_of_range (there is no row 1).
+  // which a format may produce in one pass instead. An empty list gives the
+  // format's empty file: the header and the trailer.
   virtual std::string ListBytes(const AddressList& list) const;
 };
 
@@ -49,12 +49,13 @@ inline void AppendPieces(std::u16string& out, std::initializer_list<std::u16stri
 
 // The output text of the list, which must already be sorted by category:
 // header, one folder per run of identical categories with its entries, the
-// trailer. An empty list throws std::out_of_range (there is no row 1).
+// trailer. An empty list gives the header and the trailer alone.
 std::u16string WalkList(const AddressList& list, const BookmarkFormat& format);
 
 // The whole export in memory: remembers the sort key, sorts by category,
-// takes the format's ListBytes, and sets the sort key back. On a failure the exception
-// passes to the caller and the list stays sorted by category.
+// takes the format's ListBytes, and sets the sort key back. An empty list
+// stays sorted by category, as the classic export left it. On a failure the
+// exception passes to the caller and the list stays sorted by category.
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format);
 
 }  // namespace ostrel

@@ -58,7 +58,7 @@ std::string ExportBytes(AddressList& list, const BookmarkFormat& format) {
   const std::int16_t remembered = list.SortKey();
   list.SetSortKey(static_cast<std::int16_t>(Column::Category));
   std::string bytes = format.ListBytes(list);
-  list.SetSortKey(remembered);
+  if (list.Count() != 0) list.SetSortKey(remembered);
   return bytes;
 }
 

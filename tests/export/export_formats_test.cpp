@@ -187,11 +187,44 @@ TEST(ExportWalkTest, OnePassGivesTheWalkedTextEncoded) {
   }
 }
 
-TEST(ExportWalkTest, EmptyListFailsAndStaysSortedByCategory) {
-  AddressList list;
-  list.SetSortKey(1);
-  EXPECT_THROW(ExportBytes(list, OperaFormat()), std::out_of_range);
-  EXPECT_EQ(list.SortKey(), 2);
+// An empty list gives each format's valid empty file: its header and its
+// trailer, no folder, the file's last line end; and the list is left
+// sorted by category.
+TEST(ExportWalkTest, AnEmptyListGivesTheFormatsEmptyFileAndStaysSortedByCategory) {
+  const OperaFormat opera;
+  const NetscapeFormat netscape(SystemCodec());
+  const struct {
+    const char* what;
+    const BookmarkFormat& format;
+    std::string file;
+  } cases[] = {
+      {"Netscape", netscape,
+       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">\r\n"
+       "<!-- This is an automatically generated file.\r\n"
+       "It will be read and overwritten.\r\n"
+       "Do Not Edit! -->\r\n"
+       "<TITLE>Bookmarks</TITLE>\r\n"
+       "<H1>Bookmarks</H1>\r\n"
+       "<DL><p>\r\n"
+       "</DL><p>\r\n"
+       "\r\n"},
+      {"Opera", opera,
+       "Opera Hotlist version 2.0\r\n"
+       "Options:encoding=utf8,version=3\r\n"
+       "\r\n"
+       "-\r\n"
+       "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddressList list;
+    list.SetSortKey(1);
+    EXPECT_EQ(ExportBytes(list, c.format), c.file);
+    EXPECT_EQ(list.SortKey(), 2);
+    // The walk's text gives the same file.
+    EXPECT_EQ(c.format.Encode(WalkList(list, c.format)), c.file);
+  }
 }
 
 TEST(ExportWalkTest, SortKeyIsRestoredAfterwards) {

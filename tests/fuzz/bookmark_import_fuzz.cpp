@@ -71,7 +71,6 @@ void RoundTrip(const std::uint8_t* data, std::size_t size) {
   const bool opera = (input.TakeByte() & 1) != 0;
   AddressList list;
   Fill(list, input.TakeEntries());
-  if (list.Count() == 0) return;  // an empty list cannot be exported
 
   const NetscapeFormat netscape(SystemCodec());
   const OperaFormat hotlist;

@@ -148,8 +148,7 @@ int NetscapeExport(const std::uint8_t* data, std::size_t size) {
   list.SetSortKey(sort_key);
 
   const NetscapeFormat format(SystemCodec());
-  std::string bytes;
-  if (!ExportChecked(list, format, bytes)) return 0;
+  const std::string bytes = ExportChecked(list, format);
   CheckFolders(ReadNetscape(bytes), ExpectedFolders(list, AsWritten));
   return 0;
 }
