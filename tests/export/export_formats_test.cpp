@@ -82,15 +82,18 @@ TEST(NetscapeExportTest, GoldenFiles) {
        kNetscapeHeader + NsFolder("\x83\x4A\x83\x65&#228;") +
            NsEntry("u", "\x83\x65\x83\x58\x83\x67&#128512;") + kNsEnd + kNsTrailer},
       // Found by the netscape_export fuzz target: written as its byte, the
-      // invalid byte 0x81 joined the "A" into U+3001.
-      {"invalid bytes from the data file as references, never joined with the next character",
+      // invalid byte 0x81 joined the "A" into U+3001. A lone surrogate is
+      // no character, and a reference to one names none: U+FFFD instead, as
+      // the UTF-8 encoder writes it; a pair stays one character.
+      {"invalid bytes from the data file and lone surrogates as U+FFFD, never joined with the next "
+       "character",
        {{u"\xDC81"
-         u"A",
+         u"A\xD800",
          u"\xDCFF"
-         u"\xDCFC",
+         u"\xDCFC\xDBFF-\xDFFF",
          u"\xD800\xDC80", u""}},
-       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#56575;&#56572;", "&#56449;A") + kNsEnd +
-           kNsTrailer},
+       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#65533;&#65533;&#65533;-&#65533;", "&#65533;A&#65533;") +
+           kNsEnd + kNsTrailer},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Export(c.rows, format), c.expected) << c.what;
