@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/browser_launch.hpp"
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
 #include "app/ports/main_window_data.hpp"
@@ -27,6 +28,8 @@ struct FrmMainContext {
   FileOps& files;
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
+  // The launch rules to follow: this platform's, or the other's in a test.
+  LaunchPlatform launch_platform = kThisPlatform;
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit

@@ -19,6 +19,8 @@ inline constexpr std::u16string_view kBrowserPrompt = u"ブラウザのパスを
 inline constexpr std::u16string_view kNoBrowser = u"ブラウザが指定されていません。";
 inline constexpr std::u16string_view kUrlLooksLikeOption =
     u"URLが「-」で始まっているため、ブラウザを起動しません。";
+inline constexpr std::u16string_view kUrlLooksLikeSwitch =
+    u"URLが「/」で始まっているため、ブラウザを起動しません。";
 inline constexpr std::u16string_view kBrowserStartFailed = u"ブラウザを起動できませんでした。";
 // Why a browser path gives no program to start.
 inline constexpr std::u16string_view kBrowserPathBlank = u"ブラウザのパスが空白だけです。";
