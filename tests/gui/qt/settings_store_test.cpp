@@ -91,7 +91,10 @@ TEST_F(QtSettingsStoreTest, AFileThatCannotBeWrittenIsReportedWithItsCause) {
   QtSettingsStore blocked(QtPath(dir_ / "blocker" / "config"));
   const SettingsStatus saved = blocked.Save(u"Tamsarin", u"Window", u"Top", u"1");
   EXPECT_EQ(saved.outcome, SettingsOutcome::Failed);
-  EXPECT_NE(saved.cause.find(u"blocker"), std::u16string::npos) << ToUtf8(saved.cause);
+  // The file and the cause in Japanese, as the file layer tells causes.
+  EXPECT_EQ(saved.cause, (dir_ / "blocker" / "config" / "Tamsarin.ini").u16string() +
+                             u": パスの途中にフォルダーでないものがあります。")
+      << ToUtf8(saved.cause);
   EXPECT_EQ(blocked.Get(u"Tamsarin", u"Window", u"Top", u"100"), u"100");
   EXPECT_EQ(blocked.DeleteSection(u"Tamsarin", u"Window").outcome, SettingsOutcome::Missing);
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTranslator>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/ports/message_box.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/common/qt_translations.hpp"
 #include "gui/qt/entry_dialog.hpp"
 #include "gui/qt/window_services_qt.hpp"
 #include "qt_test_support.hpp"
@@ -36,6 +38,7 @@ struct BoxSeen {
   Qt::TextFormat format = Qt::AutoText;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  QStringList captions;
   QString default_button;
 };
 
@@ -61,7 +64,10 @@ void SeeBoxThenPress(BoxSeen& seen, Qt::Key key) {
     seen.text = box->text();
     seen.format = box->textFormat();
     seen.icon = box->icon();
-    for (QAbstractButton* button : box->buttons()) seen.buttons.append(ButtonName(*box, button));
+    for (QAbstractButton* button : box->buttons()) {
+      seen.buttons.append(ButtonName(*box, button));
+      seen.captions.append(button->text());
+    }
     if (QPushButton* def = box->defaultButton()) seen.default_button = ButtonName(*box, def);
     Activate(*box);
     QTest::keyClick(box, key);
@@ -77,6 +83,7 @@ TEST(QtMessageBoxTest, InformationWithOkShowsTheApplicationTitleWithoutATitle) {
   EXPECT_EQ(seen.text, QStringLiteral("Ostrel Ver.1.1.0\n二行目")) << "CR LF is one line break";
   EXPECT_EQ(seen.icon, QMessageBox::Information);
   EXPECT_EQ(seen.buttons, QStringList{"OK"});
+  EXPECT_EQ(seen.captions, QStringList{"OK"});
 }
 
 TEST(QtMessageBoxTest, AGivenTitleIsShownAndTextIsNeverMarkup) {
@@ -111,6 +118,9 @@ TEST(QtMessageBoxTest, AQuestionHasTheDefaultItNamesAndEnterAnswersIt) {
               c.answer);
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, (QStringList{"Yes", "No"}));
+    // Japanese whatever the locale: Qt alone would say "&Yes" and "&No"
+    // unless the user's locale is Japanese.
+    EXPECT_EQ(seen.captions, (QStringList{"はい(&Y)", "いいえ(&N)"}));
     EXPECT_EQ(seen.default_button,
               c.default_answer == Answer::Yes ? QStringLiteral("Yes") : QStringLiteral("No"));
   }
@@ -171,12 +181,15 @@ TEST(QtInputBoxTest, OkGivesTheTextAndCancelIsToldApart) {
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.name);
     QString title, label, initial;
+    QStringList captions;
     OnNextModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QInputDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
       label = dialog->labelText();
       initial = dialog->textValue();
+      for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+        captions.append(button->text());
       Activate(*dialog);
       c.user(dialog);
     });
@@ -184,6 +197,8 @@ TEST(QtInputBoxTest, OkGivesTheTextAndCancelIsToldApart) {
     EXPECT_EQ(title, QStringLiteral("Tamsarin"));
     EXPECT_EQ(label, QStringLiteral("ブラウザのパスを入力してください。"));
     EXPECT_EQ(initial, QStringLiteral("/usr/bin/firefox"));
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"OK", "キャンセル"}));
   }
 }
 
@@ -267,15 +282,58 @@ TEST(QtStartProcessTest, StartsDetachedAndReportsAFailure) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(marker) && !ReadBytes(marker).empty(); }));
   EXPECT_EQ(ReadBytes(marker), "http://example.jp/ a b\n") << "each argument arrives whole";
 
-  command.argv = {(dir / "no such browser").u16string(), u"http://example.jp/"};
-  error.clear();
-  EXPECT_FALSE(services.StartProcess(command, error));
-  EXPECT_FALSE(error.empty());
-
   command.argv.clear();
   error.clear();
   EXPECT_FALSE(services.StartProcess(command, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, u"起動するプログラムがありません。");
+}
+
+// Why a start failed is told in Japanese, as the file layer tells causes,
+// whatever the locale and whether Qt's own translations are there: Qt's
+// words would be "execv: Permission denied" or the C library's text in the
+// user's language.
+TEST(QtStartProcessTest, AFailureIsToldWithItsCauseInJapanese) {
+  Sandbox dir;
+  WriteBytes(dir / "no exec bit", "#!/bin/sh\n");
+  WriteBytes(dir / "no program", "\x01\x02 neither a program nor a script");
+  std::filesystem::permissions(dir / "no program", std::filesystem::perms::owner_all);
+  const struct {
+    std::filesystem::path program;
+    std::u16string_view cause;
+  } cases[] = {
+      {dir / "no such browser", u"ファイルまたはフォルダーが見つかりません。"},
+      {dir / "no exec bit", u"アクセスが拒否されました。"},
+      {dir.path(), u"アクセスが拒否されました。"},
+      {dir / "no program", u"実行できる形式のファイルではありません。"},
+      {dir / "no exec bit" / "below", u"パスの途中にフォルダーでないものがあります。"},
+  };
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), InstallQtTranslations(*qApp)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.program.string() + (translator != nullptr ? " with Qt's translations" : ""));
+      LaunchCommand command;
+      command.argv = {c.program.u16string(), u"http://example.jp/"};
+      std::u16string error;
+      EXPECT_FALSE(services.StartProcess(command, error));
+      EXPECT_EQ(error, c.cause) << ToUtf8(error);
+    }
+    if (translator != nullptr) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+}
+
+// Qt's own texts (the file dialog's) in Japanese whatever the locale.
+TEST(QtTranslationsTest, QtsOwnTextsAreJapaneseWhateverTheLocale) {
+  const QString english = QCoreApplication::translate("QFileDialog", "File &name:");
+  ASSERT_EQ(english, QStringLiteral("File &name:")) << "no translation installed before";
+  QTranslator* translator = InstallQtTranslations(*qApp);
+  ASSERT_NE(translator, nullptr) << "qtbase_ja.qm is missing: install qt6-translations-l10n";
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("ファイル名(&N):"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 TEST(QtEntryDialogServiceTest, ANewDialogIsHiddenAndEmptyAboveTheOwner) {
