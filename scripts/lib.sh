@@ -27,7 +27,7 @@ need_packages() {
 QT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libgl-dev librsvg2-bin)
 
 NATIVE_PACKAGES=("${QT_BUILD_PACKAGES[@]}" make libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick unicode-data)
+  qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick unicode-data xdg-utils)
 
 # The Windows cross-build and its tests under Wine (scripts/ci/30-win32.sh).
 MINGW_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 librsvg2-bin python3)

@@ -420,6 +420,34 @@ INSTANTIATE_TEST_SUITE_P(
                                  {u"browser", u"http://a/\" --evil"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The system's default browser as the browser path, as the docs offer it:
+// xdg-open on POSIX (found on the PATH, the URL its one argument) and
+// explorer.exe on Windows (the command line Windows splits).
+TEST(DefaultBrowserPathTest, XdgOpenAndExplorerAreBrowserPaths) {
+  const std::u16string url = u"http://example.jp/a b?q=1&r=2";
+  {
+    Sandbox sandbox;
+    MainWindowRig app(sandbox / "Address.adr", LaunchPlatform::Posix);
+    app.store->Put(u"Tamsarin", u"Browse", u"Path", u"xdg-open");
+    app.list.Select(&app.AddRow(u"row", url));
+    app.form.lsvAddress_DblClick();
+    EXPECT_TRUE(app.services.messages.empty());
+    ASSERT_EQ(app.services.launches.size(), 1u);
+    EXPECT_EQ(app.services.launches[0].argv, (Words{u"xdg-open", url}));
+  }
+  {
+    Sandbox sandbox;
+    MainWindowRig app(sandbox / "Address.adr", LaunchPlatform::Windows);
+    app.store->Put(u"Tamsarin", u"Browse", u"Path", u"explorer.exe");
+    app.list.Select(&app.AddRow(u"row", url));
+    app.form.lsvAddress_DblClick();
+    EXPECT_TRUE(app.services.messages.empty());
+    ASSERT_EQ(app.services.launches.size(), 1u);
+    EXPECT_EQ(app.services.launches[0].command_line, u"explorer.exe \"" + url + u"\"");
+    EXPECT_EQ(WindowsArgv(app.services.launches[0].command_line), (Words{u"explorer.exe", url}));
+  }
+}
+
 TEST_F(BrowserHandlersTest, ThePathIsReadToTestItAndAgainToUseIt) {
   SetPath(u"/usr/bin/browser");
   SelectRowWithUrl(u"http://a/");

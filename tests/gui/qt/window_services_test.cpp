@@ -10,13 +10,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTranslator>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/browser_launch.hpp"
 #include "app/ports/message_box.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
@@ -25,6 +29,7 @@
 #include "gui/qt/window_services_qt.hpp"
 #include "qt_test_support.hpp"
 #include "support/call_log.hpp"
+#include "support/faulty_file_ops.hpp"
 #include "support/sandbox.hpp"
 
 namespace ostrel::testing {
@@ -286,6 +291,52 @@ TEST(QtStartProcessTest, StartsDetachedAndReportsAFailure) {
   error.clear();
   EXPECT_FALSE(services.StartProcess(command, error));
   EXPECT_EQ(error, u"起動するプログラムがありません。");
+}
+
+// xdg-open as the browser path opens the URL in the system's default
+// browser: here the one $BROWSER names (xdg-open's choice outside a
+// desktop session), a script that writes down what it got.
+TEST(QtStartProcessTest, XdgOpenAsTheBrowserPathOpensTheDefaultBrowser) {
+  Sandbox dir;
+  const std::filesystem::path marker = dir / "opened";
+  const std::filesystem::path browser = dir / "default-browser";
+  WriteBytes(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$OSTREL_MARKER.part\" && mv \"$OSTREL_MARKER.part\" \"$OSTREL_MARKER\"\n");
+  std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+      << "xdg-open is missing: install xdg-utils";
+
+  // Outside any desktop session, so that xdg-open asks $BROWSER.
+  const char* const kSession[] = {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                  "GNOME_DESKTOP_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY", "BROWSER",
+                                  "OSTREL_MARKER"};
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+  for (const char* name : kSession) {
+    saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qunsetenv(name);
+  }
+  qputenv("BROWSER", QFile::encodeName(QtPath(browser)));
+  qputenv("OSTREL_MARKER", QFile::encodeName(QtPath(marker)));
+
+  const std::u16string url = u"http://example.jp/a b?q=1&r=2";
+  std::u16string reason;
+  FaultyFileOps files;
+  const std::optional<LaunchCommand> command =
+      BuildLaunchCommand(u"xdg-open", url, files, reason, LaunchPlatform::Posix);
+  ASSERT_TRUE(command);
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  std::u16string error;
+  const bool started = services.StartProcess(*command, error);
+  const bool opened = started && QTest::qWaitFor([&] { return std::filesystem::exists(marker); }, 20000);
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+  ASSERT_TRUE(started) << ToUtf8(error);
+  ASSERT_TRUE(opened) << "the default browser never got the URL";
+  EXPECT_EQ(ReadBytes(marker), "http://example.jp/a b?q=1&r=2\n") << "the URL arrives whole";
 }
 
 // Why a start failed is told in Japanese, as the file layer tells causes,
