@@ -92,8 +92,8 @@ TEST(NetscapeExportTest, GoldenFiles) {
          u"\xDCFF"
          u"\xDCFC\xDBFF-\xDFFF",
          u"\xD800\xDC80", u""}},
-       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#65533;&#65533;&#65533;-&#65533;", "&#65533;A&#65533;") +
-           kNsEnd + kNsTrailer},
+       kNetscapeHeader + NsFolder("&#65664;") +
+           NsEntry("&#65533;&#65533;&#65533;-&#65533;", "&#65533;A&#65533;") + kNsEnd + kNsTrailer},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Export(c.rows, format), c.expected) << c.what;

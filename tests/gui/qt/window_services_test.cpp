@@ -300,15 +300,17 @@ TEST(QtStartProcessTest, XdgOpenAsTheBrowserPathOpensTheDefaultBrowser) {
   Sandbox dir;
   const std::filesystem::path marker = dir / "opened";
   const std::filesystem::path browser = dir / "default-browser";
-  WriteBytes(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$OSTREL_MARKER.part\" && mv \"$OSTREL_MARKER.part\" \"$OSTREL_MARKER\"\n");
+  WriteBytes(browser,
+             "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$OSTREL_MARKER.part\" && mv \"$OSTREL_MARKER.part\" "
+             "\"$OSTREL_MARKER\"\n");
   std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
   ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
       << "xdg-open is missing: install xdg-utils";
 
   // Outside any desktop session, so that xdg-open asks $BROWSER.
-  const char* const kSession[] = {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                  "GNOME_DESKTOP_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY", "BROWSER",
-                                  "OSTREL_MARKER"};
+  const char* const kSession[] = {
+      "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DISPLAY",
+      "WAYLAND_DISPLAY",     "BROWSER",         "OSTREL_MARKER"};
   std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
   for (const char* name : kSession) {
     saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);

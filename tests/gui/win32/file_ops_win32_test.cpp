@@ -223,6 +223,5 @@ TEST(Win32ErrorTextTest, CommonCausesAreJapaneseFromTheTable) {
   }
 }
 
-
 }  // namespace
 }  // namespace ostrel::testing
