@@ -109,6 +109,16 @@ TEST_F(QtSettingsStoreTest, ASaveOverAMalformedLineReportsTheWriteItself) {
   EXPECT_EQ(store_.Get(u"Tamsarin", u"Browse", u"Path", u""), u"/usr/bin/browser");
 }
 
+// A file that Qt cannot read as settings is told so in Japanese, with its
+// name, as every cause is.
+TEST_F(QtSettingsStoreTest, AMalformedFileIsToldInJapanese) {
+  WriteBytes(Ini(), "[Browse]\nPath=/usr/bin/browser\n[Window\nTop=1\n");
+  const SettingsStatus deleted = store_.DeleteSection(u"Tamsarin", u"Browse");
+  ASSERT_EQ(deleted.outcome, SettingsOutcome::Failed) << ToUtf8(deleted.cause);
+  EXPECT_EQ(deleted.cause, Ini().u16string() + u": 設定ファイルの形式が正しくありません。")
+      << ToUtf8(deleted.cause);
+}
+
 // A FIFO in the place of the settings file would block the start on its
 // first read: it counts as no file (the defaults), and a save tells why it
 // cannot write. Nothing here may block.
