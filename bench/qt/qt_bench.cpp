@@ -27,8 +27,8 @@
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 #include "data_generator.hpp"
-#include "gui/qt/main_window.hpp"
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_main_window.hpp"
+#include "gui/qt/qt_window_services.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::bench {
@@ -65,9 +65,9 @@ struct Program {
         window(list),
         form({list, window, services, settings, SystemFileOps(), SystemCodec(), file}) {
     services.SetOwner(&window);
-    window.SetHandlers(&form);
+    window.Bind(&form);
   }
-  ~Program() { window.SetHandlers(nullptr); }
+  ~Program() { window.Bind(nullptr); }
 
   AddressList list;
   MemorySettings settings;

@@ -121,6 +121,18 @@ char16_t OptionSign(std::u16string_view url, LaunchPlatform platform) {
   return 0;
 }
 
+std::u16string WindowsCommandLine(const LaunchCommand& command) {
+  std::u16string line;
+  for (std::size_t i = 0; i < command.argv.size(); ++i) {
+    if (i == 0) {
+      line = command.argv[0];
+    } else {
+      line.append(u" ").append(QuoteWindowsArgument(command.argv[i]));
+    }
+  }
+  return line;
+}
+
 std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
                                                 FileOps& files, std::u16string& reason,
                                                 LaunchPlatform platform) {
@@ -130,7 +142,7 @@ std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path
       reason = kBrowserPathBlank;
       return std::nullopt;
     }
-    command.command_line.assign(browser_path).append(u" ").append(QuoteWindowsArgument(url));
+    command.argv = {std::u16string(browser_path), std::u16string(url)};
     return command;
   }
   if (NamesRegularFile(browser_path, files)) {

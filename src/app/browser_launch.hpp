@@ -32,11 +32,9 @@ std::optional<std::vector<std::u16string>> SplitShellWords(std::u16string_view t
 // Which form of the launch to build: the one the program starts on this
 // platform, or either, for tests of both on any platform.
 enum class LaunchPlatform { Posix, Windows };
-#ifdef _WIN32
-inline constexpr LaunchPlatform kThisPlatform = LaunchPlatform::Windows;
-#else
-inline constexpr LaunchPlatform kThisPlatform = LaunchPlatform::Posix;
-#endif
+// The platform this program was built for (browser_launch_posix.cpp or
+// browser_launch_win32.cpp, picked by CMake).
+LaunchPlatform ThisPlatform();
 
 // Whether the code unit has Unicode's White_Space property (every such
 // character lies in the Basic Multilingual Plane).
@@ -48,19 +46,24 @@ bool IsUnicodeWhiteSpace(char16_t c);
 // (Chromium-based browsers there take "/switch" as "--switch"). Browsers
 // skip more than ASCII blanks before a switch, so every White_Space
 // character is looked past.
-char16_t OptionSign(std::u16string_view url, LaunchPlatform platform = kThisPlatform);
+char16_t OptionSign(std::u16string_view url, LaunchPlatform platform = ThisPlatform());
 
-// The launch in the form of `platform`.
-// Windows: the command line is the path as it stands, one blank and the URL
-// (quoted as above); the process launch splits it, so quotes and apostrophes
-// in the path mean what Windows makes of them. `argv` stays empty.
-// POSIX: the argument vector is the path as one program when the whole path
-// names an existing regular file, otherwise the path's shell words, and then
-// the URL as one more argument unless it is empty. `command_line` stays empty.
+// The launch as `platform` starts it.
+// Windows: the path as it stands, then the URL; the command line
+// (WindowsCommandLine) is the path, one blank and the URL quoted as above,
+// and the process launch splits it, so quotes and apostrophes in the path
+// mean what Windows makes of them.
+// POSIX: the path as one program when the whole path names an existing
+// regular file, otherwise the path's shell words, and then the URL as one
+// more argument unless it is empty.
 // nullopt, with `reason` set to the text that says why, when the path gives
 // no program to start: only blanks, or (POSIX) an unterminated quote.
 std::optional<LaunchCommand> BuildLaunchCommand(std::u16string_view browser_path, std::u16string_view url,
                                                 FileOps& files, std::u16string& reason,
-                                                LaunchPlatform platform = kThisPlatform);
+                                                LaunchPlatform platform = ThisPlatform());
+
+// The Windows command line of a launch: its first word as it stands, then
+// each argument after one blank, quoted by QuoteWindowsArgument.
+std::u16string WindowsCommandLine(const LaunchCommand& command);
 
 }  // namespace ostrel

@@ -1,6 +1,6 @@
 #include "app/data_location.hpp"
 
-#include "app/ports/settings_keys.hpp"
+#include "app/data/settings_keys.hpp"
 #include "core/address_file.hpp"
 
 namespace ostrel {

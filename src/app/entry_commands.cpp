@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "app/data/shown_text.hpp"
 #include "app/edit_texts.hpp"
 #include "app/frm_edit.hpp"
-#include "app/ports/shown_text.hpp"
 
 namespace ostrel {
 

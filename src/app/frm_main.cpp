@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "app/browser_launch.hpp"
+#include "app/data/settings_keys.hpp"
+#include "app/data/twips.hpp"
+#include "app/decimal_text.hpp"
 #include "app/entry_commands.hpp"
 #include "app/export_driver.hpp"
 #include "app/main_window_texts.hpp"
 #include "app/path_text.hpp"
-#include "app/ports/settings_keys.hpp"
-#include "app/ports/twips.hpp"
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "app/window_placement.hpp"
@@ -40,11 +41,6 @@ const std::array<PlacementKey, 4> kPlacementKeys{{
     {kKeyWidth, u"3000", 3000.0f, &MainWindowView::SetWidth, &MainWindowView::Width},
     {kKeyHeight, u"4000", 4000.0f, &MainWindowView::SetHeight, &MainWindowView::Height},
 }};
-
-std::u16string Decimal(int number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // Runs a handler. An allocation that fails inside it ends the handler
 // there, with a message, and the program goes on: the file is written only
@@ -267,7 +263,8 @@ void FrmMain::mnuNetscapeConv_Click() {
 void FrmMain::mnuVersion_Click() {
   AtEdge(ctx_.services, [&] {
     std::u16string text(kVersionPrefix);
-    text += Decimal(version::kMajor) + u"." + Decimal(version::kMinor) + u"." + Decimal(version::kRevision);
+    text += DecimalText(version::kMajor) + u"." + DecimalText(version::kMinor) + u"." +
+            DecimalText(version::kRevision);
     text += u"\r\n";
     text += kVersionCredit;
     ctx_.services.MessageBox(Notice(text));
@@ -326,12 +323,12 @@ void FrmMain::lsvAddress_DblClick() {
 void FrmMain::LaunchSelected() {
   const AddressRow* row = ctx_.list.SelectedItem();
   if (row == nullptr) return;
-  if (ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"").empty()) {
+  // Read afresh at each launch, as every use of a setting is, and once.
+  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
+  if (path.empty()) {
     ctx_.services.MessageBox(Notice(kNoBrowser));
     return;
   }
-  // Read afresh for the launch itself, as every use of a setting is.
-  const std::u16string path = ctx_.settings.Get(kSettingsApp, kSectionBrowse, kKeyPath, u"");
   const std::u16string& url = row->SubItems(1);
   if (const char16_t sign = OptionSign(url, ctx_.launch_platform)) {
     ctx_.services.MessageBox(Notice(sign == u'-' ? kUrlLooksLikeOption : kUrlLooksLikeSwitch));
@@ -345,11 +342,11 @@ void FrmMain::LaunchSelected() {
   }
 }
 
-void FrmMain::lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup) {
+void FrmMain::lsvAddress_KeyDown(ListKey key) {
   switch (CommandForKey(key)) {
     case ListKeyCommand::PopupMenu: {
       const AddressRow* row = ctx_.list.SelectedItem();
-      return MenuClick(popup(row == nullptr ? 0 : row->Index()));
+      return MenuClick(ctx_.view.PopupMenuAt(row == nullptr ? 0 : row->Index()));
     }
     case ListKeyCommand::Open:
       return lsvAddress_DblClick();

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/browser_launch.hpp"
+#include "app/data/main_window_data.hpp"
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
-#include "app/ports/main_window_data.hpp"
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"
@@ -29,7 +29,7 @@ struct FrmMainContext {
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
   // The launch rules to follow: this platform's, or the other's in a test.
-  LaunchPlatform launch_platform = kThisPlatform;
+  LaunchPlatform launch_platform = ThisPlatform();
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit
@@ -78,7 +78,7 @@ class FrmMain {
   // popup menu through `popup`, at the selected row, and run the chosen
   // item; Enter does what a double click does; Delete, Insert and F2 run
   // delete, add and edit.
-  void lsvAddress_KeyDown(ListKey key, const PopupMenuAt& popup);
+  void lsvAddress_KeyDown(ListKey key);
   // Something dragged over the list: whether a drop would be taken
   // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
   bool lsvAddress_OLEDragOver(const DropPayload& drop) const;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/decimal_text.hpp"
 #include "app/main_window_texts.hpp"
 
 namespace ostrel {
@@ -31,15 +32,10 @@ inline constexpr std::u16string_view kDroppedFileTooLarge = u"ファイルが大
 inline constexpr std::u16string_view kShortcutUnreadable =
     u"インターネットショートカットとして読み込めませんでした。";
 
-inline std::u16string DecimalCount(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 inline std::u16string ImportQuestionText(std::size_t adding, std::size_t skipped) {
-  std::u16string text = DecimalCount(adding) + std::u16string(kImportQuestionTail);
+  std::u16string text = DecimalText(adding) + std::u16string(kImportQuestionTail);
   if (skipped > 0) {
-    text.append(u"\r\n").append(kImportSkippedHead).append(DecimalCount(skipped)).append(kImportSkippedTail);
+    text.append(u"\r\n").append(kImportSkippedHead).append(DecimalText(skipped)).append(kImportSkippedTail);
   }
   return text;
 }
@@ -47,7 +43,7 @@ inline std::u16string ImportQuestionText(std::size_t adding, std::size_t skipped
 inline std::u16string ImportNothingToAddText(std::u16string_view file, std::size_t skipped) {
   std::u16string skipped_line;
   if (skipped > 0)
-    skipped_line.append(kImportSkippedHead).append(DecimalCount(skipped)).append(kImportSkippedDoneTail);
+    skipped_line.append(kImportSkippedHead).append(DecimalText(skipped)).append(kImportSkippedDoneTail);
   return JoinLines({kImportNothingToAdd, file, skipped_line});
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
-#include "app/ports/main_window_data.hpp"
+#include "app/data/main_window_data.hpp"
 
 namespace ostrel {
 
@@ -36,11 +35,5 @@ constexpr ListKeyCommand CommandForKey(ListKey key) {
   }
   return ListKeyCommand::Open;  // not reached: every key is bound
 }
-
-// Opens mnuPopup from the keyboard: beside the row at the 1-based position
-// `row`, or at the list's top-left corner when `row` is 0. Returns the
-// chosen item, or None. The frontend shows the menu as the pointer's popup
-// does, access keys included.
-using PopupMenuAt = std::function<MenuItem(std::int32_t row)>;
 
 }  // namespace ostrel

@@ -253,25 +253,25 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   }
 }
 
-// Adds a row with its four texts in one step (through the reader, whom the
-// list lets fill rows whole).
-void AddRow(AddressList& list, std::array<std::u16string, 4>& fields);
-
 // `text` is room for the decoded line, kept from one line to the next.
 void AddLine(std::string_view line, AddressList& list, const TextCodec& codec, std::u16string& text) {
-  std::array<std::u16string, 4> fields;
+  AddressEntry entry;
+  const auto field = [&](int f) -> std::u16string& {
+    return entry.Field(kFileColumns[static_cast<std::size_t>(f)]);
+  };
   text.clear();
   if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
     codec.Decode(line.substr(kEscapedMarker.size()), text);
-    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = UnescapeField(s); });
+    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { field(f) = UnescapeField(s); });
   } else {
     // A comma byte never ends a two-byte character in the code page, so the
     // line decodes to its fields' texts joined by commas: it is decoded
     // once, and each field gets exactly its room.
     codec.Decode(line, text);
-    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { fields[f] = std::u16string(s); });
+    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { field(f) = std::u16string(s); });
   }
-  AddRow(list, fields);
+  // Inside the reader's bulk fill, so the row is appended whole.
+  list.Add(std::move(entry));
   // The room of a very long line is not kept for the ordinary ones after it.
   if (text.capacity() > 64 * 1024) text = std::u16string();
 }
@@ -404,13 +404,6 @@ void AppendLine(const AddressEntry& entry, const TextCodec& codec, std::string& 
 // list as it was.
 class AddressFileReader {
  public:
-  // A row of the file, added whole (inside the fill, so in one step).
-  static void Append(AddressList& list, std::array<std::u16string, 4>& fields) {
-    AddressEntry entry;
-    for (std::size_t f = 0; f < kFileColumns.size(); ++f) entry.Field(kFileColumns[f]) = std::move(fields[f]);
-    list.Add(std::move(entry));
-  }
-
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                        FileOps& files, FileStamp* stamp) {
     const std::size_t before = static_cast<std::size_t>(list.Count());
@@ -446,12 +439,6 @@ class AddressFileReader {
     return IoStatus::Ok();
   }
 };
-
-namespace {
-void AddRow(AddressList& list, std::array<std::u16string, 4>& fields) {
-  AddressFileReader::Append(list, fields);
-}
-}  // namespace
 
 std::filesystem::path AddressFilePath(const std::filesystem::path& directory) {
   return directory / std::filesystem::path(std::u16string(kAddressFileName));

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/prefetch.hpp"
+#include "base/prefetch.hpp"
 
 namespace ostrel {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/prefetch.hpp"
 #include "core/address_list.hpp"
-#include "core/prefetch.hpp"
 
 namespace ostrel {
 

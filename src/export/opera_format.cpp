@@ -1,25 +1,57 @@
 #include "export/opera_format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "bookmarks/opera_hotlist.hpp"
 #include "export/folder_walk.hpp"
 #include "export/utf8_encoder.hpp"
 
 namespace ostrel {
 namespace {
 
+namespace names = opera_hotlist;
+
+// The pieces joined into one text when the program is compiled.
+template <const std::string_view&... pieces>
+struct Joined {
+  static constexpr auto storage = [] {
+    std::array<char, (pieces.size() + ... + 0)> text{};
+    auto at = text.begin();
+    ((at = std::copy(pieces.begin(), pieces.end(), at)), ...);
+    return text;
+  }();
+  static constexpr std::string_view value{storage.data(), storage.size()};
+};
+
+constexpr std::string_view kBlock{&names::kBlockMark, 1};
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kKeyLine = "\r\n\t";  // ends a line, starts an indented KEY=value line
+constexpr std::string_view kIs = "=";
+constexpr std::string_view kVersionLine = " 2.0\r\n";
+constexpr std::string_view kOptionsValue = "encoding=utf8,version=3\r\n\r\n";
+constexpr std::string_view kZero = "0";
+constexpr std::string_view kNotOnBar = "-1\r\n\r\n";
+
 // The fixed text of the file, in ASCII, which is its own UTF-8.
-constexpr std::string_view kHeader = "Opera Hotlist version 2.0\r\nOptions:encoding=utf8,version=3\r\n\r\n";
-constexpr std::string_view kFolderBefore = "#FOLDER\r\n\tNAME=";
-constexpr std::string_view kFolderAfter = "\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
-constexpr std::string_view kEntryBefore = "#URL\r\n\tNAME=";
-constexpr std::string_view kEntryBetween = "\r\n\tURL=";
-constexpr std::string_view kEntryAfter = "\r\n\tCREATED=0\r\n\tPERSONALBAR_POS=-1\r\n\r\n";
-constexpr std::string_view kFolderEnd = "-\r\n";
-constexpr std::string_view kTrailer = "-\r\n";
-constexpr std::string_view kFileEnd = "\r\n";
+constexpr std::string_view kHeader =
+    Joined<names::kTitle, kVersionLine, names::kOptions, kOptionsValue>::value;
+constexpr std::string_view kFolderBefore =
+    Joined<kBlock, names::kFolderBlock, kKeyLine, names::kNameKey, kIs>::value;
+// After a block's first field: when it was made (never known) and that it
+// is not on the personal bar.
+constexpr std::string_view kBlockAfter =
+    Joined<kKeyLine, names::kCreatedKey, kIs, kZero, kKeyLine, names::kPersonalBarKey, kIs, kNotOnBar>::value;
+constexpr std::string_view kFolderAfter = kBlockAfter;
+constexpr std::string_view kEntryBefore =
+    Joined<kBlock, names::kUrlBlock, kKeyLine, names::kNameKey, kIs>::value;
+constexpr std::string_view kEntryBetween = Joined<kKeyLine, names::kUrlKey, kIs>::value;
+constexpr std::string_view kEntryAfter = kBlockAfter;
+constexpr std::string_view kFolderEnd = Joined<names::kFolderClose, kLineEnd>::value;
+constexpr std::string_view kTrailer = kFolderEnd;
+constexpr std::string_view kFileEnd = kLineEnd;
 
 void AppendAscii(std::string_view ascii, std::u16string& out) { out.append(ascii.begin(), ascii.end()); }
 

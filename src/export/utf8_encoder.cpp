@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/ports/ascii_units.hpp"
+#include "base/ascii_units.hpp"
 #include "core/ports/text_codec.hpp"
 
 namespace ostrel {

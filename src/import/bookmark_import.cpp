@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bookmarks/opera_hotlist.hpp"
 #include "import/bookmark_parsers.hpp"
 #include "import/text_decoding.hpp"
 
@@ -48,7 +49,7 @@ bool StartsAsNetscape(std::string_view s) {
   return rest.size() < s.size() && StartsWithNoCase(rest, "NETSCAPE-Bookmark-file-1");
 }
 
-bool StartsAsOpera(std::string_view s) { return StartsWithNoCase(SkipSpaces(s), "Opera Hotlist version"); }
+bool StartsAsOpera(std::string_view s) { return StartsWithNoCase(SkipSpaces(s), opera_hotlist::kTitle); }
 
 // The value of the first "charset=" inside a META tag of the head, or "".
 // The head ends at the first list or entry tag.
@@ -144,19 +145,6 @@ bool OperaSaysUtf8(std::string_view bytes) {
 }
 
 }  // namespace
-
-bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
-  if (result.status != ImportedBookmarks::Status::Ok) return false;
-  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
-  if (units > result.max_units) {
-    result.status = ImportedBookmarks::Status::TooLarge;
-    result.entries = {};
-    result.skipped = 0;
-    return false;
-  }
-  result.entries.push_back(std::move(entry));
-  return true;
-}
 
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_units) {
   ImportedBookmarks result;

@@ -1,6 +1,12 @@
 #pragma once
 
+// What the two readers share, private to the import: the readers fill an
+// ImportedBookmarks through AppendImported, and ReadBookmarkFile picks the
+// reader. Nothing here calls back into the file that picks.
+
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "import/bookmark_import.hpp"
 
@@ -9,7 +15,18 @@ namespace ostrel {
 // Appends an entry to `result` within its max_units. Once the entries
 // would pass it, `result` becomes TooLarge, without entries, and this and
 // every later call return false: the reader then stops.
-bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units);
+inline bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::size_t& units) {
+  if (result.status != ImportedBookmarks::Status::Ok) return false;
+  units += entry.Name.size() + entry.URL.size() + entry.Category.size() + entry.Comment.size();
+  if (units > result.max_units) {
+    result.status = ImportedBookmarks::Status::TooLarge;
+    result.entries = {};
+    result.skipped = 0;
+    return false;
+  }
+  result.entries.push_back(std::move(entry));
+  return true;
+}
 
 // The two readers behind ReadBookmarkFile, on the decoded text. Each fills
 // `result`'s entries and skipped count.

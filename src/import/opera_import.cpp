@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "bookmarks/opera_hotlist.hpp"
 #include "import/bookmark_parsers.hpp"
 #include "import/text_decoding.hpp"
 
 namespace ostrel {
 namespace {
+
+namespace names = opera_hotlist;
 
 struct Folder {
   std::u16string name;
@@ -25,12 +28,12 @@ class OperaReader {
     while (indent < line.size() && (line[indent] == u'\t' || line[indent] == u' ')) ++indent;
     const std::u16string_view content = line.substr(indent);
     if (content.empty()) return;
-    if (content[0] == u'#') {
+    if (content[0] == names::kBlockMark) {
       EndBlock();
       StartBlock(content.substr(1));
       return;
     }
-    if (content == u"-") {
+    if (EqualsAsciiNoCase(content, names::kFolderClose)) {
       EndBlock();
       if (!folders_.empty()) folders_.pop_back();
       return;
@@ -47,11 +50,11 @@ class OperaReader {
   enum class Block { None, Folder, Url, Separator, Other };
 
   void StartBlock(std::u16string_view type) {
-    if (EqualsAsciiNoCase(type, u"FOLDER")) {
+    if (EqualsAsciiNoCase(type, names::kFolderBlock)) {
       block_ = Block::Folder;
-    } else if (EqualsAsciiNoCase(type, u"URL")) {
+    } else if (EqualsAsciiNoCase(type, names::kUrlBlock)) {
       block_ = Block::Url;
-    } else if (EqualsAsciiNoCase(type, u"SEPERATOR") || EqualsAsciiNoCase(type, u"SEPARATOR")) {
+    } else if (EqualsAsciiNoCase(type, names::kSeparatorBlock) || EqualsAsciiNoCase(type, u"SEPARATOR")) {
       block_ = Block::Separator;
     } else {
       block_ = Block::Other;  // notes and whatever else a hotlist holds
@@ -62,12 +65,12 @@ class OperaReader {
   }
 
   void Field(std::u16string_view key, std::u16string_view value) {
-    if (EqualsAsciiNoCase(key, u"NAME")) {
+    if (EqualsAsciiNoCase(key, names::kNameKey)) {
       entry_.Name.assign(value);
-    } else if (EqualsAsciiNoCase(key, u"URL")) {
+    } else if (EqualsAsciiNoCase(key, names::kUrlKey)) {
       entry_.URL.assign(value);
       has_url_ = true;
-    } else if (EqualsAsciiNoCase(key, u"DESCRIPTION")) {
+    } else if (EqualsAsciiNoCase(key, names::kDescriptionKey)) {
       // Opera writes a line break inside a description as two U+0002.
       entry_.Comment.clear();
       for (std::size_t i = 0; i < value.size(); ++i) {
@@ -78,7 +81,7 @@ class OperaReader {
           entry_.Comment += value[i];
         }
       }
-    } else if (EqualsAsciiNoCase(key, u"TRASH FOLDER")) {
+    } else if (EqualsAsciiNoCase(key, names::kTrashFolderKey)) {
       trash_ = EqualsAsciiNoCase(value, u"YES");
     }
   }

@@ -240,6 +240,14 @@ bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+bool EqualsAsciiNoCase(std::u16string_view a, std::string_view ascii) {
+  if (a.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(static_cast<char16_t>(ascii[i]))) return false;
+  }
+  return true;
+}
+
 bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }

@@ -29,6 +29,7 @@ void AppendHtmlText(std::u16string_view raw, std::u16string& out);
 // ASCII letters folded to lower case, nothing else changed.
 char16_t AsciiLower(char16_t c);
 bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b);
+bool EqualsAsciiNoCase(std::u16string_view a, std::string_view ascii);
 bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view prefix);
 
 // Whether a link is one the list should not hold: a script (javascript:),

@@ -250,7 +250,7 @@ TEST_F(BuildLaunchCommandTest, AnExistingFileWithBlanksRunsAsItIs) {
   EXPECT_EQ(posix->argv, (Words{path, u"http://x/"}));
   const std::optional<LaunchCommand> windows = Build(path, u"http://x/", LaunchPlatform::Windows);
   ASSERT_TRUE(windows);
-  EXPECT_EQ(windows->command_line, path + u" http://x/");
+  EXPECT_EQ(WindowsCommandLine(*windows), path + u" http://x/");
 }
 
 TEST_F(BuildLaunchCommandTest, OnPosixOtherwiseThePathIsSplitIntoWords) {
@@ -273,7 +273,6 @@ TEST_F(BuildLaunchCommandTest, OnPosixOtherwiseThePathIsSplitIntoWords) {
     const std::optional<LaunchCommand> command = Build(c.path, u"http://x/ y", LaunchPlatform::Posix);
     ASSERT_TRUE(command) << ToUtf8(c.path);
     EXPECT_EQ(command->argv, c.argv) << ToUtf8(c.path);
-    EXPECT_EQ(command->command_line, u"") << "no Windows form on POSIX";
   }
 }
 
@@ -298,15 +297,14 @@ TEST_F(BuildLaunchCommandTest, OnWindowsThePathGoesIntoTheCommandLineAsItStands)
   for (const auto& c : cases) {
     const std::optional<LaunchCommand> command = Build(c.path, c.url, LaunchPlatform::Windows);
     ASSERT_TRUE(command) << ToUtf8(c.path);
-    EXPECT_EQ(command->command_line, std::u16string(c.path) + u" " + QuoteWindowsArgument(c.url));
-    EXPECT_EQ(WindowsArgv(command->command_line), c.read_back) << ToUtf8(c.path);
-    EXPECT_TRUE(command->argv.empty()) << "no POSIX form on Windows";
+    EXPECT_EQ(WindowsCommandLine(*command), std::u16string(c.path) + u" " + QuoteWindowsArgument(c.url));
+    EXPECT_EQ(WindowsArgv(WindowsCommandLine(*command)), c.read_back) << ToUtf8(c.path);
   }
   // An unterminated double quote is Windows' to read too.
   const std::optional<LaunchCommand> open_quote =
       Build(u"\"C:\\b.exe", u"http://a/", LaunchPlatform::Windows);
   ASSERT_TRUE(open_quote);
-  EXPECT_EQ(open_quote->command_line, u"\"C:\\b.exe http://a/");
+  EXPECT_EQ(WindowsCommandLine(*open_quote), u"\"C:\\b.exe http://a/");
 }
 
 TEST_F(BuildLaunchCommandTest, PathsThatGiveNoProgramAreRefusedWithTheReason) {
@@ -377,8 +375,8 @@ TEST_P(DoubleClickLaunchTest, StartsTheBrowserWithTheUrlAsOneArgument) {
   EXPECT_TRUE(app_.services.messages.empty());
   ASSERT_EQ(app_.services.launches.size(), 1u);
   // The form this platform starts.
-  if (kThisPlatform == LaunchPlatform::Windows) {
-    EXPECT_EQ(app_.services.launches[0].command_line, c.command_line);
+  if (ThisPlatform() == LaunchPlatform::Windows) {
+    EXPECT_EQ(WindowsCommandLine(app_.services.launches[0]), c.command_line);
   } else {
     EXPECT_EQ(app_.services.launches[0].argv, c.argv);
   }
@@ -443,20 +441,20 @@ TEST(DefaultBrowserPathTest, XdgOpenAndExplorerAreBrowserPaths) {
     app.form.lsvAddress_DblClick();
     EXPECT_TRUE(app.services.messages.empty());
     ASSERT_EQ(app.services.launches.size(), 1u);
-    EXPECT_EQ(app.services.launches[0].command_line, u"explorer.exe \"" + url + u"\"");
-    EXPECT_EQ(WindowsArgv(app.services.launches[0].command_line), (Words{u"explorer.exe", url}));
+    const std::u16string line = WindowsCommandLine(app.services.launches[0]);
+    EXPECT_EQ(line, u"explorer.exe \"" + url + u"\"");
+    EXPECT_EQ(WindowsArgv(line), (Words{u"explorer.exe", url}));
   }
 }
 
-TEST_F(BrowserHandlersTest, ThePathIsReadToTestItAndAgainToUseIt) {
+TEST_F(BrowserHandlersTest, ThePathIsReadOnceToTestAndUseIt) {
   SetPath(u"/usr/bin/browser");
   SelectRowWithUrl(u"http://a/");
   app_.log.Clear();
   app_.form.lsvAddress_DblClick();
-  EXPECT_EQ(
-      app_.log.Starting({"settings.", "services.StartProcess"}),
-      (std::vector<std::string>{"settings.Get(Tamsarin,Browse,Path,)", "settings.Get(Tamsarin,Browse,Path,)",
-                                app_.log.Starting("services.StartProcess").at(0)}));
+  EXPECT_EQ(app_.log.Starting({"settings.", "services.StartProcess"}),
+            (std::vector<std::string>{"settings.Get(Tamsarin,Browse,Path,)",
+                                      app_.log.Starting("services.StartProcess").at(0)}));
 }
 
 // The double-click refuses a URL that a browser would read as a switch, by
@@ -492,7 +490,7 @@ TEST(OptionUrlLaunchTest, IsRefusedByTheRulesOfEachPlatform) {
         ASSERT_EQ(app.services.launches.size(), 1u);
         const LaunchCommand& started = app.services.launches[0];
         if (windows) {
-          EXPECT_EQ(started.command_line, u"/usr/bin/chromium " + QuoteWindowsArgument(c.url));
+          EXPECT_EQ(WindowsCommandLine(started), u"/usr/bin/chromium " + QuoteWindowsArgument(c.url));
         } else {
           EXPECT_EQ(started.argv, (Words{u"/usr/bin/chromium", std::u16string(c.url)}));
         }
@@ -534,11 +532,11 @@ TEST_F(BrowserHandlersTest, APathThatGivesNoProgramIsToldWithTheReason) {
   ASSERT_GE(app_.services.messages.size(), 1u);
   EXPECT_EQ(app_.services.messages[0].text,
             u"ブラウザを起動できませんでした。\r\n  \r\nブラウザのパスが空白だけです。");
-  if (kThisPlatform == LaunchPlatform::Windows) {
+  if (ThisPlatform() == LaunchPlatform::Windows) {
     // Windows reads the apostrophe as part of the name and tries to start it.
     EXPECT_EQ(app_.services.messages.size(), 1u);
     ASSERT_EQ(app_.services.launches.size(), 1u);
-    EXPECT_EQ(app_.services.launches[0].command_line, u"'/opt/browser http://a/");
+    EXPECT_EQ(WindowsCommandLine(app_.services.launches[0]), u"'/opt/browser http://a/");
   } else {
     EXPECT_TRUE(app_.services.launches.empty());
     ASSERT_EQ(app_.services.messages.size(), 2u);
@@ -595,7 +593,10 @@ TEST_F(BrowserHandlersTest, ThePathFromTheOptionIsUsedByTheNextDoubleClick) {
   ASSERT_EQ(app_.services.launches.size(), 2u);
   // The program, in the form this platform starts.
   const auto program = [](const LaunchCommand& c) {
-    if (kThisPlatform == LaunchPlatform::Windows) return c.command_line.substr(0, c.command_line.find(u' '));
+    if (ThisPlatform() == LaunchPlatform::Windows) {
+      const std::u16string line = WindowsCommandLine(c);
+      return line.substr(0, line.find(u' '));
+    }
     return c.argv.empty() ? std::u16string() : c.argv[0];
   };
   EXPECT_EQ(program(app_.services.launches[0]), u"/usr/bin/first");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ports/shown_text.hpp"
+#include "app/data/shown_text.hpp"
 #include "core/address_list.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/list_fixtures.hpp"

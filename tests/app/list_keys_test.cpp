@@ -18,11 +18,28 @@ using testing::DialogScript;
 using testing::MainWindowRig;
 using testing::Sandbox;
 
-TEST(ListKeyBindingsTest, EveryKeyIsBoundOnce) {
-  for (const ListKey key :
-       {ListKey::MenuKey, ListKey::ShiftF10, ListKey::Enter, ListKey::Delete, ListKey::Insert, ListKey::F2}) {
+// Which command each key runs, written out here: the menu key and Shift+F10
+// open the popup, Enter opens the row, Delete deletes, Insert adds, F2
+// edits. Each key has exactly one binding.
+TEST(ListKeyBindingsTest, EachKeyRunsItsCommand) {
+  struct Case {
+    const char* what;
+    ListKey key;
+    ListKeyCommand command;
+  };
+  const Case cases[] = {
+      {"MenuKey", ListKey::MenuKey, ListKeyCommand::PopupMenu},
+      {"ShiftF10", ListKey::ShiftF10, ListKeyCommand::PopupMenu},
+      {"Enter", ListKey::Enter, ListKeyCommand::Open},
+      {"Delete", ListKey::Delete, ListKeyCommand::Delete},
+      {"Insert", ListKey::Insert, ListKeyCommand::Add},
+      {"F2", ListKey::F2, ListKeyCommand::Edit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CommandForKey(c.key), c.command);
     EXPECT_EQ(std::count_if(std::begin(kListKeyBindings), std::end(kListKeyBindings),
-                            [key](const ListKeyBinding& b) { return b.key == key; }),
+                            [&c](const ListKeyBinding& b) { return b.key == c.key; }),
               1);
   }
 }
@@ -44,17 +61,6 @@ class ListKeyTest : public ::testing::TestWithParam<KeyCase> {
   MainWindowRig app_{sandbox_ / "Address.adr"};
 };
 
-// The popup that the keyboard opens: records where, answers from the view's
-// popup answers as the pointer's popup does.
-struct KeyboardPopup {
-  std::vector<std::int32_t> rows;
-  MenuItem answer = MenuItem::None;
-  MenuItem operator()(std::int32_t row) {
-    rows.push_back(row);
-    return answer;
-  }
-};
-
 TEST_P(ListKeyTest, RunsTheSameCommandAsThePointerAndTheMenu) {
   const KeyCase& c = GetParam();
   app_.AddRow(u"first", u"http://1/");
@@ -62,12 +68,11 @@ TEST_P(ListKeyTest, RunsTheSameCommandAsThePointerAndTheMenu) {
   app_.AddRow(u"third", u"http://3/");
   if (c.selected) app_.list.Select(&second);
   if (c.script) c.script(app_);
-  KeyboardPopup popup;
-  popup.answer = MenuItem::mnuVersion;
-  app_.form.lsvAddress_KeyDown(c.key, std::ref(popup));
+  app_.view.popup_answers.push_back(MenuItem::mnuVersion);
+  app_.form.lsvAddress_KeyDown(c.key);
   c.check(app_);
   const bool opens_popup = c.key == ListKey::MenuKey || c.key == ListKey::ShiftF10;
-  EXPECT_EQ(popup.rows,
+  EXPECT_EQ(app_.view.keyboard_popup_rows,
             opens_popup ? std::vector<std::int32_t>{c.selected ? 2 : 0} : std::vector<std::int32_t>{});
   EXPECT_EQ(app_.view.popups_shown, 0) << "the pointer's popup is not the keyboard's";
   EXPECT_EQ(app_.services.LiveDialogs(), 0);
@@ -102,10 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EnterOpensTheSelectedRow", ListKey::Enter, true, SetBrowser,
                 [](MainWindowRig& app) {
                   ASSERT_EQ(app.services.launches.size(), 1u);
-                  // The URL is the last argument (POSIX) or ends the command line (Windows).
+                  // The URL is the last argument on every platform.
                   const LaunchCommand& launch = app.services.launches[0];
-                  EXPECT_TRUE((!launch.argv.empty() && launch.argv.back() == u"http://2/") ||
-                              launch.command_line.ends_with(u" http://2/"));
+                  EXPECT_TRUE(!launch.argv.empty() && launch.argv.back() == u"http://2/");
                 }},
         KeyCase{"EnterWithoutABrowserSaysSo", ListKey::Enter, true, nullptr,
                 [](MainWindowRig& app) { ExpectOneMessage(app, u"ブラウザが指定されていません。"); }},
@@ -141,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListKeyPopupTest, AMenuClosedWithoutAChoiceDoesNothing) {
   Sandbox sandbox;
   MainWindowRig app(sandbox / "Address.adr");
-  app.form.lsvAddress_KeyDown(ListKey::MenuKey, [](std::int32_t) { return MenuItem::None; });
-  EXPECT_TRUE(app.log.entries().empty());
+  app.form.lsvAddress_KeyDown(ListKey::MenuKey);
+  EXPECT_EQ(app.log.entries(), std::vector<std::string>{"view.PopupMenuAt(0)"});
 }
 
 }  // namespace

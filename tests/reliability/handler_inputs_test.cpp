@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/data/settings_keys.hpp"
 #include "app/main_window_texts.hpp"
-#include "app/ports/settings_keys.hpp"
 #include "app/settings_values.hpp"
 #include "core/address_file.hpp"
 #include "reliability_support.hpp"

@@ -82,6 +82,15 @@ void FakeMainWindowView::SetAlwaysOnTop(bool on_top) {
   Record(log_, std::string("view.SetAlwaysOnTop(") + (on_top ? "1" : "0") + ")");
   topmost = on_top;
 }
+MenuItem FakeMainWindowView::PopupMenuAt(std::int32_t row) {
+  Record(log_, "view.PopupMenuAt(" + std::to_string(row) + ")");
+  keyboard_popup_rows.push_back(row);
+  if (popup_answers.empty()) return MenuItem::None;
+  const MenuItem item = popup_answers.front();
+  popup_answers.pop_front();
+  return item;
+}
+
 MenuItem FakeMainWindowView::PopupMenu() {
   Record(log_, "view.PopupMenu");
   ++popups_shown;

@@ -34,6 +34,7 @@ class FakeMainWindowView final : public MainWindowView {
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
+  MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
   void Unload() override;
 
@@ -52,6 +53,8 @@ class FakeMainWindowView final : public MainWindowView {
   // The items the user picks from successive popup menus; None when empty.
   std::deque<MenuItem> popup_answers;
   int popups_shown = 0;
+  // The rows the keyboard's popups opened at, answered from popup_answers.
+  std::vector<std::int32_t> keyboard_popup_rows;
   int unloads = 0;
   // Runs inside Unload, as the toolkit then calls the Unload handler.
   std::function<void()> on_unload;

@@ -179,7 +179,7 @@ std::unique_ptr<EntryDialogView> FakeWindowServices::CreateEntryDialog() {
 bool FakeWindowServices::StartProcess(const LaunchCommand& command, std::u16string& error) {
   std::string args;
   for (const std::u16string& arg : command.argv) args += "[" + ToUtf8(arg) + "]";
-  Record(log_, "services.StartProcess(" + ToUtf8(command.command_line) + "," + args + ")");
+  Record(log_, "services.StartProcess(" + args + ")");
   launches.push_back(command);
   if (launch_answers.empty()) return true;
   const LaunchAnswer answer = launch_answers.front();

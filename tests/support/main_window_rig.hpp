@@ -68,7 +68,7 @@ class BasicMainWindowRig {
 
   BasicMainWindowRig(const std::filesystem::path& address_file, FileOps* file_layer,
                      std::shared_ptr<MemorySettingsStore> given_store,
-                     LaunchPlatform platform = kThisPlatform)
+                     LaunchPlatform platform = ThisPlatform())
       : store(given_store ? std::move(given_store) : std::make_shared<MemorySettingsStore>()),
         settings(store->Reopen(&log)),
         view(MakeView(list, &log)),

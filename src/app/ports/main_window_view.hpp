@@ -1,19 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "app/ports/main_window_data.hpp"
+#include "app/data/main_window_data.hpp"
 
 namespace ostrel {
 
-// The toolkit's side of frmMain: a frameless, sizable window without a
-// taskbar button, filled by lsvAddress, with the hidden popup menu. It owns
-// no logic; the FrmMain handlers decide everything.
 // A rectangle on the desktop in twips, as the window's placement is given.
 struct TwipsRect {
   float left = 0, top = 0, width = 0, height = 0;
 };
 
+// The toolkit's side of frmMain: a frameless, sizable window without a
+// taskbar button, filled by lsvAddress, with the hidden popup menu. It owns
+// no logic; the FrmMain handlers decide everything.
 class MainWindowView {
  public:
   virtual ~MainWindowView() = default;
@@ -48,6 +49,11 @@ class MainWindowView {
 
   // Opens mnuPopup at the pointer; returns the chosen item, or None.
   virtual MenuItem PopupMenu() = 0;
+  // Opens mnuPopup from the keyboard: beside the row at the 1-based
+  // position `row`, or at the list's top-left corner when `row` is 0.
+  // Returns the chosen item, or None. Shown as the pointer's popup is,
+  // access keys included.
+  virtual MenuItem PopupMenuAt(std::int32_t row) = 0;
 
   // Hands the window to a move that follows the pointer while the button
   // that went down is held, as a drag of a title bar would.

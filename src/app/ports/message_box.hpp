@@ -11,15 +11,6 @@ enum class MessageButtons { Ok, YesNo };
 enum class MessageIcon { Information };
 enum class Answer { Ok, Yes, No };
 
-// The captions of the buttons of message boxes and the input prompt, as
-// Windows shows them in Japanese ("&" marks the access key). The program
-// speaks Japanese whatever the locale, so a frontend whose toolkit names
-// its buttons in the user's language sets these.
-inline constexpr std::u16string_view kOkButton = u"OK";
-inline constexpr std::u16string_view kCancelButton = u"キャンセル";
-inline constexpr std::u16string_view kYesButton = u"はい(&Y)";
-inline constexpr std::u16string_view kNoButton = u"いいえ(&N)";
-
 // One modal message box. A question names the button that Enter presses
 // (Yes or No); a box with OK alone has OK as its default.
 struct MessageRequest {

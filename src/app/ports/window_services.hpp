@@ -6,43 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ports/entry_dialog_view.hpp"
 #include "app/ports/message_box.hpp"
 
 namespace ostrel {
 
-// The text boxes of the entry dialog frmEdit.
-enum class EditField { Name, URL, Category, Comment };
-
-// What the dialog's own handlers react to (the portable FrmEdit).
-class EntryDialogEvents {
- public:
-  virtual ~EntryDialogEvents() = default;
-  virtual void OkButton_Click() = 0;      // "&OK"
-  virtual void CancelButton_Click() = 0;  // "キャンセル"
-  virtual void Form_Close() = 0;          // the close box or the system's close command
-};
-
-// The toolkit's side of frmEdit: a modal dialog built from the shared
-// layout data. It owns no logic: its buttons and close box call the bound
-// events, which decide what happens.
-class EntryDialogView {
- public:
-  virtual ~EntryDialogView() = default;
-  virtual void Bind(EntryDialogEvents* events) = 0;
-  virtual void SetCaption(std::u16string_view caption) = 0;
-  virtual std::u16string Text(EditField field) const = 0;
-  virtual void SetText(EditField field, std::u16string_view text) = 0;
-  // Shows the dialog modally; returns once it is hidden or closed.
-  virtual void ShowModal() = 0;
-  // Hides the dialog, which ends ShowModal. Fields stay readable.
-  virtual void Hide() = 0;
-};
-
-// How to start the browser: the same launch in the two forms the platforms
-// take. Windows gets one command line; POSIX gets the argument vector.
+// How to start the browser: the program, then its arguments, on every
+// platform. On Windows the program is the head of the command line as the
+// user gave it, which Windows splits itself (WindowsCommandLine of
+// app/browser_launch.hpp joins the whole line).
 struct LaunchCommand {
-  std::u16string command_line;       // Windows: CreateProcess's command line
-  std::vector<std::u16string> argv;  // POSIX: program and arguments
+  std::vector<std::u16string> argv;
 };
 
 // Dialogs, process launch and other services of the window system.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ports/settings_keys.hpp"
+#include "app/data/settings_keys.hpp"
 #include "app/unreg/unreg_texts.hpp"
 
 namespace ostrel {

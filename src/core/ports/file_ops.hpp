@@ -14,8 +14,6 @@
 
 namespace ostrel {
 
-// The file layer, as one seam: the system's implementation in production,
-// a failing one in tests that prove no step of a save can lose data.
 // The name of a temporary file for a save of `target`: the target's file
 // name, a dot, `unique` as sixteen lowercase hexadecimal digits and ".tmp"
 // (Address.adr.0123456789abcdef.tmp).
@@ -45,6 +43,8 @@ inline bool IsTemporaryFileName(const std::filesystem::path& target, const std::
   return true;
 }
 
+// The file layer, as one seam: the system's implementation in production,
+// a failing one in tests that prove no step of a save can lose data.
 class FileOps {
  public:
   using Handle = std::intptr_t;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "gui/qt/list_key_translation.hpp"
 
 namespace ostrel {

@@ -1,7 +1,8 @@
 #include "gui/qt/address_table_model.hpp"
 
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/shown_text.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/shown_text.hpp"
+#include "app/type_ahead.hpp"
 #include "gui/qt/common/qt_text.hpp"
 
 namespace ostrel {
@@ -48,6 +49,17 @@ QVariant AddressTableModel::headerData(int section, Qt::Orientation orientation,
 Qt::ItemFlags AddressTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+QModelIndexList AddressTableModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                         Qt::MatchFlags flags) const {
+  const bool type_ahead = role == Qt::DisplayRole && hits == 1 &&
+                          flags == Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap) && start.isValid() &&
+                          start.model() == this && !start.parent().isValid();
+  if (!type_ahead) return QAbstractTableModel::match(start, role, value, hits, flags);
+  const std::int32_t row = FindRowByName(list_, ToU16(value.toString()), start.row() + 1);
+  if (row == 0) return {};
+  return {index(row - 1, start.column())};
 }
 
 void AddressTableModel::RowAboutToBeInserted(std::int32_t position) {

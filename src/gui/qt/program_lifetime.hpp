@@ -4,7 +4,7 @@
 #include <QObject>
 #include <memory>
 
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/termination_signals.hpp"
 
 namespace ostrel {

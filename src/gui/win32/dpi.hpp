@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ports/twips.hpp"
+#include "app/data/twips.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel::win32 {

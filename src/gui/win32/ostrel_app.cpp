@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
+#include "app/data/program_titles.hpp"
 #include "app/frm_main.hpp"
-#include "app/ports/program_titles.hpp"
 #include "core/address_file.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -21,7 +21,7 @@ void InitCommonControlsForOstrel() {
 OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
     : settings_(options.registry_root), services_(std::u16string(kOstrelTitle)) {
   InitCommonControlsForOstrel();
-  window_ = std::make_unique<MainWindowWin>(instance, list_);
+  window_ = std::make_unique<Win32MainWindow>(instance, list_);
   services_.SetOwner(window_->hwnd());
   const std::filesystem::path address_file =
       options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;

@@ -6,8 +6,8 @@
 
 #include "core/address_list.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"
-#include "gui/win32/main_window_win.hpp"
-#include "gui/win32/window_services_win.hpp"
+#include "gui/win32/win32_main_window.hpp"
+#include "gui/win32/win32_window_services.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel {
@@ -37,14 +37,14 @@ class OstrelApp {
   int Run(int show_command);
 
   AddressList& list() { return list_; }
-  MainWindowWin& window() { return *window_; }
+  Win32MainWindow& window() { return *window_; }
   RegistrySettingsStore& settings() { return settings_; }
 
  private:
   AddressList list_;
   RegistrySettingsStore settings_;
-  WindowServicesWin services_;
-  std::unique_ptr<MainWindowWin> window_;
+  Win32WindowServices services_;
+  std::unique_ptr<Win32MainWindow> window_;
   std::unique_ptr<FrmMain> handlers_;
 };
 

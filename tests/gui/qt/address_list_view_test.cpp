@@ -9,8 +9,8 @@
 #include <QTest>
 #include <string>
 
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/main_window_data.hpp"
+#include "app/data/accessible_names.hpp"
+#include "app/data/main_window_data.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "qt_test_support.hpp"

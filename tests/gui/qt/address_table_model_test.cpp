@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/shown_text.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/shown_text.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "support/call_log.hpp"

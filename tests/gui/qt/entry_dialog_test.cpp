@@ -1,5 +1,3 @@
-#include "gui/qt/entry_dialog.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -10,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/twips.hpp"
 #include "app/frm_edit.hpp"
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
 #include "qt_test_support.hpp"
 
 namespace ostrel::testing {

@@ -16,14 +16,14 @@
 #include <cmath>
 #include <string>
 
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/address_list_view.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/entry_dialog.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
 
 namespace ostrel::testing {
 namespace {

@@ -17,9 +17,9 @@
 #include "app/frm_main.hpp"
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_text.hpp"
-#include "gui/qt/entry_dialog.hpp"
-#include "gui/qt/main_window.hpp"
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_entry_dialog.hpp"
+#include "gui/qt/qt_main_window.hpp"
+#include "gui/qt/qt_window_services.hpp"
 #include "qt_test_support.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/memory_settings_store.hpp"
@@ -34,12 +34,12 @@ constexpr Qt::DropActions kBrowserActions = Qt::CopyAction | Qt::MoveAction | Qt
 class DropRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_.SetHandlers(&form_);
+    window_.Bind(&form_);
     form_.Form_Load();
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }
-  void TearDown() override { window_.SetHandlers(nullptr); }
+  void TearDown() override { window_.Bind(nullptr); }
 
   QWidget* Rows() { return window_.list_view().viewport(); }
 

@@ -9,7 +9,7 @@
 
 #include "app/frm_main.hpp"
 #include "core/address_list.hpp"
-#include "gui/qt/main_window.hpp"
+#include "gui/qt/qt_main_window.hpp"
 #include "support/main_window_rig.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -21,8 +21,8 @@ namespace ostrel::testing {
 // in a sandbox: the main window rig with the Qt window as its view.
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() { window_.SetHandlers(form_); }
-  ~MainWindowTest() override { window_.SetHandlers(nullptr); }
+  MainWindowTest() { window_.Bind(form_); }
+  ~MainWindowTest() override { window_.Bind(nullptr); }
 
   // What the program does at start: Load, then show.
   void LoadAndShow() {

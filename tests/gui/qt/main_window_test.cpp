@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "main_window_fixture.hpp"
 #include "qt_test_support.hpp"

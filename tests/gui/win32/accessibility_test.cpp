@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/main_window_data.hpp"
 #include "app/frm_edit.hpp"
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/main_window_data.hpp"
 #include "core/address_list.hpp"
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/main_window_win.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
+#include "gui/win32/win32_main_window.hpp"
 #include "system/win32/wide.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
@@ -34,7 +34,7 @@ std::wstring ClassOf(HWND window) {
 }
 
 TEST(AccessibilityWinTest, EachBoxIsPrecededByItsLabelAndEveryControlIsNamed) {
-  win32::EntryDialogWin dialog(nullptr);
+  win32::Win32EntryDialog dialog(nullptr);
   for (const EditControlSpec& layout_entry : kEditControls) {
     SCOPED_TRACE(layout_entry.name);
     const HWND control = dialog.Control(layout_entry.name);
@@ -53,7 +53,7 @@ TEST(AccessibilityWinTest, EachBoxIsPrecededByItsLabelAndEveryControlIsNamed) {
 
 TEST(AccessibilityWinTest, TheListsHeaderItemsNameItsColumns) {
   AddressList list;
-  win32::MainWindowWin window(GetModuleHandleW(nullptr), list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
   const HWND header = reinterpret_cast<HWND>(SendMessageW(window.list_hwnd(), LVM_GETHEADER, 0, 0));
   ASSERT_NE(header, nullptr);
   ASSERT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), static_cast<LRESULT>(kListColumns.size()));
@@ -84,7 +84,7 @@ LRESULT CALLBACK RecordUiState(HWND window, UINT message, WPARAM wparam, LPARAM 
 }
 
 TEST(AccessibilityWinTest, TheFocusIsDrawnOnEveryBoxAndButtonFromTheStart) {
-  win32::EntryDialogWin dialog(nullptr);
+  win32::Win32EntryDialog dialog(nullptr);
   FrmEdit handlers(dialog);  // Cancel hides the dialog
   std::vector<WPARAM> changes;
   SetWindowSubclass(dialog.hwnd(), &RecordUiState, 1, reinterpret_cast<DWORD_PTR>(&changes));

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/data/edit_form_data.hpp"
 #include "app/frm_edit.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "gui/win32/common/message_box_win.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/dpi.hpp"
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/input_prompt_win.hpp"
-#include "gui/win32/save_dialog_win.hpp"
+#include "gui/win32/input_prompt.hpp"
+#include "gui/win32/save_dialog.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
 #include "support/sandbox.hpp"
 #include "system/win32/windows_api.hpp"
 #include "ui_script.hpp"
@@ -22,7 +22,7 @@
 namespace ostrel::testing {
 namespace {
 
-using win32::EntryDialogWin;
+using win32::Win32EntryDialog;
 
 RECT ClientRectOf(HWND control) {
   RECT rect{};
@@ -37,7 +37,7 @@ RECT ClientRectOf(HWND control) {
   } while (false)
 
 TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   ASSERT_NE(dialog.hwnd(), nullptr);
   OSTREL_REQUIRE_96_DPI(dialog.hwnd());
   RECT client{};
@@ -66,7 +66,7 @@ TEST(EntryDialogWinTest, LayoutInPixelsAt96Dpi) {
 }
 
 TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   const HWND window = dialog.hwnd();
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -102,12 +102,12 @@ TEST(EntryDialogWinTest, StylesCaptionsAndTabOrder) {
                                              "Command2"}));
 }
 
-HWND ShownDialog(const EntryDialogWin& dialog) {
+HWND ShownDialog(const Win32EntryDialog& dialog) {
   return IsWindowVisible(dialog.hwnd()) ? dialog.hwnd() : nullptr;
 }
 
 TEST(EntryDialogWinTest, KeysEnterEscapeAccessKeysAndTheCloseBox) {
-  EntryDialogWin dialog(nullptr);
+  Win32EntryDialog dialog(nullptr);
   FrmEdit handlers(dialog);  // the portable handlers decide what the buttons do
   dialog.SetCaption(u"アドレス追加");
 
@@ -234,7 +234,7 @@ TEST(MessageBoxWinTest, RequestsBecomeMessageBoxStylesAndOnlyYesIsYes) {
 }
 
 TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
-  win32::MessageBoxWin messages(u"OstrelUnReg");
+  win32::Win32MessageBox messages(u"OstrelUnReg");
   struct Case {
     MessageRequest request;
     const wchar_t* caption;
@@ -300,7 +300,7 @@ TEST(MessageBoxWinTest, TheButtonsHaveTheJapaneseCaptions) {
 }
 
 TEST(MessageBoxWinTest, EnterAnswersTheQuestionsDefault) {
-  win32::MessageBoxWin messages(u"OstrelUnReg");
+  win32::Win32MessageBox messages(u"OstrelUnReg");
   for (const Answer default_answer : {Answer::Yes, Answer::No}) {
     SCOPED_TRACE(default_answer == Answer::Yes ? "Yes the default" : "No the default");
     const int default_id = default_answer == Answer::Yes ? IDYES : IDNO;

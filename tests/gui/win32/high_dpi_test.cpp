@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ports/accessible_names.hpp"
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/accessible_names.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "core/address_list.hpp"
 #include "gui/win32/dpi.hpp"
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/main_window_win.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
+#include "gui/win32/win32_main_window.hpp"
 #include "system/win32/wide.hpp"
 #include "system/win32/windows_api.hpp"
 
@@ -92,7 +92,7 @@ void ExpectWindowRect(HWND window, const RECT& expected) {
 
 // Every control where the layout puts it at `dpi`, inside `area`, its
 // caption within it.
-void ExpectDialogLayout(const win32::EntryDialogWin& dialog, UINT dpi, const RECT& area) {
+void ExpectDialogLayout(const win32::Win32EntryDialog& dialog, UINT dpi, const RECT& area) {
   for (const EditControlSpec& layout_entry : kEditControls) {
     SCOPED_TRACE(layout_entry.name);
     const HWND control = dialog.Control(layout_entry.name);
@@ -121,7 +121,7 @@ void ExpectDialogLayout(const win32::EntryDialogWin& dialog, UINT dpi, const REC
 }
 
 TEST(HighDpiWinTest, TheEntryDialogIsLaidOutAtItsDpiAndAgainWhenItChanges) {
-  win32::EntryDialogWin dialog(nullptr);
+  win32::Win32EntryDialog dialog(nullptr);
   ASSERT_NE(dialog.hwnd(), nullptr);
   const UINT dpi = win32::WindowDpi(dialog.hwnd());
   if (ExpectedDpi() != 0) {
@@ -149,7 +149,7 @@ TEST(HighDpiWinTest, TheEntryDialogIsLaidOutAtItsDpiAndAgainWhenItChanges) {
 TEST(HighDpiWinTest, TheListsColumnsFontAndRowsFollowTheDpi) {
   AddressList list;
   list.Add(u"登録名");
-  win32::MainWindowWin window(GetModuleHandleW(nullptr), list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
   const HWND view = window.list_hwnd();
   ASSERT_NE(view, nullptr);
   MoveWindow(view, 0, 0, 600, 300, FALSE);
@@ -187,7 +187,7 @@ TEST(HighDpiWinTest, TheListsColumnsFontAndRowsFollowTheDpi) {
 
 TEST(HighDpiWinTest, ThePlacementIsInTwipsOfTheOuterRectangleAtTheWindowsDpi) {
   AddressList list;
-  win32::MainWindowWin window(GetModuleHandleW(nullptr), list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
   const UINT dpi = win32::WindowDpi(window.hwnd());
   if (ExpectedDpi() != 0) {
     ASSERT_EQ(dpi, ExpectedDpi());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ports/file_ops.hpp"
-#include "gui/win32/process_launch_win.hpp"
+#include "gui/win32/process_launch.hpp"
 #include "support/call_log.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"

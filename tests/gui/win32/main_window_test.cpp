@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/ports/edit_form_data.hpp"
-#include "app/ports/main_window_data.hpp"
-#include "app/ports/twips.hpp"
+#include "app/data/edit_form_data.hpp"
+#include "app/data/main_window_data.hpp"
+#include "app/data/twips.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "gui/win32/dpi.hpp"
-#include "gui/win32/entry_dialog_win.hpp"
-#include "gui/win32/input_prompt_win.hpp"
+#include "gui/win32/input_prompt.hpp"
 #include "gui/win32/ostrel_app.hpp"
+#include "gui/win32/win32_entry_dialog.hpp"
 #include "support/sandbox.hpp"
 #include "support/type_ahead_cases.hpp"
 #include "system/system_services.hpp"
@@ -131,7 +131,7 @@ HWND EditDialog(std::wstring_view caption) { return FindThreadWindow(L"#32770", 
 
 HWND DialogControl(HWND dialog, std::string_view name) {
   for (std::size_t i = 0; i < kEditControls.size(); ++i) {
-    if (kEditControls[i].name == name) return GetDlgItem(dialog, win32::EntryDialogWin::ControlId(i));
+    if (kEditControls[i].name == name) return GetDlgItem(dialog, win32::Win32EntryDialog::ControlId(i));
   }
   return nullptr;
 }
@@ -747,7 +747,7 @@ TEST_P(Win32TypeAheadTest, TheWindowFindsTheRowThePortableFindGives) {
   for (const auto& name : c.names) list.Add(AddressEntry{name, u"http://x/", u"", u""});
   list.EndBulk();
   win32::InitCommonControlsForOstrel();
-  win32::MainWindowWin window(GetModuleHandleW(nullptr), list);
+  win32::Win32MainWindow window(GetModuleHandleW(nullptr), list);
   ASSERT_NE(window.list_hwnd(), nullptr);
   const std::wstring typed(c.typed.begin(), c.typed.end());
   NMLVFINDITEMW find{};

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/unreg/unreg_main.hpp"
-#include "gui/win32/common/message_box_win.hpp"
 #include "gui/win32/common/registry_settings_store.hpp"
+#include "gui/win32/common/win32_message_box.hpp"
 #include "ui_script.hpp"
 #include "win32_test_support.hpp"
 
@@ -17,7 +17,7 @@ TEST(UnRegWin32Test, DeletesBothSectionsOfTamsarinOnlyAndSaysSoUnderItsOwnTitle)
   ASSERT_TRUE(store.Save(u"Tamsarin", u"Browse", u"Path", u"b.exe").ok());
   ASSERT_TRUE(store.Save(u"Tamsarin", u"Other", u"Key", u"kept").ok());
   ASSERT_TRUE(store.Save(u"SomeoneElse", u"Window", u"Top", u"kept").ok());
-  win32::MessageBoxWin messages(u"OstrelUnReg");
+  win32::Win32MessageBox messages(u"OstrelUnReg");
 
   for (int run = 1; run <= 2; ++run) {  // the second run finds nothing and says the same
     SCOPED_TRACE(run);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/data/button_captions.hpp"
 #include "gui/qt/common/qt_text.hpp"
 
 namespace ostrel {

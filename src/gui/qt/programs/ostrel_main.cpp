@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/data/program_titles.hpp"
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
-#include "app/ports/program_titles.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -17,9 +17,9 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
-#include "gui/qt/main_window.hpp"
 #include "gui/qt/program_lifetime.hpp"
-#include "gui/qt/window_services_qt.hpp"
+#include "gui/qt/qt_main_window.hpp"
+#include "gui/qt/qt_window_services.hpp"
 #include "system/system_services.hpp"
 
 namespace {
@@ -72,13 +72,13 @@ int main(int argc, char* argv[]) {
   services.SetOwner(&window);
   ostrel::FrmMain form(
       {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
-  window.SetHandlers(&form);
+  window.Bind(&form);
   ostrel::ProgramLifetime lifetime(app, window);
 
   form.Form_Load();
   lifetime.HandleTerminationSignals();
   window.show();
   const int code = QApplication::exec();
-  window.SetHandlers(nullptr);
+  window.Bind(nullptr);
   return code;
 }

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/ports/program_titles.hpp"
+#include "app/data/program_titles.hpp"
 #include "app/unreg/unreg_main.hpp"
 #include "gui/qt/common/qt_arguments.hpp"
 #include "gui/qt/common/qt_message_box.hpp"

@@ -1,0 +1,343 @@
+// Code page 932 for Linux, where there is no ANSI code page: the same bytes
+// as Windows' Shift_JIS, so that Address.adr moves between the two unchanged.
+// The conversion tables are read once from glibc's iconv "CP932" (no mapping
+// is written here) and then used directly: ASCII runs are converted sixteen
+// bytes at a time, every other character with one or two table look-ups,
+// several times faster than iconv itself.
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/ascii_units.hpp"
+#include "core/ports/text_codec.hpp"
+#include "system/system_services.hpp"
+
+namespace ostrel {
+namespace {
+
+// The code page as three tables, read from iconv at first use:
+// - `single`: the unit of every byte standing alone, its character or, for a
+//   byte that is no character by itself, U+DC00 + byte;
+// - `row`: for a byte that starts two-byte codes, where its 256 trail bytes
+//   begin in `pair` (0 for any other byte);
+// - `pair`: the character of lead and trail, 0 where they are none.
+// and `encode`, the bytes of every code unit: 0 if the code page cannot hold
+// it, 0x100 + byte for one byte, lead << 8 | trail for two (a lead byte is
+// at least 0x81, so the two never meet).
+struct Cp932Tables {
+  std::array<char16_t, 256> single{};
+  std::array<std::uint16_t, 256> row{};
+  std::vector<char16_t> pair;
+  std::array<std::uint16_t, 0x10000> encode{};
+  // Every unit below 0x80 is its own byte, both ways: ASCII runs are copied.
+  bool ascii_is_itself = false;
+};
+
+constexpr std::uint16_t kOneByte = 0x100;
+
+// The ASCII runs, many units at a time: SSE2 where the processor has it (on
+// every x86-64), eight units at a time in a 64-bit word elsewhere.
+
+// The number of bytes below 0x80 at the start of the `count` bytes at p.
+std::size_t AsciiPrefix(const unsigned char* p, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p + i, sizeof eight);
+    if ((eight & 0x8080808080808080ULL) != 0) break;
+  }
+#endif
+  while (i < count && p[i] < 0x80) ++i;
+  return i;
+}
+
+// Writes the bytes below 0x80 at the start of the `count` bytes at p to dst
+// as units and returns how many there were. May write up to `count` units.
+std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (i < count && count >= 16) {
+    // The last bytes: the sixteen that end there, overlapping bytes already
+    // known to be ASCII (and already written as the same units).
+    const std::size_t last = count - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) | 0x10000u;
+    return last + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
+  return i;
+}
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // Converts all of `in`; returns the output size, or -1 if `in` is not one
+  // complete valid sequence.
+  int Convert(const char* in, std::size_t in_size, char* out, std::size_t out_size) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in);
+    char* dst = out;
+    std::size_t src_left = in_size;
+    std::size_t dst_left = out_size;
+    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1) || src_left != 0)
+      return -1;
+    if (iconv(cd_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1)) return -1;
+    return static_cast<int>(out_size - dst_left);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// One UTF-16 code unit from the bytes of one code, or 0 if they are not one
+// BMP character.
+char16_t DecodeOne(Iconv& to_utf16, const char* bytes, std::size_t size) {
+  char out[8];
+  if (to_utf16.Convert(bytes, size, out, sizeof out) != 2) return 0;
+  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                               (static_cast<unsigned char>(out[1]) << 8));
+}
+
+std::unique_ptr<Cp932Tables> BuildTables() {
+  auto t = std::make_unique<Cp932Tables>();
+  Iconv to_utf16("UTF-16LE", "CP932");
+  Iconv from_utf16("CP932", "UTF-16LE");
+
+  std::array<bool, 256> single_ok{};
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const char16_t c = DecodeOne(to_utf16, &byte, 1);
+    single_ok[b] = c != 0 || b == 0;
+    t->single[b] = single_ok[b] ? c : KeptRawUnit(static_cast<unsigned char>(b));
+  }
+  t->pair.assign(256, 0);  // row 0: no byte's trail bytes
+  for (int lead = 0x80; lead < 256; ++lead) {
+    if (single_ok[lead]) continue;
+    std::array<char16_t, 256> trails{};
+    bool any = false;
+    for (int trail = 0x40; trail < 256; ++trail) {
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      trails[trail] = DecodeOne(to_utf16, bytes, 2);
+      any = any || trails[trail] != 0;
+    }
+    if (!any) continue;
+    t->row[lead] = static_cast<std::uint16_t>(t->pair.size());
+    t->pair.insert(t->pair.end(), trails.begin(), trails.end());
+  }
+
+  // A character is representable when the code page's own encoding of it
+  // decodes back to it; one-way best-fit mappings do not count.
+  const auto add_encoding = [&](char16_t c) {
+    if (t->encode[c] != 0 || c == 0) return;
+    const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    char out[8];
+    const int n = from_utf16.Convert(in, 2, out, sizeof out);
+    std::uint16_t code = 0;
+    if (n == 1) {
+      const auto b = static_cast<unsigned char>(out[0]);
+      if (single_ok[b] && t->single[b] == c) code = static_cast<std::uint16_t>(kOneByte | b);
+    } else if (n == 2) {
+      const auto hi = static_cast<unsigned char>(out[0]);
+      const auto lo = static_cast<unsigned char>(out[1]);
+      if (t->row[hi] != 0 && t->pair[t->row[hi] + lo] == c) code = static_cast<std::uint16_t>((hi << 8) | lo);
+    }
+    t->encode[c] = code;
+  };
+  for (int b = 0; b < 256; ++b) {
+    if (single_ok[b]) add_encoding(t->single[b]);
+  }
+  for (const char16_t c : t->pair) {
+    if (c != 0) add_encoding(c);
+  }
+  t->encode[0] = kOneByte;
+  // The units that stand for invalid bytes read earlier are those bytes.
+  for (int b = 0x80; b < 0x100; ++b) {
+    t->encode[KeptRawUnit(static_cast<unsigned char>(b))] = static_cast<std::uint16_t>(kOneByte | b);
+  }
+
+  t->ascii_is_itself = true;
+  for (char16_t c = 0; c < 0x80; ++c) {
+    t->ascii_is_itself = t->ascii_is_itself && t->encode[c] == (kOneByte | c) && t->single[c] == c;
+  }
+  return t;
+}
+
+class Cp932Codec final : public TextCodec {
+ public:
+  Cp932Codec() : tables_(BuildTables()) {}
+
+  void Decode(std::string_view bytes, std::u16string& out) const override {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    char16_t chunk[kChunk];
+    if (n <= kChunk) {
+      // A field of the data file: decoded beside, then appended at its size.
+      out.append(chunk, DecodeRange(p, n, 0, n, chunk).units);
+      return;
+    }
+    // A long text gets exactly its room first (Japanese text has half as
+    // many characters as bytes), then is decoded a chunk at a time.
+    out.reserve(out.size() + DecodedLength(p, n));
+    for (std::size_t i = 0; i < n;) {
+      const Progress step = DecodeRange(p, n, i, std::min(n, i + kChunk), chunk);
+      out.append(chunk, step.units);
+      i = step.next;
+    }
+  }
+
+  std::size_t Encode(std::u16string_view text, std::string& out) const override {
+    // Locals, not members: the byte stores below may alias anything, which
+    // would make the compiler read members again after every one.
+    const char16_t* const units = text.data();
+    const std::size_t n = text.size();
+    const std::uint16_t* const encode = tables_->encode.data();
+    const bool ascii_is_itself = tables_->ascii_is_itself;
+    char chunk[2 * kChunk];
+    std::size_t i = 0;
+    bool stopped = false;
+    while (i < n) {
+      const std::size_t end = std::min(n, i + kChunk);
+      char* dst = chunk;
+      while (i < end && !stopped) {
+        if (ascii_is_itself) {
+          const std::size_t ascii = CopyAsciiUnits(units + i, end - i, dst);
+          i += ascii;
+          dst += ascii;
+          if (i == end) break;
+        }
+        // Runs of other characters (Japanese text) stay in this loop. Two
+        // bytes are always stored (there is room for two a unit) and the
+        // end moves by the code's length, without a branch on it: a
+        // two-byte code is at least 0x8100, a one-byte code 0x100 + byte.
+        do {
+          const std::uint16_t code = encode[units[i]];
+          if (code == 0) {
+            stopped = true;
+            break;
+          }
+          const unsigned two = code >> 15;
+          dst[0] = static_cast<char>(code >> (8 * two));
+          dst[1] = static_cast<char>(code & 0xFF);
+          dst += 1 + two;
+          ++i;
+        } while (i < end && (units[i] >= 0x80 || !ascii_is_itself));
+      }
+      out.append(chunk, static_cast<std::size_t>(dst - chunk));
+      if (stopped) break;
+    }
+    return i;
+  }
+
+  std::string_view CharsetName() const override { return "Shift_JIS"; }
+
+ private:
+  // Input handled per step, and the room of the buffers on the stack.
+  static constexpr std::size_t kChunk = 2048;
+
+  struct Progress {
+    std::size_t next;   // the first byte not yet decoded
+    std::size_t units;  // code units written
+  };
+
+  // Decodes the characters that start in [from, limit) of the n bytes at p
+  // into dst, which has room for limit - from units (a character never
+  // takes more units than bytes). The last one may end at limit.
+  Progress DecodeRange(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit,
+                       char16_t* dst) const {
+    const char16_t* const single = tables_->single.data();
+    const std::uint16_t* const row = tables_->row.data();
+    const char16_t* const pair = tables_->pair.data();
+    const bool ascii_is_itself = tables_->ascii_is_itself;
+    char16_t* const first = dst;
+    std::size_t i = from;
+    while (i < limit) {
+      if (ascii_is_itself) {
+        const std::size_t ascii = WidenAsciiBytes(p + i, limit - i, dst);
+        i += ascii;
+        dst += ascii;
+        if (i == limit) break;
+      }
+      // Runs of two-byte characters (Japanese text) stay in this loop.
+      do {
+        const unsigned b = p[i];
+        const unsigned r = row[b];
+        if (r != 0 && i + 1 < n) {
+          const char16_t c = pair[r + p[i + 1]];
+          if (c != 0) {
+            *dst++ = c;
+            i += 2;
+            continue;
+          }
+        }
+        *dst++ = single[b];
+        ++i;
+      } while (i < limit && (p[i] >= 0x80 || !ascii_is_itself));
+    }
+    return {i, static_cast<std::size_t>(dst - first)};
+  }
+
+  // The number of code units that Decode makes of the n bytes at p.
+  std::size_t DecodedLength(const unsigned char* p, std::size_t n) const {
+    std::size_t pairs = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      i += AsciiPrefix(p + i, n - i);
+      if (i == n) break;
+      do {
+        const unsigned r = tables_->row[p[i]];
+        const bool two = r != 0 && i + 1 < n && tables_->pair[r + p[i + 1]] != 0;
+        pairs += two;
+        i += 1 + two;
+      } while (i < n && p[i] >= 0x80);
+    }
+    return n - pairs;
+  }
+
+  std::unique_ptr<Cp932Tables> tables_;
+};
+}  // namespace
+
+const TextCodec& SystemCodec() {
+  static const Cp932Codec codec;
+  return codec;
+}
+
+}  // namespace ostrel
