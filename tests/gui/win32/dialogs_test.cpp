@@ -268,7 +268,7 @@ TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
 // The buttons speak Japanese whatever the system's language, as the rest
 // of the program does: the shared captions, not the system's "Yes"/"No".
 TEST(MessageBoxWinTest, TheButtonsHaveTheJapaneseCaptions) {
-  win32::MessageBoxWin messages(u"OstrelUnReg");
+  win32::Win32MessageBox messages(u"OstrelUnReg");
   // An English user interface for this thread, where the system's own
   // captions would be English.
   const LANGID before = GetThreadUILanguage();
