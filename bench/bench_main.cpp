@@ -32,6 +32,9 @@
 #include "export/opera_format.hpp"
 #include "export/utf8_encoder.hpp"
 #include "iconv_floor.hpp"
+#include "plain_floors.hpp"
+#include "app/import_command.hpp"
+#include "core/safe_file.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::bench {
@@ -52,7 +55,9 @@ constexpr std::int16_t PreviousColumn(std::int16_t k) { return static_cast<std::
 // benchmarks run.
 struct Fixture {
   std::int32_t n = 0;
+  EntryShape shape = EntryShape::Typical;
   fs::path file;
+  fs::path browser_export;  // the same entries as a browser's bookmark file
   fs::path out_dir;
   std::string bytes;                  // the file
   std::u16string text;                // the file decoded: what a save converts
@@ -70,11 +75,19 @@ void Check(bool ok, const char* what) {
   }
 }
 
-std::unique_ptr<Fixture> BuildFixture(std::int32_t n) {
+const PlainCp932& Plain() {
+  static const PlainCp932 plain;
+  return plain;
+}
+
+std::unique_ptr<Fixture> BuildFixture(std::int32_t n, EntryShape shape) {
   auto f = std::make_unique<Fixture>();
   f->n = n;
-  Check(static_cast<bool>(EnsureBenchFile(g_data_dir, n, f->file)), "cannot write the data file");
-  f->out_dir = g_data_dir / ("out-" + std::to_string(n));
+  f->shape = shape;
+  Check(static_cast<bool>(EnsureBenchFile(g_data_dir, n, f->file, shape)), "cannot write the data file");
+  Check(static_cast<bool>(EnsureBrowserExport(g_data_dir, n, f->browser_export, shape)),
+        "cannot write the browser export");
+  f->out_dir = g_data_dir / ("out-" + std::to_string(n) + ShapeSuffix(shape));
   fs::create_directories(f->out_dir);
   Check(static_cast<bool>(SystemFileOps().ReadAll(f->file, f->bytes)), "cannot read the data file");
   f->text = SystemCodec().Decode(f->bytes);
@@ -90,6 +103,15 @@ std::unique_ptr<Fixture> BuildFixture(std::int32_t n) {
     Check(cv.Convert(f->bytes.data(), f->bytes.size(), out.data(), out.size()) == f->text.size() * 2,
           "iconv and the codec read the file differently");
   }
+  {
+    std::u16string plain(f->bytes.size(), u'\0');
+    plain.resize(Plain().Decode(reinterpret_cast<const unsigned char*>(f->bytes.data()), f->bytes.size(),
+                                plain.data()));
+    Check(plain == f->text, "the plain decoder and the codec read the file differently");
+    std::string encoded(2 * f->text.size(), '\0');
+    encoded.resize(Plain().Encode(f->text.data(), f->text.size(), encoded.data()));
+    Check(encoded == f->bytes, "the plain encoder does not give the file back");
+  }
   f->list->SetSortKey(static_cast<std::int16_t>(Column::Category));
   f->netscape_text = WalkList(*f->list, NetscapeFormat(SystemCodec()));
   f->opera_text = WalkList(*f->list, OperaFormat());
@@ -97,20 +119,21 @@ std::unique_ptr<Fixture> BuildFixture(std::int32_t n) {
     f->list->SetSortKey(PreviousColumn(k));
     auto& texts = f->before_click[static_cast<std::size_t>(k)];
     texts.reserve(static_cast<std::size_t>(n));
-    for (std::int32_t i = 1; i <= n; ++i) texts.push_back(f->list->Item(i).Field(static_cast<Column>(k)));
+    for (std::int32_t i = 1; i <= n; ++i) texts.emplace_back(f->list->Item(i).Field(static_cast<Column>(k)));
   }
   f->list->SetSortKey(0);
   return f;
 }
 
-Fixture& Get(std::int32_t n) {
+Fixture& Get(std::int32_t n, EntryShape shape) {
   static std::unique_ptr<Fixture> current;
-  if (!current || current->n != n) {
+  if (!current || current->n != n || current->shape != shape) {
     current.reset();  // the previous size's memory goes first
-    current = BuildFixture(n);
+    current = BuildFixture(n, shape);
   }
   return *current;
 }
+
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -164,7 +187,7 @@ void Nothing() {}
 // the sort column, so that the row does not move.
 void ForgetColumn(AddressList& list, std::int16_t k) {
   AddressRow& row = list.Item(1);
-  std::u16string text = row.Field(static_cast<Column>(k));
+  std::u16string text(row.Field(static_cast<Column>(k)));
   if (k == 0) {
     row.SetText(text + u"~");
     row.SetText(std::move(text));
@@ -176,14 +199,72 @@ void ForgetColumn(AddressList& list, std::int16_t k) {
 
 // --- the floors -------------------------------------------------------------
 
-// iconv over `size` bytes into a fresh buffer each time (the operations
-// allocate their output too).
-Step IconvFloorStep(const char* to, const char* from, const void* in, std::size_t size,
-                    std::size_t out_capacity) {
-  auto cv = std::make_shared<IconvFloor>(to, from);
-  return {Nothing, [cv, in, size, out_capacity] {
-            std::unique_ptr<char[]> out(new char[out_capacity]);
-            benchmark::DoNotOptimize(cv->Convert(in, size, out.get(), out_capacity));
+// The plain table decoder over the file's bytes, into fresh memory.
+Step DecodeFloorStep(const Fixture& f) {
+  return {Nothing, [&f] {
+            FreshBytes out(2 * f.bytes.size());
+            benchmark::DoNotOptimize(Plain().Decode(reinterpret_cast<const unsigned char*>(f.bytes.data()),
+                                                    f.bytes.size(), reinterpret_cast<char16_t*>(out.data)));
+            benchmark::ClobberMemory();
+          }};
+}
+
+// The plain table encoder over the units of `text`, into fresh memory.
+std::size_t PlainEncodeFresh(std::u16string_view text, FreshBytes& out) {
+  return Plain().Encode(text.data(), text.size(), out.data);
+}
+
+Step EncodeFloorStep(const std::u16string& text) {
+  return {Nothing, [&text] {
+            FreshBytes out(2 * text.size());
+            benchmark::DoNotOptimize(PlainEncodeFresh(text, out));
+            benchmark::ClobberMemory();
+          }};
+}
+
+// read(2) of the whole file into one fresh buffer, then the plain decoder
+// into another.
+Step LoadFloorStep(const Fixture& f) {
+  return {Nothing, [&f] {
+            FreshBytes raw(f.bytes.size());
+            const std::size_t size = PlainReadFile(f.file, raw);
+            FreshBytes out(2 * size);
+            benchmark::DoNotOptimize(Plain().Decode(reinterpret_cast<const unsigned char*>(raw.data), size,
+                                                    reinterpret_cast<char16_t*>(out.data)));
+            benchmark::ClobberMemory();
+          }};
+}
+
+// The plain encoder of the file's text, then write, fsync and rename.
+Step SaveFloorStep(const Fixture& f, fs::path target) {
+  return {Nothing, [&f, target] {
+            FreshBytes out(2 * f.text.size());
+            const std::size_t size = PlainEncodeFresh(f.text, out);
+            PlainWriteAndRename(target, std::string_view(out.data, size));
+          }};
+}
+
+// The plain encoder of an export's finished text (to code page 932 or to
+// UTF-8), then write and fsync.
+Step ExportFloorStep(const std::u16string& text, bool utf8, fs::path target) {
+  return {Nothing, [&text, utf8, target] {
+            FreshBytes out((utf8 ? 3 : 2) * text.size());
+            const std::size_t size =
+                utf8 ? PlainUtf8Encode(text.data(), text.size(), out.data) : PlainEncodeFresh(text, out);
+            PlainWriteFile(target, std::string_view(out.data, size));
+          }};
+}
+
+// read(2) of a browser's bookmark file and a plain UTF-8 decode of it.
+Step ImportFloorStep(const Fixture& f) {
+  const auto size = static_cast<std::size_t>(fs::file_size(f.browser_export));
+  return {Nothing, [&f, size] {
+            FreshBytes raw(size);
+            const std::size_t got = PlainReadFile(f.browser_export, raw);
+            FreshBytes out(2 * got);
+            benchmark::DoNotOptimize(
+                PlainUtf8Decode(reinterpret_cast<const unsigned char*>(raw.data), got,
+                                reinterpret_cast<char16_t*>(out.data)));
             benchmark::ClobberMemory();
           }};
 }
@@ -203,10 +284,9 @@ Step SortFloorStep(Fixture& f, std::int16_t k) {
 
 // --- the operations beside their floors --------------------------------------
 
-void Load(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
+void Load(benchmark::State& state, Fixture& f) {
   auto list = std::make_unique<AddressList>();
-  Paired(state, IconvFloorStep("UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2),
+  Paired(state, LoadFloorStep(f),
          {[&] { list = std::make_unique<AddressList>(); },  // the last one is freed here, untimed
           [&] {
             // With the stamp, as the main window reads the file.
@@ -217,22 +297,20 @@ void Load(benchmark::State& state, std::int32_t n) {
           }});
 }
 
-void Save(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
+void Save(benchmark::State& state, Fixture& f) {
   const fs::path target = f.out_dir / "Address.adr";
-  Paired(state, IconvFloorStep("CP932", "UTF-16LE", f.text.data(), 2 * f.text.size(), 2 * f.text.size() + 2),
-         {Nothing, [&] {
-            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps())) {
-              state.SkipWithError("save failed");
-            }
-          }});
+  Paired(state, SaveFloorStep(f, f.out_dir / "floor.adr"), {Nothing, [&] {
+                                                               if (!WriteAddressFile(target, *f.list, SystemCodec(),
+                                                                                     SystemFileOps())) {
+                                                                 state.SkipWithError("save failed");
+                                                               }
+                                                             }});
 }
 
 // What the close does with the data file: the stamp of the file on disk,
 // read in pieces and compared with the one taken at the load, then the save
 // with the stamp of what it wrote; beside the save alone.
-void Close(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
+void Close(benchmark::State& state, Fixture& f) {
   const fs::path target = f.out_dir / "Address.adr";
   FileStamp loaded;
   if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded))
@@ -258,8 +336,7 @@ void Close(benchmark::State& state, std::int32_t n) {
 // before it. The first click on a column after its texts changed sorts the
 // texts themselves; `again` measures a click on a column whose texts have
 // not changed since the list last sorted by it.
-void Click(benchmark::State& state, std::int32_t n, std::int16_t k, bool again) {
-  Fixture& f = Get(n);
+void Click(benchmark::State& state, Fixture& f, std::int16_t k, bool again) {
   Paired(state, SortFloorStep(f, k),
          {[&] {
             f.list->SetSortKey(PreviousColumn(k));
@@ -271,48 +348,31 @@ void Click(benchmark::State& state, std::int32_t n, std::int16_t k, bool again) 
 
 // Where an export's time goes: one list of times per phase, in ms.
 struct ExportPhases {
-  static constexpr std::array<const char*, 5> kNames = {"sort_ms", "walk_ms", "encode_ms", "write_ms",
-                                                        "restore_ms"};
-  std::array<std::vector<double>, 5> ms;
+  static constexpr std::array<const char*, 4> kNames = {"sort_ms", "walk_ms", "write_ms", "restore_ms"};
+  std::array<std::vector<double>, 4> ms;
 };
 
 // What the export driver does once the user has chosen the file, as the
-// first export after the start: the list is sorted by name and has not been
-// sorted by category yet.
-// A format that writes its file in one pass (both do) reports that pass as
-// its walk; otherwise the walk to the UTF-16 text and its encoding are
-// reported apart, as BookmarkFormat::ListBytes does them.
-Step ExportStep(Fixture& f, const BookmarkFormat& format, bool one_pass, const char* file_name,
-                benchmark::State& state, ExportPhases& phases) {
+// first export after the start (the list is sorted by name and has not been
+// sorted by category yet): sort by category, the format's bytes in one
+// pass, the safe save of the file (temporary file, fsync, rename), sort
+// back.
+Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state,
+                ExportPhases& phases) {
   const fs::path target = f.out_dir / file_name;
   return {[&f] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); },
-          [&f, &format, one_pass, &state, &phases, target] {
-            FileOps& files = SystemFileOps();
-            const auto t0 = Clock::now();
-            FileOps::Handle h{};
-            if (!files.OpenTruncate(target, h)) return state.SkipWithError("open failed");
+          [&f, &format, &state, &phases, target] {
             const auto t1 = Clock::now();
             const std::int16_t remembered = f.list->SortKey();
             f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
             const auto t2 = Clock::now();
-            std::string bytes;
-            auto t3 = t2;
-            if (one_pass) {
-              bytes = format.ListBytes(*f.list);  // walk and encode are one
-              t3 = Clock::now();
-            } else {
-              const std::u16string text = WalkList(*f.list, format);
-              t3 = Clock::now();
-              bytes = format.Encode(text);
-            }
+            const std::string bytes = format.ListBytes(*f.list);
+            const auto t3 = Clock::now();
+            if (!SaveFileSafely(target, bytes, SystemFileOps())) state.SkipWithError("write failed");
             const auto t4 = Clock::now();
-            if (!files.Write(h, bytes) || !files.Close(h)) state.SkipWithError("write failed");
-            const auto t5 = Clock::now();
             f.list->SetSortKey(remembered);
-            const auto t6 = Clock::now();
-            // Opening (which empties the old file) counts as writing.
-            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4),
-                                 Seconds(t0, t1) + Seconds(t4, t5), Seconds(t5, t6)};
+            const auto t5 = Clock::now();
+            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4), Seconds(t4, t5)};
             for (std::size_t i = 0; i < phases.ms.size(); ++i) phases.ms[i].push_back(ms[i] * 1e3);
           }};
 }
@@ -322,61 +382,78 @@ void ReportPhases(benchmark::State& state, const ExportPhases& phases) {
     state.counters[ExportPhases::kNames[i]] = Median(phases.ms[i]);
 }
 
-void Netscape(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
+void Netscape(benchmark::State& state, Fixture& f) {
   const NetscapeFormat format(SystemCodec());
   ExportPhases phases;
-  Paired(state,
-         IconvFloorStep("CP932", "UTF-16LE", f.netscape_text.data(), 2 * f.netscape_text.size(),
-                        2 * f.netscape_text.size() + 2),
-         ExportStep(f, format, true, "bookmark.htm", state, phases));
+  Paired(state, ExportFloorStep(f.netscape_text, false, f.out_dir / "floor.htm"),
+         ExportStep(f, format, "bookmark.htm", state, phases));
   ReportPhases(state, phases);
 }
 
-void Opera(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
+void Opera(benchmark::State& state, Fixture& f) {
   const OperaFormat format;
   ExportPhases phases;
-  Paired(state,
-         IconvFloorStep("UTF-8", "UTF-16LE", f.opera_text.data(), 2 * f.opera_text.size(),
-                        3 * f.opera_text.size() + 2),
-         ExportStep(f, format, true, "opera.adr", state, phases));
+  Paired(state, ExportFloorStep(f.opera_text, true, f.out_dir / "floor-opera.adr"),
+         ExportStep(f, format, "opera.adr", state, phases));
   ReportPhases(state, phases);
 }
 
-// The program's code page 932 codec on its own, beside iconv converting the
-// same bytes or text (the floor of the load and the save).
-void CodecDecode(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  Paired(state, IconvFloorStep("UTF-16LE", "CP932", f.bytes.data(), f.bytes.size(), 2 * f.bytes.size() + 2),
-         {Nothing, [&f] {
-            std::u16string out;
-            SystemCodec().Decode(f.bytes, out);
-            benchmark::DoNotOptimize(out.data());
+// Answers every question of the import with Yes.
+class YesToAll final : public MessageBoxService {
+ public:
+  Answer MessageBox(const MessageRequest&) override { return Answer::Yes; }
+};
+
+// A browser's bookmark file dropped on an empty list: read, parsed,
+// decoded, compared with the list and added after the question.
+void Import(benchmark::State& state, Fixture& f) {
+  auto list = std::make_unique<AddressList>();
+  YesToAll yes;
+  Paired(state, ImportFloorStep(f),
+         {[&] { list = std::make_unique<AddressList>(); },
+          [&] {
+            ImportBookmarkFile(f.browser_export, *list, yes, SystemFileOps(), SystemCodec());
+            if (list->Count() == 0) state.SkipWithError("nothing imported");
           }});
 }
 
-void CodecEncode(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  Paired(state, IconvFloorStep("CP932", "UTF-16LE", f.text.data(), 2 * f.text.size(), 2 * f.text.size() + 2),
-         {Nothing, [&f] {
-            std::string out;
-            out.reserve(2 * f.text.size());  // as the floor's buffer: room for two bytes a unit
-            benchmark::DoNotOptimize(SystemCodec().Encode(f.text, out));
-          }});
+// The program's code page 932 codec on its own, beside the plain table
+// decoder and encoder on the same bytes or text.
+void CodecDecode(benchmark::State& state, Fixture& f) {
+  Paired(state, DecodeFloorStep(f), {Nothing, [&f] {
+                                       std::u16string out;
+                                       SystemCodec().Decode(f.bytes, out);
+                                       benchmark::DoNotOptimize(out.data());
+                                     }});
 }
 
-// EncodeUTF8 on the Opera export's text, beside a straight copy of the
-// text's bytes into a fresh buffer.
-void Utf8(benchmark::State& state, std::int32_t n) {
-  Fixture& f = Get(n);
-  const auto* p = reinterpret_cast<const std::uint8_t*>(f.opera_text.data());
-  const std::size_t size = 2 * f.opera_text.size();
+void CodecEncode(benchmark::State& state, Fixture& f) {
+  Paired(state, EncodeFloorStep(f.text), {Nothing, [&f] {
+                                            std::string out;
+                                            out.reserve(2 * f.text.size());  // as the floor's buffer
+                                            benchmark::DoNotOptimize(SystemCodec().Encode(f.text, out));
+                                          }});
+}
+
+// iconv, which the codec replaced, on the same bytes: for the record only.
+void IconvDecode(benchmark::State& state, Fixture& f) {
+  auto cv = std::make_shared<IconvFloor>("UTF-16LE", "CP932");
+  Paired(state, DecodeFloorStep(f), {Nothing, [&f, cv] {
+                                       std::unique_ptr<char[]> out(new char[2 * f.bytes.size() + 2]);
+                                       benchmark::DoNotOptimize(
+                                           cv->Convert(f.bytes.data(), f.bytes.size(), out.get(),
+                                                       2 * f.bytes.size() + 2));
+                                     }});
+}
+
+// EncodeUTF8 on the Opera export's text, beside the plain UTF-8 encoder.
+void Utf8(benchmark::State& state, Fixture& f) {
   Paired(state,
          {Nothing,
-          [p, size] {
-            std::vector<std::uint8_t> copy(p, p + size);
-            benchmark::DoNotOptimize(copy.data());
+          [&f] {
+            FreshBytes out(3 * f.opera_text.size());
+            benchmark::DoNotOptimize(PlainUtf8Encode(f.opera_text.data(), f.opera_text.size(), out.data));
+            benchmark::ClobberMemory();
           }},
          {Nothing, [&f] {
             std::vector<std::uint8_t> buffer;
@@ -409,8 +486,10 @@ int IterationsFor(std::int32_t n) {
 }
 
 template <typename Fn>
-void Register(const std::string& name, const std::string& floor, double target, std::int32_t n, Fn fn) {
-  benchmark::RegisterBenchmark(Name(name, n).c_str(), [fn, n](benchmark::State& s) { fn(s, n); })
+void Register(const std::string& base, const std::string& floor, double target, std::int32_t n, EntryShape shape,
+              Fn fn) {
+  const std::string name = base + ShapeSuffix(shape);
+  benchmark::RegisterBenchmark(Name(name, n).c_str(), [fn, n, shape](benchmark::State& s) { fn(s, Get(n, shape)); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(IterationsFor(n));
@@ -419,22 +498,24 @@ void Register(const std::string& name, const std::string& floor, double target, 
   }
 }
 
-void RegisterSize(std::int32_t n) {
-  Register("codec.decode", "iconv CP932->UTF-16", 0.0, n, CodecDecode);
-  Register("codec.encode", "iconv UTF-16->CP932", 0.0, n, CodecEncode);
-  Register("load", "iconv CP932->UTF-16", 0.6, n, Load);
-  Register("save", "iconv UTF-16->CP932", 0.8, n, Save);
-  Register("close", "the save alone", 1.3, n, Close);
+void RegisterSize(std::int32_t n, EntryShape shape) {
+  Register("codec.decode", "plain table decoder", 1.0, n, shape, CodecDecode);
+  Register("codec.encode", "plain table encoder", 1.0, n, shape, CodecEncode);
+  Register("iconv.decode", "plain table decoder", 0.0, n, shape, IconvDecode);
+  Register("load", "read(2) + plain decoder", 1.5, n, shape, Load);
+  Register("save", "plain encoder+fsync+rename", 1.5, n, shape, Save);
+  Register("close", "the save alone", 1.2, n, shape, Close);
   for (std::int16_t k = 0; k < 4; ++k) {
     const std::string click = std::string("click.") + kColumnNames[static_cast<std::size_t>(k)];
-    Register(click, "std::stable_sort of texts", 1.5, n,
-             [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, false); });
-    Register(click + ".again", "std::stable_sort of texts", 1.5, n,
-             [k](benchmark::State& s, std::int32_t m) { Click(s, m, k, true); });
+    Register(click, "std::stable_sort of texts", 1.5, n, shape,
+             [k](benchmark::State& s, Fixture& f) { Click(s, f, k, false); });
+    Register(click + ".again", "std::stable_sort of texts", 1.5, n, shape,
+             [k](benchmark::State& s, Fixture& f) { Click(s, f, k, true); });
   }
-  Register("netscape", "iconv UTF-16->CP932", 1.5, n, Netscape);
-  Register("opera", "iconv UTF-16->UTF-8", 2.0, n, Opera);
-  Register("EncodeUTF8", "copy of the text's bytes", 0.0, n, Utf8);
+  Register("netscape", "plain encoder + fsync", 1.3, n, shape, Netscape);
+  Register("opera", "plain UTF-8 enc. + fsync", 1.5, n, shape, Opera);
+  Register("import", "read(2) + plain UTF-8 dec.", 3.0, n, shape, Import);
+  Register("EncodeUTF8", "plain UTF-8 encoder", 1.0, n, shape, Utf8);
 }
 
 // The console report as usual, then a summary: the ratios to the floors,
@@ -523,16 +604,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     std::printf(
-        "\nWhere an export's time goes (median ms): sort by category (the first time), walk to the\n"
-        "file's bytes (walk and encode in one pass), open (emptying the old file) and\n"
-        "write, sort back; the floor converts\n"
-        "the finished text only\n");
-    std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "walk", "encode", "write", "restore",
-                "total", "floor");
+        "\nWhere an export's time goes (median ms): sort by category (the first time), the\n"
+        "file's bytes in one pass, the safe save (temporary file, write, fsync, rename), sort\n"
+        "back; the floor encodes the finished text and writes it with fsync\n");
+    std::printf("%-20s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "bytes", "save", "restore", "total",
+                "floor");
     for (const auto& [name, p] : phases_) {
       const Result& r = results_.at(name);
-      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3],
-                  p[4], r.op_ms, r.floor_ms);
+      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3], r.op_ms,
+                  r.floor_ms);
     }
     if (sizes_.size() > 1) {
       std::printf(
@@ -545,7 +625,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   std::vector<std::int32_t> sizes_;
   std::map<std::string, Result> results_;
-  std::map<std::string, std::array<double, 5>> phases_;
+  std::map<std::string, std::array<double, 4>> phases_;
 };
 
 std::vector<std::int32_t> ParseSizes(const std::string& list) {
@@ -586,7 +666,8 @@ int main(int argc, char** argv) {
   int n_args = static_cast<int>(args.size());
   benchmark::Initialize(&n_args, args.data());
   if (benchmark::ReportUnrecognizedArguments(n_args, args.data())) return 1;
-  for (auto n : sizes) RegisterSize(n);
+  for (const EntryShape shape : kShapes)
+    for (auto n : sizes) RegisterSize(n, shape);
   SummaryReporter reporter(sizes);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
+#include "core/safe_file.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/random.hpp"
 #include "system/system_services.hpp"
@@ -127,21 +128,67 @@ std::u16string Comment(Random& r) {
   return s;
 }
 
+// A short entry's texts: a name of a few words, a host with at most one
+// path segment, and a comment only now and then.
+std::u16string ShortName(Random& r) {
+  return r.Percent(55) ? JapaneseText(r, r.Between(3, 8)) : AsciiText(r, r.Between(4, 14));
+}
+
+std::u16string ShortUrl(Random& r) {
+  std::u16string s = u"https://";
+  s += r.Pick(kAsciiWords);
+  s += r.Pick(kTlds);
+  s += u'/';
+  if (r.Percent(40)) s += r.Pick(kAsciiWords);
+  return s;
+}
+
+std::u16string ShortComment(Random& r) {
+  if (!r.Percent(15)) return {};
+  return r.Percent(60) ? JapaneseText(r, r.Between(2, 10)) : AsciiText(r, r.Between(3, 16));
+}
+
+// HTML's escapes for the texts of a bookmark file, in UTF-8.
+void AppendHtml(std::string& out, std::u16string_view text) {
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'&': out += "&amp;"; break;
+      case u'<': out += "&lt;"; break;
+      case u'>': out += "&gt;"; break;
+      case u'"': out += "&quot;"; break;
+      default:
+        if (c < 0x80) {
+          out += static_cast<char>(c);
+        } else if (c < 0x800) {
+          out += static_cast<char>(0xC0 | (c >> 6));
+          out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          out += static_cast<char>(0xE0 | (c >> 12));
+          out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<AddressEntry> GenerateEntries(std::int32_t count) {
-  Random r(kSeed);
+const char* ShapeSuffix(EntryShape shape) { return shape == EntryShape::Short ? ".short" : ""; }
+
+std::vector<AddressEntry> GenerateEntries(std::int32_t count, EntryShape shape) {
+  const bool short_entries = shape == EntryShape::Short;
+  Random r(short_entries ? kSeed ^ 0x5407ULL : kSeed);
   const std::vector<std::u16string> categories = Categories();
   std::vector<AddressEntry> entries;
   entries.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     AddressEntry e;
-    e.Name = Name(r);
-    e.URL = Url(r);
+    e.Name = short_entries ? ShortName(r) : Name(r);
+    e.URL = short_entries ? ShortUrl(r) : Url(r);
     // Squaring a uniform number skews the choice towards the first categories.
     const double u = static_cast<double>(r.Next() >> 11) / static_cast<double>(1ULL << 53);
     e.Category = categories[static_cast<std::size_t>(u * u * static_cast<double>(categories.size()))];
-    e.Comment = Comment(r);
+    e.Comment = short_entries ? ShortComment(r) : Comment(r);
     entries.push_back(std::move(e));
   }
   return entries;
@@ -153,18 +200,76 @@ IoStatus WriteBenchFile(const std::filesystem::path& path, const std::vector<Add
   return WriteAddressFile(path, list, SystemCodec(), SystemFileOps());
 }
 
-std::filesystem::path BenchFilePath(const std::filesystem::path& dir, std::int32_t count) {
+std::filesystem::path BenchFilePath(const std::filesystem::path& dir, std::int32_t count, EntryShape shape) {
   // The version in the name changes with the generator, so a stale file is
   // never taken for a fresh one.
-  return dir / ("Address-v1-" + std::to_string(count) + ".adr");
+  return dir / ("Address-v1-" + std::to_string(count) + ShapeSuffix(shape) + ".adr");
 }
 
-IoStatus EnsureBenchFile(const std::filesystem::path& dir, std::int32_t count, std::filesystem::path& path) {
-  path = BenchFilePath(dir, count);
+IoStatus EnsureBenchFile(const std::filesystem::path& dir, std::int32_t count, std::filesystem::path& path,
+                         EntryShape shape) {
+  path = BenchFilePath(dir, count, shape);
   if (SystemFileOps().IsRegularFile(path)) return IoStatus::Ok();
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return WriteBenchFile(path, GenerateEntries(count));
+  return WriteBenchFile(path, GenerateEntries(count, shape));
+}
+
+std::string BrowserExportBytes(const std::vector<AddressEntry>& entries) {
+  // Grouped by category, in the order each category first appears.
+  std::vector<std::u16string> order;
+  std::vector<std::vector<const AddressEntry*>> groups;
+  for (const AddressEntry& e : entries) {
+    std::size_t k = 0;
+    while (k < order.size() && order[k] != e.Category) ++k;
+    if (k == order.size()) {
+      order.push_back(e.Category);
+      groups.emplace_back();
+    }
+    groups[k].push_back(&e);
+  }
+  std::string out =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+      "<!-- This is an automatically generated file.\n"
+      "     It will be read and overwritten.\n"
+      "     DO NOT EDIT! -->\n"
+      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; script-src 'none'\">\n"
+      "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks Menu</H1>\n\n<DL><p>\n";
+  std::uint64_t date = 1700000000;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    out += "    <DT><H3 ADD_DATE=\"" + std::to_string(date) + "\" LAST_MODIFIED=\"" + std::to_string(date + 7) +
+           "\">";
+    AppendHtml(out, order[k]);
+    out += "</H3>\n    <DL><p>\n";
+    for (const AddressEntry* e : groups[k]) {
+      ++date;
+      out += "        <DT><A HREF=\"";
+      AppendHtml(out, e->URL);
+      out += "\" ADD_DATE=\"" + std::to_string(date) + "\" LAST_MODIFIED=\"" + std::to_string(date) + "\"";
+      if (date % 5 == 0) out += " ICON_URI=\"https://example.com/favicon.ico\"";
+      out += ">";
+      AppendHtml(out, e->Name);
+      out += "</A>\n";
+      if (!e->Comment.empty()) {
+        out += "        <DD>";
+        AppendHtml(out, e->Comment);
+        out += "\n";
+      }
+    }
+    out += "    </DL><p>\n";
+  }
+  out += "</DL>\n";
+  return out;
+}
+
+IoStatus EnsureBrowserExport(const std::filesystem::path& dir, std::int32_t count, std::filesystem::path& path,
+                             EntryShape shape) {
+  path = dir / ("bookmarks-v1-" + std::to_string(count) + ShapeSuffix(shape) + ".html");
+  if (SystemFileOps().IsRegularFile(path)) return IoStatus::Ok();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return SaveFileSafely(path, BrowserExportBytes(GenerateEntries(count, shape)), SystemFileOps());
 }
 
 }  // namespace ostrel::bench

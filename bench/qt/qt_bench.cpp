@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 #include "data_generator.hpp"
+#include "gui/qt/program_lifetime.hpp"
 #include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/qt_window_services.hpp"
 #include "system/system_services.hpp"
@@ -35,6 +38,7 @@ namespace ostrel::bench {
 namespace {
 
 std::filesystem::path g_data_dir = "bench-data";
+std::string g_self;  // this program, started again for the close of a whole process
 
 // Settings kept in memory: a benchmark must not read or change the user's.
 class MemorySettings final : public SettingsStore {
@@ -198,6 +202,56 @@ class QtBench : public QObject {
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
 
+  void processClose_data() {
+    QTest::addColumn<bool>("free");
+    QTest::newRow("1000000 entries, the program's own end") << false;
+    QTest::newRow("1000000 entries, freeing everything first (for comparison)") << true;
+  }
+
+  // From Exit to the process gone, with 1,000,000 entries: a second process
+  // of this program loads the file and shows the window as Ostrel does,
+  // saves the list once alone (the floor, timed there), says it is ready,
+  // and on the word closes its window and ends as Ostrel's main does. The
+  // time runs from the word to the moment the process has ended.
+  void processClose() {
+    QFETCH(bool, free);
+    const auto dir = g_data_dir / "qt-process-close";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "Address.adr";
+    std::vector<double> ms;
+    std::vector<double> save_ms;
+    std::vector<double> ratios;
+    for (int run = 0; run < 3; ++run) {
+      std::filesystem::copy_file(FileFor(1'000'000), file, std::filesystem::copy_options::overwrite_existing);
+      QProcess child;
+      child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      child.start(QString::fromStdString(g_self),
+                  {free ? QStringLiteral("--close-child-free") : QStringLiteral("--close-child"),
+                   QString::fromStdString(file.string())});
+      QVERIFY(child.waitForStarted());
+      QByteArray line;
+      while (!line.endsWith('\n')) {
+        QVERIFY2(child.waitForReadyRead(120'000), "the child did not get ready");
+        line += child.readAll();
+      }
+      QVERIFY2(line.startsWith("ready "), line.constData());
+      const double save = line.mid(6).trimmed().toDouble();
+      QElapsedTimer timer;
+      timer.start();
+      child.write("close\n");
+      QVERIFY(child.waitForFinished(120'000));
+      ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      QCOMPARE(child.exitCode(), 0);
+      save_ms.push_back(save);
+      ratios.push_back(ms.back() / save);
+      qInfo("process close with 1000000 entries: %.1f ms, the save alone %.1f ms", ms.back(), save);
+    }
+    std::printf("SUMMARY : close from Exit to the process gone with 1000000 entries%s: %.1f ms, %.2fx the save "
+                "alone (%.1f ms)\n",
+                free ? ", freeing everything first" : "", Median(ms), Median(ratios), Median(save_ms));
+    QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
+  }
+
   void headerClick_data() {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("again");
@@ -209,6 +263,9 @@ class QtBench : public QObject {
   // A click on each header in turn (URL, category, comment, name), from the
   // click to the view laid out again. The first click on a column sorts its
   // texts; clicking again re-sorts by what the list kept of that order.
+  // Beside each click, the floor: the list's own sort by that column
+  // (SetSortKey) on a second list read from the same file, in the same
+  // state (the same columns sorted before).
   void headerClick() {
     QFETCH(int, entries);
     QFETCH(bool, again);
@@ -216,18 +273,33 @@ class QtBench : public QObject {
     p.form.Form_Load();
     p.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+    AddressList floor_list;
+    QVERIFY(ReadAddressFile(FileFor(entries), floor_list, SystemCodec(), SystemFileOps()).ok());
     const int order[] = {1, 2, 3, 0};
     if (again) {
-      for (int column : order) ClickHeader(p, column);
+      for (int column : order) {
+        ClickHeader(p, column);
+        floor_list.SetSortKey(static_cast<std::int16_t>(column));
+      }
     }
     std::vector<double> ms;
+    std::vector<double> ratios;
     for (int column : order) {
       QElapsedTimer timer;
+      timer.start();
+      floor_list.SetSortKey(static_cast<std::int16_t>(column));
+      const double floor_ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
       timer.start();
       ClickHeader(p, column);
       ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
       QCOMPARE(static_cast<int>(p.list.SortKey()), column);
-      qInfo("click on column %d with %d entries: %.1f ms", column + 1, entries, ms.back());
+      if (entries > 0) ratios.push_back(ms.back() / floor_ms);
+      qInfo("click on column %d with %d entries: %.1f ms, the list's own sort %.1f ms", column + 1, entries,
+            ms.back(), floor_ms);
+    }
+    if (entries > 0) {
+      std::printf("SUMMARY : %s click on a header with %d entries: %.1f ms, %.2fx the list's own sort\n",
+                  again ? "a further" : "the first", entries, Median(ms), Median(ratios));
     }
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
@@ -235,7 +307,39 @@ class QtBench : public QObject {
 
 }  // namespace ostrel::bench
 
+namespace ostrel::bench {
+namespace {
+
+// The second process of processClose: Ostrel over `file`, which waits for
+// the word to close.
+int CloseChild(int argc, char** argv, bool free) {
+  QApplication app(argc, argv);
+  auto p = std::make_unique<Program>(argv[2]);
+  p->form.Form_Load();
+  p->window.show();
+  if (!QTest::qWaitForWindowExposed(&p->window)) return 3;
+  QElapsedTimer timer;
+  timer.start();
+  if (!WriteAddressFile(argv[2], p->list, SystemCodec(), SystemFileOps()).ok()) return 4;
+  std::printf("ready %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  std::fflush(stdout);
+  char word[16];
+  if (std::fgets(word, sizeof word, stdin) == nullptr) return 5;
+  if (!p->window.close()) return 6;
+  if (free) {
+    p.reset();
+    return 0;
+  }
+  EndProcessAfterClose(0);
+}
+
+}  // namespace
+}  // namespace ostrel::bench
+
 int main(int argc, char** argv) {
+  ostrel::bench::g_self = argv[0];
+  if (argc == 3 && (std::string(argv[1]) == "--close-child" || std::string(argv[1]) == "--close-child-free"))
+    return ostrel::bench::CloseChild(argc, argv, std::string(argv[1]) == "--close-child-free");
   // Everything after "--" is ours: the data directory.
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {

@@ -329,7 +329,7 @@ void FrmMain::LaunchSelected() {
     ctx_.services.MessageBox(Notice(kNoBrowser));
     return;
   }
-  const std::u16string& url = row->SubItems(1);
+  const std::u16string url(row->SubItems(1));
   if (const char16_t sign = OptionSign(url, ctx_.launch_platform)) {
     ctx_.services.MessageBox(Notice(sign == u'-' ? kUrlLooksLikeOption : kUrlLooksLikeSwitch));
     return;

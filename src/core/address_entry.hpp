@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ostrel {
 
@@ -34,6 +36,14 @@ inline const std::u16string& AddressEntry::Field(Column column) const {
 
 inline std::u16string& AddressEntry::Field(Column column) {
   return const_cast<std::u16string&>(static_cast<const AddressEntry&>(*this).Field(column));
+}
+
+// The four texts of an entry, seen where they are (in a line being read, in
+// a row): what a row is made of without copying them first.
+using AddressTexts = std::array<std::u16string_view, kColumnCount>;
+
+inline AddressTexts TextsOf(const AddressEntry& entry) {
+  return {entry.Name, entry.URL, entry.Category, entry.Comment};
 }
 
 }  // namespace ostrel

@@ -164,11 +164,11 @@ std::u16string UnescapeField(std::u16string_view s) {
 
 // Writes the entry's classic line; false (with `out` as it was) when the
 // classic form would not read back as the same four texts.
-bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+bool AppendClassicLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   const std::size_t start = out.size();
   bool raw_bytes = false;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
-    const std::u16string& field = entry.Field(kFileColumns[f]);
+    const std::u16string_view field = entry[static_cast<std::size_t>(kFileColumns[f])];
     const FieldScan scan = ScanField(field);
     // A comma in the last field reads back as part of it.
     const bool last = f + 1 == kFileColumns.size();
@@ -191,10 +191,10 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
     // a valid character; only write them raw if they read back unchanged.
     std::u16string back;
     codec.Decode(line, back);
-    std::u16string expected = entry.Name;
+    std::u16string expected(entry[static_cast<std::size_t>(kFileColumns[0])]);
     for (std::size_t f = 1; f < kFileColumns.size(); ++f) {
       expected += u',';
-      expected += entry.Field(kFileColumns[f]);
+      expected += entry[static_cast<std::size_t>(kFileColumns[f])];
     }
     ok = back == expected;
   }
@@ -202,11 +202,11 @@ bool AppendClassicLine(const AddressEntry& entry, const TextCodec& codec, std::s
   return ok;
 }
 
-void AppendEscapedLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+void AppendEscapedLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   std::u16string text;
   for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
     if (f > 0) text += u',';
-    AppendEscapedField(entry.Field(kFileColumns[f]), codec, text);
+    AppendEscapedField(entry[static_cast<std::size_t>(kFileColumns[f])], codec, text);
   }
   out += kEscapedMarker;
   (void)codec.Encode(text, out);  // every code unit left is one the code page holds
@@ -255,23 +255,26 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
 
 // `text` is room for the decoded line, kept from one line to the next.
 void AddLine(std::string_view line, AddressList& list, const TextCodec& codec, std::u16string& text) {
-  AddressEntry entry;
-  const auto field = [&](int f) -> std::u16string& {
-    return entry.Field(kFileColumns[static_cast<std::size_t>(f)]);
-  };
+  AddressTexts texts{};
   text.clear();
   if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
+    std::array<std::u16string, 4> unescaped;
     codec.Decode(line.substr(kEscapedMarker.size()), text);
-    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { field(f) = UnescapeField(s); });
+    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+      unescaped[f] = UnescapeField(s);
+      texts[static_cast<std::size_t>(kFileColumns[f])] = unescaped[f];
+    });
+    list.AddTexts(texts);
   } else {
     // A comma byte never ends a two-byte character in the code page, so the
     // line decodes to its fields' texts joined by commas: it is decoded
-    // once, and each field gets exactly its room.
+    // once, and the row takes its texts from there in one block.
     codec.Decode(line, text);
-    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) { field(f) = std::u16string(s); });
+    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+      texts[static_cast<std::size_t>(kFileColumns[f])] = s;
+    });
+    list.AddTexts(texts);
   }
-  // Inside the reader's bulk fill, so the row is appended whole.
-  list.Add(std::move(entry));
   // The room of a very long line is not kept for the ordinary ones after it.
   if (text.capacity() > 64 * 1024) text = std::u16string();
 }
@@ -392,7 +395,7 @@ class StampHasher {
 };
 
 // The file's line for one entry.
-void AppendLine(const AddressEntry& entry, const TextCodec& codec, std::string& out) {
+void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
   out += "\r\n";
 }
@@ -460,7 +463,7 @@ IoStatus ReadFileStamp(const std::filesystem::path& path, FileOps& files, FileSt
 std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
   std::string out;
   const std::int32_t count = list.Count();
-  for (std::int32_t i = 1; i <= count; ++i) AppendLine(list.Item(i).Entry(), codec, out);
+  for (std::int32_t i = 1; i <= count; ++i) AppendLine(list.Item(i).Texts(), codec, out);
   return out;
 }
 
@@ -504,7 +507,7 @@ IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& 
         };
         const std::int32_t count = list.Count();
         for (std::int32_t i = 1; i <= count; ++i) {
-          AppendLine(list.Item(i).Entry(), codec, buffer);
+          AppendLine(list.Item(i).Texts(), codec, buffer);
           if (buffer.size() >= kPiece) {
             if (auto s = flush(); !s) return s;
           }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
@@ -213,18 +214,42 @@ int CompareTexts(std::u16string_view a, std::u16string_view b) {
 
 // --- AddressRow -------------------------------------------------------------
 
-void AddressRow::SetText(std::u16string text) { SetField(Column::Name, std::move(text)); }
+AddressRow::AddressRow(AddressList* list, const AddressTexts& texts) : list_(list) { Store(texts); }
 
-const std::u16string& AddressRow::SubItems(int k) const { return entry_.Field(ColumnOfSubItem(k)); }
+void AddressRow::Store(const AddressTexts& texts) {
+  std::size_t total = 0;
+  for (const std::u16string_view text : texts) total += text.size();
+  if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row texts too long");
+  // Not cleared first: every unit is written just below.
+  std::unique_ptr<char16_t[]> block(new char16_t[total == 0 ? 1 : total]);
+  std::array<std::uint32_t, kColumnCount> ends{};
+  char16_t* p = block.get();
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    p = std::copy(texts[k].begin(), texts[k].end(), p);
+    ends[k] = static_cast<std::uint32_t>(p - block.get());
+  }
+  texts_ = std::move(block);
+  ends_ = ends;
+}
 
-void AddressRow::SetSubItems(int k, std::u16string text) { SetField(ColumnOfSubItem(k), std::move(text)); }
+AddressEntry AddressRow::Entry() const {
+  return {std::u16string(Field(Column::Name)), std::u16string(Field(Column::URL)),
+          std::u16string(Field(Column::Category)), std::u16string(Field(Column::Comment))};
+}
+
+void AddressRow::SetText(std::u16string_view text) { SetField(Column::Name, text); }
+
+std::u16string_view AddressRow::SubItems(int k) const { return Field(ColumnOfSubItem(k)); }
+
+void AddressRow::SetSubItems(int k, std::u16string_view text) { SetField(ColumnOfSubItem(k), text); }
 
 std::int32_t AddressRow::Index() const { return list_->PositionOf(*this); }
 
-void AddressRow::SetField(Column column, std::u16string text) {
-  std::u16string& field = entry_.Field(column);
-  if (field == text) return;
-  field = std::move(text);
+void AddressRow::SetField(Column column, std::u16string_view text) {
+  if (Field(column) == text) return;
+  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category), Field(Column::Comment)};
+  texts[static_cast<std::size_t>(column)] = text;
+  Store(texts);  // reads the old block, which it frees only once the new one is whole
   list_->RowFieldChanged(*this, column);
 }
 
@@ -252,14 +277,12 @@ std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
   return static_cast<std::size_t>(it - order_.begin());
 }
 
-AddressRow& AddressList::Add(std::u16string name) {
-  AddressEntry entry;
-  entry.Name = std::move(name);
-  return Add(std::move(entry));
-}
+AddressRow& AddressList::Add(std::u16string_view name) { return AddTexts({name, {}, {}, {}}); }
 
-AddressRow& AddressList::Add(AddressEntry entry) {
-  std::unique_ptr<AddressRow> row(new AddressRow(this, std::move(entry)));
+AddressRow& AddressList::Add(const AddressEntry& entry) { return AddTexts(TextsOf(entry)); }
+
+AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
+  std::unique_ptr<AddressRow> row(new AddressRow(this, texts));
   AddressRow& ref = *row;
   DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
@@ -352,7 +375,7 @@ void AddressList::BuildRanks(Column column) {
   const std::size_t n = order_.size();
   std::vector<std::u16string_view> texts(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) PrefetchForRead(&order_[i + kAhead]->Field(column));
+    if (i + kAhead < n) PrefetchForRead(order_[i + kAhead].get());
     texts[i] = order_[i]->Field(column);
   }
   ranks.assign(n, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,31 +15,44 @@ class AddressList;
 class AddressFileReader;
 
 // One row of the list. A reference to a row keeps naming the same row while
-// the row moves in the order, until the row is removed.
+// the row moves in the order, until the row is removed. Its four texts are
+// kept together in one block of memory, one after the other; a text seen
+// through a view stays valid until that row's texts change.
 class AddressRow {
  public:
   AddressRow(const AddressRow&) = delete;
   AddressRow& operator=(const AddressRow&) = delete;
 
-  const std::u16string& Text() const { return entry_.Name; }
-  void SetText(std::u16string text);
+  std::u16string_view Text() const { return Field(Column::Name); }
+  void SetText(std::u16string_view text);
   // k = 1 (URL), 2 (Category) or 3 (Comment); any other k throws
   // std::out_of_range.
-  const std::u16string& SubItems(int k) const;
-  void SetSubItems(int k, std::u16string text);
+  std::u16string_view SubItems(int k) const;
+  void SetSubItems(int k, std::u16string_view text);
   // The row's current 1-based position.
   std::int32_t Index() const;
 
-  const AddressEntry& Entry() const { return entry_; }
-  const std::u16string& Field(Column column) const { return entry_.Field(column); }
+  // A copy of the four texts.
+  AddressEntry Entry() const;
+  // The four texts where they lie, valid until the row's texts change.
+  AddressTexts Texts() const {
+    return {Field(Column::Name), Field(Column::URL), Field(Column::Category), Field(Column::Comment)};
+  }
+  std::u16string_view Field(Column column) const {
+    const auto k = static_cast<std::size_t>(column);
+    const std::uint32_t begin = k == 0 ? 0 : ends_[k - 1];
+    return {texts_.get() + begin, ends_[k] - begin};
+  }
 
  private:
   friend class AddressList;
-  AddressRow(AddressList* list, AddressEntry entry) : list_(list), entry_(std::move(entry)) {}
-  void SetField(Column column, std::u16string text);
+  AddressRow(AddressList* list, const AddressTexts& texts);
+  void Store(const AddressTexts& texts);
+  void SetField(Column column, std::u16string_view text);
 
   AddressList* list_;
-  AddressEntry entry_;
+  std::unique_ptr<char16_t[]> texts_;  // the four texts, one after the other
+  std::array<std::uint32_t, kColumnCount> ends_{};  // where each text ends in texts_
   mutable std::int32_t slot_ = 0;  // 0-based place in the order; see AddressList::slots_valid_
 };
 
@@ -82,9 +96,12 @@ class AddressList {
   const AddressRow& Item(std::int32_t position) const;
 
   // A new row with the name, empty SubItems, in its sorted place.
-  AddressRow& Add(std::u16string name);
+  AddressRow& Add(std::u16string_view name);
   // A new row with the entry's four texts, in its sorted place.
-  AddressRow& Add(AddressEntry entry);
+  AddressRow& Add(const AddressEntry& entry);
+  // The same from the texts where they lie (a line being read), without an
+  // entry of their own first.
+  AddressRow& AddTexts(const AddressTexts& texts);
   // Removes the row at a 1-based position; outside 1 to Count throws
   // std::out_of_range and changes nothing. References to it become invalid.
   void Remove(std::int32_t position);

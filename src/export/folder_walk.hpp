@@ -14,7 +14,8 @@ namespace ostrel {
 //
 // The rows of a list sorted by category lie anywhere in memory, so the walk
 // asks for each row two strides ahead and for its texts one stride ahead
-// (by then the row itself, which points to them, has arrived).
+// (by then the row itself, which points to them, has arrived). A row's
+// texts lie together, so the name's start brings the others near.
 template <typename FolderStart, typename Entry, typename FolderEnd>
 void WalkFolders(const AddressList& list, FolderStart folder_start, Entry entry, FolderEnd folder_end) {
   constexpr std::int32_t kStride = 8;
@@ -27,8 +28,7 @@ void WalkFolders(const AddressList& list, FolderStart folder_start, Entry entry,
   for (std::int32_t i = 2; i <= count; ++i) {
     if (i + 2 * kStride <= count) {
       const AddressRow& far = list.Item(i + 2 * kStride);
-      PrefetchForRead(&far.Text());
-      PrefetchForRead(&far.SubItems(2));
+      PrefetchForRead(&far);
     }
     if (i + kStride <= count) {
       const AddressRow& near = list.Item(i + kStride);

@@ -146,10 +146,10 @@ std::size_t ExpectedBytes(const AddressList& list) {
   for (std::int32_t s = 0; s < samples; ++s) {
     const AddressRow& row =
         list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
-    for (const std::u16string* field : {&row.Text(), &row.SubItems(1)}) {
-      const std::u16string_view head = std::u16string_view(*field).substr(0, 512);
+    for (const std::u16string_view field : {row.Text(), row.SubItems(1)}) {
+      const std::u16string_view head = field.substr(0, 512);
       sampled +=
-          static_cast<std::size_t>(WriteUtf8(head, scratch) - scratch) + 3 * (field->size() - head.size());
+          static_cast<std::size_t>(WriteUtf8(head, scratch) - scratch) + 3 * (field.size() - head.size());
     }
   }
   const std::size_t entry = kEntryBefore.size() + kEntryBetween.size() + kEntryAfter.size();

@@ -64,28 +64,25 @@ std::int32_t EncodeUTF8(const std::u16string& text, std::vector<std::uint8_t>& b
   }
   // Three bytes a code unit is the most any text needs: a surrogate pair
   // takes four bytes for two units, a lone surrogate three for one. The
-  // buffer is sized for that once and never reallocated; it is filled a
-  // block at a time, so that only the bytes actually produced are ever
-  // written (a fresh 3n bytes cleared in advance would cost more than the
-  // encoding itself).
+  // buffer gets that room once and is never reallocated; each block is
+  // encoded beside it and appended, so that only the bytes produced are
+  // ever written to it. The room beyond them is never touched, so it costs
+  // address space, not memory (and shrinking it would copy every byte).
   std::vector<std::uint8_t> out;
   out.reserve(3 * n);
   const std::u16string_view units(text);
   constexpr std::size_t kBlock = 4096;
+  char block[3 * (kBlock + 1)];
   for (std::size_t begin = 0; begin < n;) {
     std::size_t end = std::min(n, begin + kBlock);
     // A block never ends between the two units of a pair; anything else
     // (a lone surrogate included) may end it.
     if (end < n && IsHighSurrogate(units[end - 1]) && IsLowSurrogate(units[end])) ++end;
-    const std::size_t used = out.size();
-    out.resize(used + 3 * (end - begin));  // within the reserved room
-    char* const first = reinterpret_cast<char*>(out.data() + used);
-    char* const last = WriteUtf8(units.substr(begin, end - begin), first);
-    out.resize(used + static_cast<std::size_t>(last - first));
+    const char* const last = WriteUtf8(units.substr(begin, end - begin), block);
+    out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(block),
+               reinterpret_cast<const std::uint8_t*>(last));
     begin = end;
   }
-  // Shrunk once, to exactly the bytes produced.
-  out.shrink_to_fit();
   const std::size_t count = out.size();
   buffer = std::move(out);
   return static_cast<std::int32_t>(count);

@@ -64,7 +64,7 @@ class ExportDriverTest : public ::testing::Test {
   void Run(const BookmarkFormat& format) { driver_.Run(list_, format, services_, files_, address_file_); }
   std::vector<std::u16string> Names() const {
     std::vector<std::u16string> out;
-    for (std::int32_t i = 1; i <= list_.Count(); ++i) out.push_back(list_.Item(i).Text());
+    for (std::int32_t i = 1; i <= list_.Count(); ++i) out.emplace_back(list_.Item(i).Text());
     return out;
   }
   // Nothing but the files the test made itself.

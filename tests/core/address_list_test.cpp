@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 
 std::vector<std::u16string> Column_(const AddressList& list, Column column) {
   std::vector<std::u16string> out;
-  for (std::int32_t i = 1; i <= list.Count(); ++i) out.push_back(list.Item(i).Field(column));
+  for (std::int32_t i = 1; i <= list.Count(); ++i) out.emplace_back(list.Item(i).Field(column));
   return out;
 }
 std::vector<std::u16string> Names(const AddressList& list) { return Column_(list, Column::Name); }

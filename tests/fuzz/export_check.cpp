@@ -1,5 +1,8 @@
 #include "export_check.hpp"
 
+#include <optional>
+#include <string_view>
+
 #include "fuzz_support.hpp"
 
 namespace ostrel::fuzz {
@@ -24,11 +27,11 @@ std::vector<Folder> ExpectedFolders(AddressList& list, const FieldTransform& tra
   const std::int16_t key = list.SortKey();
   list.SetSortKey(static_cast<std::int16_t>(Column::Category));
   std::vector<Folder> folders;
-  const std::u16string* category = nullptr;
+  std::optional<std::u16string_view> category;
   for (std::int32_t i = 1; i <= list.Count(); ++i) {
     const AddressRow& row = list.Item(i);
-    if (category == nullptr || row.SubItems(2) != *category) {
-      category = &row.SubItems(2);
+    if (!category || row.SubItems(2) != *category) {
+      category = row.SubItems(2);
       folders.push_back({transform(*category), {}});
     }
     folders.back().bookmarks.push_back({transform(row.Text()), transform(row.SubItems(1))});

@@ -1,5 +1,8 @@
 #include "gui/qt/program_lifetime.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QSessionManager>
 
 namespace ostrel {
@@ -29,6 +32,11 @@ bool ProgramLifetime::CloseForEnd() {
   if (window_.unloaded()) return true;
   window_.close();
   return window_.unloaded();
+}
+
+void EndProcessAfterClose(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace ostrel

@@ -40,4 +40,11 @@ class ProgramLifetime final : public QObject {
   std::unique_ptr<TerminationSignals> signals_;
 };
 
+// Ends the process once its main window has closed. By then the close has
+// written the address file and the settings, so nothing is left to do but
+// flush the standard streams: the list and the window are left to the
+// system to take back, which at a million entries is faster than freeing
+// them one by one (that took longer than the save).
+[[noreturn]] void EndProcessAfterClose(int code);
+
 }  // namespace ostrel

@@ -50,26 +50,6 @@ constexpr std::uint16_t kOneByte = 0x100;
 // The ASCII runs, many units at a time: SSE2 where the processor has it (on
 // every x86-64), eight units at a time in a 64-bit word elsewhere.
 
-// The number of bytes below 0x80 at the start of the `count` bytes at p.
-std::size_t AsciiPrefix(const unsigned char* p, std::size_t count) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= count; i += 16) {
-    const auto mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-#else
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, p + i, sizeof eight);
-    if ((eight & 0x8080808080808080ULL) != 0) break;
-  }
-#endif
-  while (i < count && p[i] < 0x80) ++i;
-  return i;
-}
-
 // Writes the bytes below 0x80 at the start of the `count` bytes at p to dst
 // as units and returns how many there were. May write up to `count` units.
 std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
@@ -213,9 +193,11 @@ class Cp932Codec final : public TextCodec {
       out.append(chunk, DecodeRange(p, n, 0, n, chunk).units);
       return;
     }
-    // A long text gets exactly its room first (Japanese text has half as
-    // many characters as bytes), then is decoded a chunk at a time.
-    out.reserve(out.size() + DecodedLength(p, n));
+    // A long text gets room for one unit a byte (never too little; measuring
+    // the exact length first would cost a second pass over the bytes), then
+    // is decoded a chunk at a time beside and appended, so that its memory
+    // is written once.
+    out.reserve(out.size() + n);
     for (std::size_t i = 0; i < n;) {
       const Progress step = DecodeRange(p, n, i, std::min(n, i + kChunk), chunk);
       out.append(chunk, step.units);
@@ -312,23 +294,6 @@ class Cp932Codec final : public TextCodec {
       } while (i < limit && (p[i] >= 0x80 || !ascii_is_itself));
     }
     return {i, static_cast<std::size_t>(dst - first)};
-  }
-
-  // The number of code units that Decode makes of the n bytes at p.
-  std::size_t DecodedLength(const unsigned char* p, std::size_t n) const {
-    std::size_t pairs = 0;
-    std::size_t i = 0;
-    while (i < n) {
-      i += AsciiPrefix(p + i, n - i);
-      if (i == n) break;
-      do {
-        const unsigned r = tables_->row[p[i]];
-        const bool two = r != 0 && i + 1 < n && tables_->pair[r + p[i + 1]] != 0;
-        pairs += two;
-        i += 1 + two;
-      } while (i < n && p[i] >= 0x80);
-    }
-    return n - pairs;
   }
 
   std::unique_ptr<Cp932Tables> tables_;

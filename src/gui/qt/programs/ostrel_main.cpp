@@ -80,5 +80,5 @@ int main(int argc, char* argv[]) {
   window.show();
   const int code = QApplication::exec();
   window.Bind(nullptr);
-  return code;
+  ostrel::EndProcessAfterClose(code);
 }
