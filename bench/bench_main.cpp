@@ -24,6 +24,9 @@
 
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
+#include "core/address_merge.hpp"
+#include "core/merged_save.hpp"
+#include "core/safe_file.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 #include "data_generator.hpp"
@@ -332,6 +335,57 @@ void Close(benchmark::State& state, Fixture& f) {
           }});
 }
 
+// A clock that never waits: the merging close below never needs to.
+class NoWaitClock final : public ostrel::Clock {
+ public:
+  LocalTime Now() const override { return {2026, 12, 20, 0, 0, 0}; }
+  void Pause(std::chrono::milliseconds) override {}
+};
+
+// The close when another copy wrote the file since this one read it, with
+// one entry in a hundred edited on each side (other entries on each): the
+// stamp of the file on disk, its entries read and merged with the list and
+// the base of hashes, and the merge saved; beside the plain save of the
+// same list. The base's memory is reported beside.
+void CloseMerge(benchmark::State& state, Fixture& f) {
+  const std::int32_t n = f.n;
+  const fs::path target = f.out_dir / "Address.adr";
+  WhatWasRead read;
+  read.stamp = StampOf(f.bytes);
+  read.base = MergeBase::Of(*f.list);
+  auto ours = std::make_unique<AddressList>();
+  AddressList theirs_list;
+  ours->BeginBulk();
+  theirs_list.BeginBulk();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    AddressEntry mine = f.list->Item(i).Entry();
+    AddressEntry theirs = mine;
+    if (i % 100 == 0) mine.Comment += u" (edited here)";
+    if (i % 100 == 50) theirs.Comment += u" (edited there)";
+    ours->Add(std::move(mine));
+    theirs_list.Add(std::move(theirs));
+  }
+  theirs_list.EndBulk();
+  ours->EndBulk();
+  const std::string theirs = EncodeAddressFile(theirs_list, SystemCodec());
+  theirs_list.Clear();
+  NoWaitClock clock;
+  Paired(state,
+         {Nothing,
+          [&] {
+            if (!WriteAddressFile(target, *ours, SystemCodec(), SystemFileOps())) state.SkipWithError("save failed");
+          }},
+         {[&] {
+            if (!SaveFileSafely(target, theirs, SystemFileOps())) state.SkipWithError("cannot write theirs");
+          },
+          [&] {
+            const SaveAtCloseResult r = SaveAddressFileAtClose(target, *ours, read, SystemCodec(), SystemFileOps(), clock);
+            if (!r.written || r.outcome != SaveAtCloseResult::Outcome::Merged) state.SkipWithError("merge failed");
+          }});
+  state.counters["base_MiB"] = static_cast<double>(read.base.MemoryBytes()) / (1024.0 * 1024.0);
+  state.counters["base_B_per_entry"] = static_cast<double>(read.base.MemoryBytes()) / n;
+}
+
 // A click on the header of column k, coming from the order of the column
 // before it. The first click on a column after its texts changed sorts the
 // texts themselves; `again` measures a click on a column whose texts have
@@ -505,6 +559,7 @@ void RegisterSize(std::int32_t n, EntryShape shape) {
   Register("load", "read(2) + plain decoder", 1.5, n, shape, Load);
   Register("save", "plain encoder+fsync+rename", 1.5, n, shape, Save);
   Register("close", "the save alone", 1.2, n, shape, Close);
+  Register("close.merge", "the save alone", 1.5, n, shape, CloseMerge);
   for (std::int16_t k = 0; k < 4; ++k) {
     const std::string click = std::string("click.") + kColumnNames[static_cast<std::size_t>(k)];
     Register(click, "std::stable_sort of texts", 1.5, n, shape,

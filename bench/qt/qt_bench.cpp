@@ -67,7 +67,7 @@ struct Program {
   explicit Program(const std::filesystem::path& file)
       : services(QStringLiteral("Tamsarin")),
         window(list),
-        form({list, window, services, settings, SystemFileOps(), SystemCodec(), file}) {
+        form({list, window, services, settings, SystemFileOps(), SystemCodec(), file, SystemClock()}) {
     services.SetOwner(&window);
     window.Bind(&form);
   }

@@ -14,11 +14,11 @@ namespace {
 // An internet shortcut holds a few lines.
 constexpr std::size_t kMaxShortcutBytes = 1024 * 1024;
 
-void AddLink(const DroppedLink& link, AddressList& list, WindowServices& services) {
-  AddEntry(list, services, AddressEntry{NameForLink(link), link.url, u"", u""});
+ListChange AddLink(const DroppedLink& link, AddressList& list, WindowServices& services) {
+  return AddEntry(list, services, AddressEntry{NameForLink(link), link.url, u"", u""});
 }
 
-void DropShortcutFile(const std::filesystem::path& file, AddressList& list, WindowServices& services,
+ListChange DropShortcutFile(const std::filesystem::path& file, AddressList& list, WindowServices& services,
                       FileOps& files, const TextCodec& codec) {
   const std::u16string shown = PathText(file);
   std::string bytes;
@@ -29,9 +29,9 @@ void DropShortcutFile(const std::filesystem::path& file, AddressList& list, Wind
   }
   if (!link) {
     ShowImportMessage(services, DroppedFileFailedText(kShortcutUnreadable, shown, cause));
-    return;
+    return {};
   }
-  AddLink(*link, list, services);
+  return AddLink(*link, list, services);
 }
 
 }  // namespace
@@ -40,19 +40,16 @@ bool MayAcceptDrop(const DropPayload& drop, const TextCodec& codec) {
   return !drop.files.empty() || LinkFromDrop(drop.formats, codec).has_value();
 }
 
-void DropOnList(const DropPayload& drop, AddressList& list, WindowServices& services, FileOps& files,
-                const TextCodec& codec) {
+ListChange DropOnList(const DropPayload& drop, AddressList& list, WindowServices& services, FileOps& files,
+                      const TextCodec& codec) {
   if (!drop.files.empty()) {
     const std::filesystem::path& file = drop.files.front();
-    if (IsShortcutFileName(PathText(file.filename()))) {
-      DropShortcutFile(file, list, services, files, codec);
-    } else {
-      ImportBookmarkFile(file, list, services, files, codec);
-    }
-    return;
+    if (IsShortcutFileName(PathText(file.filename()))) return DropShortcutFile(file, list, services, files, codec);
+    return ImportBookmarkFile(file, list, services, files, codec);
   }
   if (const std::optional<DroppedLink> link = LinkFromDrop(drop.formats, codec))
-    AddLink(*link, list, services);
+    return AddLink(*link, list, services);
+  return {};
 }
 
 }  // namespace ostrel

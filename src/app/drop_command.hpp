@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ports/window_services.hpp"
+#include "app/undo_history.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -32,7 +33,8 @@ bool MayAcceptDrop(const DropPayload& drop, const TextCodec& codec);
 //   Name set to the link's title (its host when it has none) and the URL;
 //   OK adds through the add command, Cancel adds nothing.
 // - anything else is ignored, without a message.
-void DropOnList(const DropPayload& drop, AddressList& list, WindowServices& services, FileOps& files,
-                const TextCodec& codec);
+// Returns what the drop changed, for the undo history.
+ListChange DropOnList(const DropPayload& drop, AddressList& list, WindowServices& services, FileOps& files,
+                      const TextCodec& codec);
 
 }  // namespace ostrel

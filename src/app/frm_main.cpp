@@ -18,7 +18,10 @@
 #include "app/settings_values.hpp"
 #include "app/version.hpp"
 #include "app/window_placement.hpp"
+#include "app/import_command.hpp"
 #include "core/address_file.hpp"
+#include "core/backups.hpp"
+#include "core/merged_save.hpp"
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 
@@ -65,10 +68,13 @@ struct FrmMain::State {
   // The address file existed but could not be read at start: the list does
   // not hold its entries, so it is replaced only if the user agrees.
   bool file_unread = false;
-  // What the file held when it was read, to notice a change by someone else.
-  std::optional<FileStamp> stamp;
+  // What the file held when it was read: its stamp, to notice a change by
+  // someone else, and its entries' hashes, to merge that change at the close.
+  std::optional<WhatWasRead> read;
   bool unloading = false;  // Form_Unload runs (and may be asking a question)
   bool unloaded = false;   // Form_Unload has let the window go
+  UndoHistory history;     // the commands' changes since the start
+  bool undo_shown = false;  // mnuUndo may be chosen (it starts greyed)
 };
 
 FrmMain::FrmMain(FrmMainContext context) : ctx_(std::move(context)), state_(std::make_unique<State>()) {}
@@ -109,10 +115,23 @@ void FrmMain::LoadWindowAndFile() {
     read = error;
   }
   if (read.ok()) {
-    state_->file_unread = false;
-    state_->stamp = stamp;
+    RememberWhatWasRead(stamp);
   } else {
     ctx_.services.MessageBox(Notice(AddressReadFailedText(PathText(ctx_.address_file), read.error().cause)));
+  }
+}
+
+void FrmMain::RememberWhatWasRead(const FileStamp& stamp) {
+  state_->file_unread = false;
+  state_->read.emplace();
+  state_->read->stamp = stamp;
+  try {
+    state_->read->base = MergeBase::Of(ctx_.list);
+  } catch (const std::bad_alloc&) {
+    // Without the hashes the merge takes every entry either side has (an
+    // entry of neither base can have been deleted): no delete of the other
+    // copy is carried out, and nothing is lost.
+    state_->read->base = MergeBase();
   }
 }
 
@@ -177,25 +196,16 @@ bool FrmMain::SaveAtClose() {
     if (ctx_.services.MessageBox(Question(AddressUnreadOverwriteText(file), Answer::No)) != Answer::Yes) {
       return true;
     }
-  } else if (state_->stamp) {
-    // Read in pieces, never held whole. A file that is gone, or cannot be
-    // read now, is no sign of another writer; writing it reports its own
-    // failure.
-    FileStamp on_disk;
-    if (ReadFileStamp(ctx_.address_file, ctx_.files, on_disk).ok() && on_disk != *state_->stamp) {
-      // Enter keeps the other writer's file: Yes replaces it.
-      if (ctx_.services.MessageBox(Question(AddressChangedText(file), Answer::No)) != Answer::Yes) {
-        return false;
-      }
-    }
   }
+
+  KeepBackup();
 
   // A written file ends the window: no later close compares against it.
   // A list that cannot be encoded whole is a failed write: nothing of it
   // reaches the file.
   IoStatus written;
   try {
-    written = WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+    written = WriteAddressFileAtClose();
   } catch (const std::bad_alloc&) {
     IoError error;
     error.path = ctx_.address_file;
@@ -211,16 +221,93 @@ bool FrmMain::SaveAtClose() {
          Answer::Yes;
 }
 
+void FrmMain::KeepBackup() {
+  // A backup that fails is not told, not even with a failed save: it only
+  // guards the old file against the save that replaces it, and a save
+  // that fails leaves that file where it is; one that succeeds has the
+  // list, which is newer still. Nothing of its failure stops the save.
+  try {
+    (void)KeepDailyBackup(ctx_.address_file, ctx_.clock.Today(), ctx_.files);
+  } catch (const std::bad_alloc&) {
+    // Too large a file to copy now: the save goes on without its backup.
+  }
+}
+
+void FrmMain::Commit(ListChange change) {
+  if (change.empty()) return;
+  ShowBroughtBack(change.row);
+  state_->history.Record(std::move(change));
+  ShowUndoState();
+}
+
+void FrmMain::ShowBroughtBack(AddressRow* row) {
+  if (row == nullptr) return;
+  ctx_.list.Select(row);
+  ctx_.view.ShowSelectedRow();
+}
+
+void FrmMain::ShowUndoState() {
+  const bool can_undo = state_->history.CanUndo();
+  if (can_undo == state_->undo_shown) return;
+  state_->undo_shown = can_undo;
+  ctx_.view.SetMenuEnabled(MenuItem::mnuUndo, can_undo);
+}
+
+IoStatus FrmMain::WriteAddressFileAtClose() {
+  // A file that was not read (the user agreed to replace it) is replaced.
+  if (!state_->read) return WriteAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files);
+  // Another copy of the program, or another PC through a synced folder, may
+  // have written the file since: its changes and the list's are merged, and
+  // the window closes without a question.
+  const SaveAtCloseResult saved =
+      SaveAddressFileAtClose(ctx_.address_file, ctx_.list, *state_->read, ctx_.codec, ctx_.files, ctx_.clock);
+  if (saved.outcome == SaveAtCloseResult::Outcome::ConflictCopy && saved.written.ok()) {
+    std::u16string_view cause = saved.unreadable.cause;
+    if (saved.why == SaveAtCloseResult::NotMerged::KeptChanging) cause = kAddressChangingWhileRead;
+    if (saved.why == SaveAtCloseResult::NotMerged::Emptied) cause = kAddressEmptiedElsewhere;
+    ctx_.services.MessageBox(
+        Notice(AddressNotMergedText(PathText(ctx_.address_file), cause, PathText(saved.copy))));
+  }
+  return saved.written;
+}
+
 void FrmMain::mnuAdd_Click() {
-  AtEdge(ctx_.services, [&] { AddEntry(ctx_.list, ctx_.services); });
+  AtEdge(ctx_.services, [&] { Commit(AddEntry(ctx_.list, ctx_.services)); });
 }
 
 void FrmMain::mnuEdit_Click() {
-  AtEdge(ctx_.services, [&] { EditEntry(ctx_.list, ctx_.services); });
+  AtEdge(ctx_.services, [&] { Commit(EditEntry(ctx_.list, ctx_.services)); });
 }
 
 void FrmMain::mnuDelete_Click() {
-  AtEdge(ctx_.services, [&] { DeleteEntry(ctx_.list, ctx_.services); });
+  AtEdge(ctx_.services, [&] { Commit(DeleteEntry(ctx_.list, ctx_.services)); });
+}
+
+void FrmMain::mnuUndo_Click() {
+  AtEdge(ctx_.services, [&] {
+    ShowBroughtBack(state_->history.Undo(ctx_.list));
+    ShowUndoState();
+  });
+}
+
+void FrmMain::Redo() {
+  AtEdge(ctx_.services, [&] {
+    ShowBroughtBack(state_->history.Redo(ctx_.list));
+    ShowUndoState();
+  });
+}
+
+void FrmMain::mnuBackupImport_Click() {
+  AtEdge(ctx_.services, [&] {
+    // The backups folder once a close has made it; the data file's folder
+    // before that.
+    const std::filesystem::path backups = BackupFolder(ctx_.address_file);
+    const std::filesystem::path folder =
+        ctx_.files.List(backups).empty() ? ctx_.address_file.parent_path() : backups;
+    const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
+    if (!chosen) return;
+    Commit(ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
+  });
 }
 
 void FrmMain::mnuOption_Click() {
@@ -295,6 +382,10 @@ void FrmMain::MenuClick(MenuItem item) {
       return mnuVersion_Click();
     case MenuItem::mnuExit:
       return mnuExit_Click();
+    case MenuItem::mnuUndo:
+      return mnuUndo_Click();
+    case MenuItem::mnuBackupImport:
+      return mnuBackupImport_Click();
   }
 }
 
@@ -356,6 +447,10 @@ void FrmMain::lsvAddress_KeyDown(ListKey key) {
       return mnuAdd_Click();
     case ListKeyCommand::Edit:
       return mnuEdit_Click();
+    case ListKeyCommand::Undo:
+      return mnuUndo_Click();
+    case ListKeyCommand::Redo:
+      return Redo();
   }
 }
 
@@ -364,7 +459,7 @@ bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec);
+  AtEdge(ctx_.services, [&] { Commit(DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec)); });
 }
 
 }  // namespace ostrel

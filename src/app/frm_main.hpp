@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/browser_launch.hpp"
@@ -11,8 +12,10 @@
 #include "app/ports/main_window_view.hpp"
 #include "app/ports/settings_store.hpp"
 #include "app/ports/window_services.hpp"
+#include "app/undo_history.hpp"
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
+#include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 
@@ -28,6 +31,7 @@ struct FrmMainContext {
   FileOps& files;
   const TextCodec& codec;
   std::filesystem::path address_file;  // Address.adr beside the executable
+  Clock& clock;                        // dates the backup; waits between tries to read the file at the close
   // The launch rules to follow: this platform's, or the other's in a test.
   LaunchPlatform launch_platform = ThisPlatform();
 };
@@ -63,6 +67,14 @@ class FrmMain {
   void mnuNetscapeConv_Click();
   void mnuVersion_Click();
   void mnuExit_Click();
+  // Undoes the last add, edit, delete, import or drop, without a question;
+  // the entry it brings back is selected and scrolled into view.
+  void mnuUndo_Click();
+  // Makes the last undone change again (Ctrl+Y, Ctrl+Shift+Z).
+  void Redo();
+  // Imports a file chosen in the open dialog, which opens in the backups
+  // folder, as a dropped bookmark file is imported.
+  void mnuBackupImport_Click();
   // Runs the Click handler of a menu item.
   void MenuClick(MenuItem item);
 
@@ -77,7 +89,7 @@ class FrmMain {
   // A key pressed in the list (list_keys.hpp): Menu and Shift+F10 open the
   // popup menu through `popup`, at the selected row, and run the chosen
   // item; Enter does what a double click does; Delete, Insert and F2 run
-  // delete, add and edit.
+  // delete, add and edit; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
   void lsvAddress_KeyDown(ListKey key);
   // Something dragged over the list: whether a drop would be taken
   // (MayAcceptDrop). The frontend shows the drag as refused otherwise.
@@ -89,6 +101,15 @@ class FrmMain {
   void LoadWindowAndFile();
   void KeepOnScreen();
   bool SaveAtClose();
+  // Keeps the day's copy of the file that the save is about to replace
+  // (core/backups.hpp); the save goes on whatever becomes of it.
+  void KeepBackup();
+  // A command's change: its row shown, and one step of the history.
+  void Commit(ListChange change);
+  void ShowBroughtBack(AddressRow* row);
+  void ShowUndoState();
+  void RememberWhatWasRead(const FileStamp& stamp);
+  IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
   void LaunchSelected();
 

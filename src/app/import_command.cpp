@@ -55,14 +55,14 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
   return true;
 }
 
-void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
-                        FileOps& files, const TextCodec& codec) {
+ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
+                              FileOps& files, const TextCodec& codec) {
   const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
   if (!ReadDroppedFile(file, kMaxDroppedFileBytes, files, bytes, cause)) {
     ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, cause));
-    return;
+    return {};
   }
   ImportedBookmarks read = ReadBookmarkFile(bytes, codec);
   bytes = std::string();
@@ -71,14 +71,14 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
       break;
     case ImportedBookmarks::Status::NotBookmarkFile:
       ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, kImportNeitherFormat));
-      return;
+      return {};
     case ImportedBookmarks::Status::UnsupportedCharset:
       ShowImportMessage(messages,
                         DroppedFileFailedText(kImportUnreadable, shown, ImportCharsetText(read.charset)));
-      return;
+      return {};
     case ImportedBookmarks::Status::TooLarge:
       ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, kDroppedFileTooLarge));
-      return;
+      return {};
   }
 
   std::unordered_set<AddressEntry, EntryHash> held;
@@ -93,12 +93,15 @@ void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, Me
 
   if (adding.empty()) {
     ShowImportMessage(messages, ImportNothingToAddText(shown, skipped));
-    return;
+    return {};
   }
-  if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return;
+  if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return {};
   list.BeginBulk();
-  for (AddressEntry& e : adding) list.Add(std::move(e));
+  for (const AddressEntry& e : adding) list.Add(e);
   list.EndBulk();
+  ListChange change;
+  change.added = std::move(adding);
+  return change;
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ports/message_box.hpp"
+#include "app/undo_history.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -30,8 +31,9 @@ bool AskImportQuestion(MessageBoxService& messages, const std::u16string& text);
 // question "N件のブックマークを追加しますか？" (with a second line counting
 // what is left out) decides: Yes adds them all in one bulk fill, so the
 // list re-sorts once; No adds nothing. A file that cannot be read or is no
-// bookmark file gets a message naming it, and nothing is added.
-void ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
+// bookmark file gets a message naming it, and nothing is added. Returns
+// the entries added, as one step for the undo history.
+ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list, MessageBoxService& messages,
                         FileOps& files, const TextCodec& codec);
 
 }  // namespace ostrel

@@ -7,7 +7,7 @@
 namespace ostrel {
 
 // The keys the list answers, as the frontends translate them.
-enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2 };
+enum class ListKey { MenuKey, ShiftF10, Enter, Delete, Insert, F2, CtrlZ, CtrlY, CtrlShiftZ };
 
 // What a key runs: the same handlers as the pointer and the popup menu.
 enum class ListKeyCommand {
@@ -16,6 +16,8 @@ enum class ListKeyCommand {
   Delete,     // mnuDelete, with its question
   Add,        // mnuAdd
   Edit,       // mnuEdit
+  Undo,       // mnuUndo: the last change undone
+  Redo,       // the last undone change made again
 };
 
 struct ListKeyBinding {
@@ -27,6 +29,8 @@ inline constexpr ListKeyBinding kListKeyBindings[] = {
     {ListKey::MenuKey, ListKeyCommand::PopupMenu}, {ListKey::ShiftF10, ListKeyCommand::PopupMenu},
     {ListKey::Enter, ListKeyCommand::Open},        {ListKey::Delete, ListKeyCommand::Delete},
     {ListKey::Insert, ListKeyCommand::Add},        {ListKey::F2, ListKeyCommand::Edit},
+    {ListKey::CtrlZ, ListKeyCommand::Undo},        {ListKey::CtrlY, ListKeyCommand::Redo},
+    {ListKey::CtrlShiftZ, ListKeyCommand::Redo},
 };
 
 constexpr ListKeyCommand CommandForKey(ListKey key) {

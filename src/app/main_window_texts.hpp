@@ -34,13 +34,21 @@ inline constexpr std::u16string_view kWindowSettingsSaveFailed = u"ウィンド�
 inline constexpr std::u16string_view kAddressReadFailed = u"アドレスファイルを読み込めませんでした。";
 inline constexpr std::u16string_view kAddressUnreadOverwrite =
     u"起動時に読み込めなかったアドレスファイルを、現在のデータで上書きしますか？";
-inline constexpr std::u16string_view kAddressChangedOnDisk =
-    u"アドレスファイルが読み込み後に変更されています。";
-inline constexpr std::u16string_view kAddressOverwriteQuestion = u"現在のデータで上書きしますか？";
+// The file changed by someone else since it was read could not be read
+// whole at the close: it stays, and the list goes to a file beside it.
+inline constexpr std::u16string_view kAddressNotMerged =
+    u"アドレスファイルが他で変更されていて、読み込めなかったため、そのままにしました。";
+inline constexpr std::u16string_view kAddressChangingWhileRead = u"読み込み中に変更され続けています。";
+inline constexpr std::u16string_view kAddressEmptiedElsewhere = u"ファイルが空になっています。";
+inline constexpr std::u16string_view kAddressSavedBeside = u"現在のデータは次のファイルに保存しました。";
 inline constexpr std::u16string_view kAddressWriteFailed = u"アドレスファイルを保存できませんでした。";
 inline constexpr std::u16string_view kCloseWithoutSaving = u"保存せずに終了しますか？";
 inline constexpr std::u16string_view kNoTemporaryFileInFolder =
     u"次のフォルダーに一時ファイルを作成できませんでした。";
+
+// The open dialog of バックアップから読み込む.
+inline constexpr std::u16string_view kBackupFilter =
+    u"アドレスファイル (*.adr)|*.adr|すべてのファイル (*.*)|*.*";
 
 // Exports.
 inline constexpr std::u16string_view kExportOntoAddressFile =
@@ -76,8 +84,11 @@ inline std::u16string AddressReadFailedText(std::u16string_view file, std::u16st
 inline std::u16string AddressUnreadOverwriteText(std::u16string_view file) {
   return JoinLines({kAddressUnreadOverwrite, file});
 }
-inline std::u16string AddressChangedText(std::u16string_view file) {
-  return JoinLines({kAddressChangedOnDisk, file, kAddressOverwriteQuestion});
+// `cause`: why the file could not be read, or kAddressChangingWhileRead,
+// or kAddressEmptiedElsewhere.
+inline std::u16string AddressNotMergedText(std::u16string_view file, std::u16string_view cause,
+                                           std::u16string_view copy) {
+  return JoinLines({kAddressNotMerged, file, cause, kAddressSavedBeside, copy});
 }
 // `folder`, when not empty, is the folder in which the save could not make
 // its temporary file: the folder is named as what failed.

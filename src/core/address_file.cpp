@@ -253,40 +253,77 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   }
 }
 
-// `text` is room for the decoded line, kept from one line to the next.
-void AddLine(std::string_view line, AddressList& list, const TextCodec& codec, std::u16string& text) {
-  AddressTexts texts{};
-  text.clear();
-  if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
-    std::array<std::u16string, 4> unescaped;
-    codec.Decode(line.substr(kEscapedMarker.size()), text);
-    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
-      unescaped[f] = UnescapeField(s);
-      texts[static_cast<std::size_t>(kFileColumns[f])] = unescaped[f];
-    });
-    list.AddTexts(texts);
-  } else {
-    // A comma byte never ends a two-byte character in the code page, so the
-    // line decodes to its fields' texts joined by commas: it is decoded
-    // once, and the row takes its texts from there in one block.
-    codec.Decode(line, text);
-    SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
-      texts[static_cast<std::size_t>(kFileColumns[f])] = s;
-    });
-    list.AddTexts(texts);
-  }
-  // The room of a very long line is not kept for the ordinary ones after it.
-  if (text.capacity() > 64 * 1024) text = std::u16string();
-}
+// Adds the row of each line to a list. `text` is room for the decoded line,
+// kept from one line to the next.
+class ListLineSink {
+ public:
+  explicit ListLineSink(AddressList& list) : list_(list) {}
 
-// Cuts bytes that arrive in pieces into lines and adds a row for each. A
-// line ends at CR LF, a lone CR or a lone LF; since an empty line adds no
+  void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
+    AddressTexts texts{};
+    text.clear();
+    if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
+      std::array<std::u16string, 4> unescaped;
+      codec.Decode(line.substr(kEscapedMarker.size()), text);
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        unescaped[f] = UnescapeField(s);
+        texts[static_cast<std::size_t>(kFileColumns[f])] = unescaped[f];
+      });
+      list_.AddTexts(texts);
+    } else {
+      // A comma byte never ends a two-byte character in the code page, so
+      // the line decodes to its fields' texts joined by commas: it is
+      // decoded once, and the row takes its texts from there in one block.
+      codec.Decode(line, text);
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        texts[static_cast<std::size_t>(kFileColumns[f])] = s;
+      });
+      list_.AddTexts(texts);
+    }
+  }
+
+ private:
+  AddressList& list_;
+};
+
+// Hands the four texts of each line to a callback as views into buffers
+// that the next line reuses: nothing is allocated for a classic line.
+class EntryLineSink {
+ public:
+  explicit EntryLineSink(const EntryFieldsSink& each) : each_(each) {}
+
+  void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
+    AddressTexts fields{};
+    text.clear();
+    if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
+      codec.Decode(line.substr(kEscapedMarker.size()), text);
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        unescaped_[f] = UnescapeField(s);
+        fields[static_cast<std::size_t>(kFileColumns[f])] = unescaped_[f];
+      });
+    } else {
+      codec.Decode(line, text);
+      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+        fields[static_cast<std::size_t>(kFileColumns[f])] = s;
+      });
+    }
+    each_(fields);
+  }
+
+ private:
+  const EntryFieldsSink& each_;
+  std::array<std::u16string, 4> unescaped_;
+};
+
+// Cuts bytes that arrive in pieces into lines and hands each to the sink.
+// A line ends at CR LF, a lone CR or a lone LF; since an empty line adds no
 // row, that is the same as ending a line at every CR and every LF and
 // skipping the empty ones. A line cut by the end of a piece is kept until
 // the rest arrives.
+template <class Sink>
 class LineDecoder {
  public:
-  LineDecoder(AddressList& list, const TextCodec& codec) : list_(list), codec_(codec) {}
+  LineDecoder(Sink& sink, const TextCodec& codec) : sink_(sink), codec_(codec) {}
 
   void Feed(std::string_view piece) {
     const char* const data = piece.data();
@@ -304,10 +341,10 @@ class LineDecoder {
       }
       if (!carry_.empty()) {
         carry_.append(data + begin, end - begin);
-        AddLine(carry_, list_, codec_, text_);
+        Line(carry_);
         carry_.clear();
       } else if (end > begin) {
-        AddLine(std::string_view(data + begin, end - begin), list_, codec_, text_);
+        Line(std::string_view(data + begin, end - begin));
       }
       begin = end + 1;
       if (next_cr < begin) next_cr = Find(data, size, begin, '\r');
@@ -317,7 +354,7 @@ class LineDecoder {
 
   // The last line, which has no line end.
   void Finish() {
-    if (!carry_.empty()) AddLine(carry_, list_, codec_, text_);
+    if (!carry_.empty()) Line(carry_);
     carry_.clear();
   }
 
@@ -327,7 +364,13 @@ class LineDecoder {
     return hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
   }
 
-  AddressList& list_;
+  void Line(std::string_view line) {
+    sink_.Line(line, codec_, text_);
+    // The room of a very long line is not kept for the ordinary ones after it.
+    if (text_.capacity() > 64 * 1024) text_ = std::u16string();
+  }
+
+  Sink& sink_;
   const TextCodec& codec_;
   std::string carry_;
   std::u16string text_;
@@ -411,7 +454,8 @@ class AddressFileReader {
                        FileOps& files, FileStamp* stamp) {
     const std::size_t before = static_cast<std::size_t>(list.Count());
     StampHasher hasher;
-    LineDecoder decoder(list, codec);
+    ListLineSink sink(list);
+    LineDecoder decoder(sink, codec);
     bool filling = false;
     IoStatus read;
     try {
@@ -470,7 +514,8 @@ std::string EncodeAddressFile(const AddressList& list, const TextCodec& codec) {
 void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCodec& codec) {
   list.BeginBulk();
   try {
-    LineDecoder decoder(list, codec);
+    ListLineSink sink(list);
+    LineDecoder decoder(sink, codec);
     decoder.Feed(bytes);
     decoder.Finish();
   } catch (...) {
@@ -486,12 +531,16 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
   return AddressFileReader::Read(path, list, codec, files, stamp);
 }
 
-IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
-                          FileOps& files, FileStamp* written) {
-  // The lines are encoded straight into one buffer of a few hundred
-  // kilobytes, which is written whenever it is full and then reused: the
-  // file's bytes are never held whole, and the buffer stays in the
-  // processor's cache. The stamp is taken of each piece as it goes.
+namespace {
+
+// Writes the entries that `next` hands over (false after the last) as the
+// file's lines. The lines are encoded straight into one buffer of a few
+// hundred kilobytes, which is written whenever it is full and then reused:
+// the file's bytes are never held whole, and the buffer stays in the
+// processor's cache. The stamp is taken of each piece as it goes.
+template <class Next>
+IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCodec& codec, FileOps& files,
+                      FileStamp* written) {
   constexpr std::size_t kPiece = 256 * 1024;
   StampHasher hasher;
   const IoStatus saved = SaveFileSafely(
@@ -505,9 +554,9 @@ IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& 
           buffer.clear();
           return s;
         };
-        const std::int32_t count = list.Count();
-        for (std::int32_t i = 1; i <= count; ++i) {
-          AppendLine(list.Item(i).Texts(), codec, buffer);
+        AddressTexts texts;
+        while (next(texts)) {
+          AppendLine(texts, codec, buffer);
           if (buffer.size() >= kPiece) {
             if (auto s = flush(); !s) return s;
           }
@@ -517,6 +566,47 @@ IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& 
       files);
   if (saved && written != nullptr) *written = hasher.Finish();
   return saved;
+}
+
+}  // namespace
+
+IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
+                          FileOps& files, FileStamp* written) {
+  const std::int32_t count = list.Count();
+  std::int32_t i = 0;
+  return WriteEntries(
+      path,
+      [&](AddressTexts& texts) {
+        if (i == count) return false;
+        texts = list.Item(++i).Texts();
+        return true;
+      },
+      codec, files, written);
+}
+
+IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
+                             const TextCodec& codec, FileOps& files, FileStamp* written) {
+  return WriteEntries(path, next, codec, files, written);
+}
+
+IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
+                            const EntryFieldsSink& each, EntriesRead* facts) {
+  StampHasher hasher;
+  EntryLineSink sink(each);
+  LineDecoder decoder(sink, codec);
+  char last = '\n';
+  IoStatus read = files.ReadPieces(path, [&](std::string_view piece) {
+    hasher.Add(piece);
+    if (!piece.empty()) last = piece.back();
+    decoder.Feed(piece);
+  });
+  if (!read) return read;
+  decoder.Finish();
+  if (facts != nullptr) {
+    facts->stamp = hasher.Finish();
+    facts->ends_with_line_end = last == '\n' || last == '\r';
+  }
+  return IoStatus::Ok();
 }
 
 }  // namespace ostrel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +55,31 @@ IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, c
 // receives the stamp of what was written when the save succeeds.
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
                           FileOps& files, FileStamp* written = nullptr);
+
+// The four texts of one line of the file, as views that are valid only
+// while the callback that receives them runs.
+using EntryFields = AddressTexts;
+using EntryFieldsSink = std::function<void(const EntryFields&)>;
+
+// What ReadAddressEntries saw of the file besides its entries.
+struct EntriesRead {
+  FileStamp stamp;
+  // False when the last line has no line end: the file may still be being
+  // written (this program ends every line it writes).
+  bool ends_with_line_end = true;
+};
+
+// Reads the file's entries, handing each to `each` as it is decoded: neither
+// the file's bytes nor its entries are held. A missing file is an IoError
+// of kind NotFound; a failure part way is reported after the entries before
+// it. `facts`, if given, receives what was read when the read succeeds.
+IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
+                            const EntryFieldsSink& each, EntriesRead* facts = nullptr);
+
+// WriteAddressFile for entries that `next` hands over one at a time, in the
+// order of the file's lines (their texts, valid until the next call), and
+// false after the last.
+IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
+                             const TextCodec& codec, FileOps& files, FileStamp* written = nullptr);
 
 }  // namespace ostrel

@@ -314,6 +314,36 @@ void AddressList::Remove(std::int32_t position) {
   for (auto* o : observers_) o->RowRemoved(position);
 }
 
+std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& remove) {
+  std::vector<bool> gone(order_.size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    gone[i] = remove(*order_[i]);
+    if (gone[i]) ++count;
+  }
+  if (count == 0) return 0;
+  for (auto* o : observers_) o->ListAboutToBeReset();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (gone[i]) {
+      if (selected_ == order_[i].get()) selected_ = nullptr;
+      continue;
+    }
+    // The other rows' ranks still order them: only the removed rows leave.
+    for (auto& ranks : ranks_) {
+      if (ranks.size() == order_.size()) ranks[kept] = ranks[i];
+    }
+    order_[kept++] = std::move(order_[i]);
+  }
+  for (auto& ranks : ranks_) {
+    if (ranks.size() == order_.size()) ranks.resize(kept);
+  }
+  order_.resize(kept);
+  valid_slots_ = 0;
+  for (auto* o : observers_) o->ListReset();
+  return count;
+}
+
 void AddressList::Clear() {
   for (auto* o : observers_) o->ListAboutToBeReset();
   selected_ = nullptr;

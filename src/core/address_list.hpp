@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,10 @@ class AddressList {
   // Removes the row at a 1-based position; outside 1 to Count throws
   // std::out_of_range and changes nothing. References to it become invalid.
   void Remove(std::int32_t position);
+  // Removes every row for which `remove` is true, in one pass; observers
+  // see one reset (when any row goes). Returns how many went. Not inside a
+  // bulk fill.
+  std::size_t RemoveIf(const std::function<bool(const AddressRow&)>& remove);
   // Removes every row.
   void Clear();
 

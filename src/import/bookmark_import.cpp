@@ -177,7 +177,13 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
       result.kind = ImportedBookmarks::Kind::Opera;
       if (!bom && !OperaSaysUtf8(bytes) && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
     }
-    if (result.kind != ImportedBookmarks::Kind::None) Decode(bytes, encoding, ansi, text);
+    if (result.kind != ImportedBookmarks::Kind::None) {
+      Decode(bytes, encoding, ansi, text);
+    } else if (!bom && LooksLikeAddressFile(bytes)) {
+      result.kind = ImportedBookmarks::Kind::AddressFile;
+      ReadAddressBackup(bytes, ansi, result);
+      return result;
+    }
   }
   switch (result.kind) {
     case ImportedBookmarks::Kind::None:
@@ -189,6 +195,8 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
     case ImportedBookmarks::Kind::Opera:
       ParseOperaHotlist(text, result);
       break;
+    case ImportedBookmarks::Kind::AddressFile:
+      break;  // read above, from the bytes
   }
   return result;
 }

@@ -15,11 +15,12 @@ namespace ostrel {
 struct ImportedBookmarks {
   enum class Status {
     Ok,
-    NotBookmarkFile,     // neither a Netscape bookmark file nor an Opera hotlist
+    NotBookmarkFile,     // no Netscape bookmark file, Opera hotlist or address file
     UnsupportedCharset,  // a Netscape file in a character set this program cannot decode
     TooLarge,            // more text than the import may give (kMaxImportedUnits)
   };
-  enum class Kind { None, Netscape, Opera };
+  // AddressFile: the program's own data file (a backup of it).
+  enum class Kind { None, Netscape, Opera, AddressFile };
 
   Status status = Status::Ok;
   Kind kind = Kind::None;
@@ -45,7 +46,10 @@ struct ImportedBookmarks {
 inline constexpr std::size_t kMaxImportedUnits = 64 * 1024 * 1024;
 
 // Reads a bookmark file of either kind, told apart by its first line:
-// "<!DOCTYPE NETSCAPE-Bookmark-file-1>" or "Opera Hotlist version ...".
+// "<!DOCTYPE NETSCAPE-Bookmark-file-1>" or "Opera Hotlist version ...";
+// failing both, a file whose every line is an address file's (four fields,
+// or an escaped line) is read as one, whatever its name. Its entries come
+// in the file's order.
 //
 // A Netscape file is decoded in the character set its META line names:
 // UTF-8; ISO-8859-1, windows-1252 and US-ASCII as windows-1252; Shift_JIS

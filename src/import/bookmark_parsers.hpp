@@ -33,4 +33,9 @@ inline bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::s
 void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result);
 void ParseOperaHotlist(std::u16string_view text, ImportedBookmarks& result);
 
+// The address file's own format (classic and escaped lines), told by its
+// lines, and its entries read in the code page.
+bool LooksLikeAddressFile(std::string_view bytes);
+void ReadAddressBackup(std::string_view bytes, const TextCodec& ansi, ImportedBookmarks& result);
+
 }  // namespace ostrel

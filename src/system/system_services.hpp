@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 
@@ -16,6 +17,9 @@ FileOps& SystemFileOps();
 
 // The codec of this platform's ANSI code page. Lives for the whole program.
 const TextCodec& SystemCodec();
+
+// The system's local time and waits. Lives for the whole program.
+Clock& SystemClock();
 
 // The directory that holds the running program's executable, found from
 // the executable itself, not from the current directory.

@@ -27,8 +27,9 @@ class AddressFileHandlingTest : public ::testing::Test {
   // Only the address file: no temporary file of a failed save is left.
   std::vector<std::string> Entries() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(sandbox_.path()))
-      out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(sandbox_.path())) {
+      if (!testing::IsCleanBackupFolder(e)) out.push_back(e.path().filename().string());
+    }
     return out;
   }
 
@@ -153,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, WriteFailureTest,
 
 // --- The file changed on disk since it was read --------------------------
 
-TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplacesTheFirst) {
+// Two copies on one file, closed in turn: the second merges what the first
+// wrote with its own list, without a question, and closes.
+TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnMergeWithoutAQuestion) {
   WriteBytes(file(), kOldFile);
   MainWindowRig first(file());
   MainWindowRig second(file());
@@ -163,23 +166,15 @@ TEST_F(AddressFileHandlingTest, TwoCopiesClosingInTurnAskBeforeTheSecondReplaces
   second.AddRow(u"from second");
   EXPECT_TRUE(second.form.Form_Unload());
   EXPECT_TRUE(second.services.messages.empty()) << "the file was as the second copy read it";
-  const std::string second_file = ReadBytes(file());
-  EXPECT_NE(second_file.find("from second"), std::string::npos);
+  EXPECT_EQ(ReadBytes(file()), "from second,,,\r\nold,http://old/,cat,kept\r\n");
 
   first.AddRow(u"from first");
-  first.services.message_answers.push_back(Answer::No);
-  EXPECT_FALSE(first.form.Form_Unload()) << "No keeps the window open";
-  ASSERT_EQ(first.services.messages.size(), 1u);
-  EXPECT_EQ(first.services.messages[0].text, u"アドレスファイルが読み込み後に変更されています。\r\n" +
-                                                 FileText() + u"\r\n現在のデータで上書きしますか？");
-  EXPECT_EQ(KindOf(first.services.messages[0]), "Info+YesNo(No)");
-  EXPECT_EQ(ReadBytes(file()), second_file) << "the other copy's entries are not thrown away";
-
-  // Asked again at the next close; Yes replaces.
-  first.services.message_answers.push_back(Answer::Yes);
-  EXPECT_TRUE(first.form.Form_Unload());
-  EXPECT_EQ(first.services.messages.size(), 2u);
-  EXPECT_EQ(ReadBytes(file()), "from first,,,\r\nold,http://old/,cat,kept\r\n");
+  first.list.Remove(first.list.Count());  // "old", deleted here only
+  EXPECT_TRUE(first.form.Form_Unload()) << "the window always closes";
+  EXPECT_TRUE(first.services.messages.empty());
+  EXPECT_EQ(ReadBytes(file()), "from first,,,\r\nfrom second,,,\r\n")
+      << "both additions are kept, and the delete of the first copy is carried out";
+  EXPECT_EQ(first.clock.pauses, 0);
 }
 
 TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
@@ -192,6 +187,7 @@ TEST_F(AddressFileHandlingTest, AnUnchangedFileIsReplacedWithoutAQuestion) {
   EXPECT_EQ(ReadBytes(file()), "old,http://old/,cat,kept\r\nx,,,\r\n");
 }
 
+// A missing file is no sign of a delete: the list is written, whole.
 TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
   WriteBytes(file(), kOldFile);
   MainWindowRig app(file());
@@ -202,13 +198,14 @@ TEST_F(AddressFileHandlingTest, AFileRemovedSinceTheStartIsWrittenAnew) {
   EXPECT_EQ(ReadBytes(file()), kOldFile);
 }
 
-TEST_F(AddressFileHandlingTest, AFileCreatedAtTheFirstStartAndWrittenByAnotherCopyIsNoticed) {
+TEST_F(AddressFileHandlingTest, AFileCreatedAtTheFirstStartAndWrittenByAnotherCopyIsMerged) {
   MainWindowRig first(file());
   first.form.Form_Load();  // creates the empty file
   WriteBytes(file(), "someone else,,,\r\n");
-  first.services.message_answers.push_back(Answer::No);
-  EXPECT_FALSE(first.form.Form_Unload());
-  EXPECT_EQ(ReadBytes(file()), "someone else,,,\r\n");
+  first.AddRow(u"mine");
+  EXPECT_TRUE(first.form.Form_Unload());
+  EXPECT_TRUE(first.services.messages.empty());
+  EXPECT_EQ(ReadBytes(file()), "mine,,,\r\nsomeone else,,,\r\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace ostrel {
 namespace {
 
+using testing::FileOp;
 using testing::KindOf;
 using testing::MainWindowRig;
 using testing::ReadBytes;
@@ -293,10 +294,11 @@ TEST_F(LifecycleTest, ASettingsStoreThatCannotBeWrittenIsToldOnceAndTheFileIsSti
 // still asking. The first close that agrees is the only one that saves.
 struct CloseCase {
   const char* what;
-  // The file changes on disk before the first close, so that it asks.
-  bool changed_on_disk;
+  // The save fails, so that the first close asks whether to close anyway.
+  bool write_fails;
   std::vector<Answer> answers;
   bool second_close_inside_the_question;
+  bool heals_before_second;  // the save works again for the second close
   bool first_closes, second_closes;
   std::size_t settings_saves;  // by both closes together
   std::size_t questions;
@@ -310,7 +312,7 @@ TEST_P(CloseOnceTest, OnlyTheFirstCloseThatAgreesSaves) {
   const CloseCase& c = GetParam();
   app_.form.Form_Load();
   app_.AddRow(u"x");
-  if (c.changed_on_disk) WriteBytes(file(), "other,,,\r\n");
+  if (c.write_fails) app_.files.Fail(FileOp::Replace);
   app_.services.message_answers.assign(c.answers.begin(), c.answers.end());
   bool inner = false;
   bool inner_ran = false;
@@ -321,6 +323,7 @@ TEST_P(CloseOnceTest, OnlyTheFirstCloseThatAgreesSaves) {
     };
   }
   const bool first = app_.form.Form_Unload();
+  if (c.heals_before_second) app_.files.Heal();
   const bool second = c.second_close_inside_the_question ? inner : app_.form.Form_Unload();
   EXPECT_EQ(inner_ran, c.second_close_inside_the_question);
   EXPECT_EQ(first, c.first_closes);
@@ -334,44 +337,50 @@ TEST_P(CloseOnceTest, OnlyTheFirstCloseThatAgreesSaves) {
 INSTANTIATE_TEST_SUITE_P(
     Closes, CloseOnceTest,
     ::testing::Values(
-        CloseCase{"AfterTheWindowWentNothingMoreIsSaved", false, {}, false, true, true, 5, 0, "x,,,\r\n"},
+        CloseCase{"AfterTheWindowWentNothingMoreIsSaved", false, {}, false, false, true, true, 5, 0, "x,,,\r\n"},
+        // Yes closes without saving: the file stays as it was.
         CloseCase{"ACloseWhileTheFirstAsksKeepsTheWindowAndTheFirstDecides",
                   true,
                   {Answer::Yes},
                   true,
+                  false,
                   true,
                   false,
                   5,
                   1,
-                  "x,,,\r\n"},
+                  ""},
         CloseCase{"ACloseThatKeptTheWindowLeavesTheNextOneToSave",
                   true,
-                  {Answer::No, Answer::Yes},
+                  {Answer::No},
                   false,
+                  true,
                   false,
                   true,
                   10,
-                  2,
+                  1,
                   "x,,,\r\n"},
-        CloseCase{"KeptTwiceTheOtherWritersFileStays",
+        CloseCase{"KeptTwiceTheFileStays",
                   true,
                   {Answer::No, Answer::No},
                   false,
                   false,
                   false,
+                  false,
                   10,
                   2,
-                  "other,,,\r\n"}),
+                  ""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(LifecycleTest, ACloseThatFailedWithAnExceptionLeavesTheNextOneToSave) {
   app_.form.Form_Load();
   app_.AddRow(u"x");
-  WriteBytes(file(), "other,,,\r\n");
+  app_.files.Fail(FileOp::Replace);
   app_.services.message_answers = {Answer::Yes};
   app_.services.while_message_open = [] { throw std::runtime_error("the window system failed"); };
   EXPECT_THROW(static_cast<void>(app_.form.Form_Unload()), std::runtime_error);
   EXPECT_FALSE(app_.form.Unloaded());
+  app_.files.Heal();
+  app_.services.while_message_open = nullptr;
   EXPECT_TRUE(app_.form.Form_Unload());
   EXPECT_EQ(ReadBytes(file()), "x,,,\r\n");
 }

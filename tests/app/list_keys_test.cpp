@@ -20,7 +20,8 @@ using testing::Sandbox;
 
 // Which command each key runs, written out here: the menu key and Shift+F10
 // open the popup, Enter opens the row, Delete deletes, Insert adds, F2
-// edits. Each key has exactly one binding.
+// edits, Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo. Each key has exactly
+// one binding.
 TEST(ListKeyBindingsTest, EachKeyRunsItsCommand) {
   struct Case {
     const char* what;
@@ -34,6 +35,9 @@ TEST(ListKeyBindingsTest, EachKeyRunsItsCommand) {
       {"Delete", ListKey::Delete, ListKeyCommand::Delete},
       {"Insert", ListKey::Insert, ListKeyCommand::Add},
       {"F2", ListKey::F2, ListKeyCommand::Edit},
+      {"CtrlZ", ListKey::CtrlZ, ListKeyCommand::Undo},
+      {"CtrlY", ListKey::CtrlY, ListKeyCommand::Redo},
+      {"CtrlShiftZ", ListKey::CtrlShiftZ, ListKeyCommand::Redo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -99,6 +99,40 @@ TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
   }
 }
 
+// Removing many rows in one pass (an undone import) keeps the order of the
+// rest, and every later click is a stable sort of it: the ranks the list
+// kept for its columns still fit.
+TEST(AddressListSortTest, RowsRemovedInOnePassLeaveTheRestInOrderForEveryLaterClick) {
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    Random r(seed);
+    AddressList list;
+    for (int i = 0; i < 200; ++i) AddRandomRow(list, r);
+    for (std::int16_t k : {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, std::int16_t{0}})
+      ClickAndCompare(list, k, -1);
+    for (int round = 0; round < 5; ++round) {
+      AddressRow* kept_selected = &list.Item(1 + r.Below(list.Count()));
+      list.Select(kept_selected);
+      std::vector<const AddressRow*> expected;
+      std::vector<bool> remove;
+      for (std::int32_t i = 1; i <= list.Count(); ++i) {
+        remove.push_back(&list.Item(i) != kept_selected && r.Below(3) == 0);
+        if (!remove.back()) expected.push_back(&list.Item(i));
+      }
+      std::size_t at = 0;
+      const std::size_t gone = list.RemoveIf([&](const AddressRow&) { return remove[at++]; });
+      ASSERT_EQ(gone, remove.size() - expected.size());
+      ASSERT_EQ(Order(list), expected) << "the rows left keep their order";
+      EXPECT_EQ(list.SelectedItem(), kept_selected);
+      for (int click = 0; click < 4; ++click) ClickAndCompare(list, static_cast<std::int16_t>(r.Below(4)), round);
+      for (int i = 0; i < 10; ++i) AddRandomRow(list, r);
+    }
+    // A removed selected row leaves no selection.
+    list.Select(&list.Item(1));
+    list.RemoveIf([&](const AddressRow& row) { return &row == &list.Item(1); });
+    EXPECT_EQ(list.SelectedItem(), nullptr);
+  }
+}
+
 // Rows in order already (a file read back in the order it was saved in),
 // and a click on the column the list is sorted by, keep their order exactly.
 TEST(AddressListSortTest, RowsAlreadyInOrderDoNotMove) {

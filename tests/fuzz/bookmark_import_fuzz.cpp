@@ -8,12 +8,15 @@
 //      field as the export writes it and without the comment; links that
 //      are no address are the only ones left out, and counted.
 // Every input must end in a result or a refusal, with nothing that the
-// list should not hold.
+// list should not hold. A file read as the data file's own format (a
+// backup) gives exactly the entries the data file's reader gives, links
+// and line breaks as they were kept.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/address_file.hpp"
 #include "core/address_list.hpp"
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
@@ -44,12 +47,18 @@ bool IsNoAddress(std::u16string_view url) {
          StartsWithNoCase(url, u"place:");
 }
 
-void CheckImported(const ImportedBookmarks& read) {
+void CheckImported(const ImportedBookmarks& read, std::string_view bytes) {
   if (!read.ok()) {
     Check(read.entries.empty(), "a refused file gave entries");
     return;
   }
   Check(read.kind != ImportedBookmarks::Kind::None, "a file of no kind was read");
+  if (read.kind == ImportedBookmarks::Kind::AddressFile) {
+    AddressList file;
+    DecodeAddressFile(bytes, file, SystemCodec());
+    Check(read.entries == Entries(file), "a backup gave other entries than the data file's reader");
+    return;
+  }
   for (const AddressEntry& e : read.entries) {
     Check(!IsNoAddress(e.URL), "a link that is no address was kept");
     for (const std::u16string* field : {&e.Name, &e.URL, &e.Category, &e.Comment}) {
@@ -106,16 +115,18 @@ int BookmarkImport(const std::uint8_t* data, std::size_t size) {
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (mode) {
     case 0:
-      CheckImported(ReadBookmarkFile(rest, SystemCodec()));
+      CheckImported(ReadBookmarkFile(rest, SystemCodec()), rest);
       break;
-    case 1:
-      CheckImported(
-          ReadBookmarkFile("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + std::string(rest), SystemCodec()));
+    case 1: {
+      const std::string file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + std::string(rest);
+      CheckImported(ReadBookmarkFile(file, SystemCodec()), file);
       break;
-    case 2:
-      CheckImported(ReadBookmarkFile(
-          "Opera Hotlist version 2.0\nOptions:encoding=utf8\n\n" + std::string(rest), SystemCodec()));
+    }
+    case 2: {
+      const std::string file = "Opera Hotlist version 2.0\nOptions:encoding=utf8\n\n" + std::string(rest);
+      CheckImported(ReadBookmarkFile(file, SystemCodec()), file);
       break;
+    }
     default:
       RoundTrip(data + 1, size - 1);
       break;

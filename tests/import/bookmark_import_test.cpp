@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/address_file.hpp"
 #include "core/address_list.hpp"
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
@@ -340,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Status::NotBookmarkFile, u""},
         RefusedCase{"LinksWithoutTheDoctype", "<DL><p>\n<DT><A HREF=\"http://x/\">x</A>\n</DL>",
                     Status::NotBookmarkFile, u""},
-        RefusedCase{"AnAddressFile", "name,http://x/,cat,comment\r\n", Status::NotBookmarkFile, u""},
+        RefusedCase{"LinesOfTooFewFieldsForAnAddressFile", "name,http://x/,cat,comment\r\nname,http://y/\r\n",
+                    Status::NotBookmarkFile, u""},
         RefusedCase{"AHotlistHeaderCut", "Opera Hotlist\r\n#URL\r\n\tURL=http://x/\r\n",
                     Status::NotBookmarkFile, u""},
         RefusedCase{"Binary", std::string("\x00\x01\xFF\xFE\x00<", 6), Status::NotBookmarkFile, u""},
@@ -454,6 +456,37 @@ TEST(BookmarkRoundTripTest, TheNetscapeExportReadsBackAsTheSameEntries) {
 TEST(BookmarkRoundTripTest, TheOperaExportReadsBackAsTheSameEntries) {
   ExpectRoundTrip(OperaFormat(), Kind::Opera, AsOperaWrites);
 }
+
+// The data file itself (a dated backup), escaped lines among its classic
+// ones, gives every entry back as its four texts, in the file's order.
+TEST(BookmarkRoundTripTest, TheAddressFileReadsBackAsTheSameEntries) {
+  AddressList list;
+  testing::Fill(list, kAwkward);
+  const std::string bytes = EncodeAddressFile(list, SystemCodec());
+  ASSERT_NE(bytes.find("\x81%"), std::string::npos) << "the fixture needs escaped lines";
+  const ImportedBookmarks read = ReadBookmarkFile(bytes, SystemCodec());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.kind, Kind::AddressFile);
+  EXPECT_EQ(read.entries, testing::Entries(list));
+  EXPECT_EQ(read.skipped, 0u);
+}
+
+// Told apart by what the file holds: a hotlist is one whatever its name
+// (Opera's own are .adr too), and lines of four fields are the data file's.
+INSTANTIATE_TEST_SUITE_P(
+    AddressFile, BookmarkFileTest,
+    ::testing::Values(
+        FileCase{"ClassicLinesWithCommasInTheComment",
+                 "a,http://a/,cat,one, two\r\n\r\nb,http://b/,,\rc,,,\n",
+                 Kind::AddressFile,
+                 {{u"a", u"http://a/", u"cat", u"one, two"}, {u"b", u"http://b/", u"", u""}, {u"c", u"", u"", u""}},
+                 0},
+        FileCase{"AHotlistWithLinesOfFourFields",
+                 kOperaHead + "#URL\r\n\tNAME=a,b,c,d\r\n\tURL=http://x/\r\n\r\n",
+                 Kind::Opera,
+                 {{u"a,b,c,d", u"http://x/", u"", u""}},
+                 0}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace ostrel

@@ -51,13 +51,14 @@ class StarvedCodec final : public TextCodec {
 // The main window's handlers over the starved codec.
 struct StarvedProgram {
   explicit StarvedProgram(const std::filesystem::path& file)
-      : form(FrmMainContext{list, view, services, settings, files, codec, file}) {}
+      : form(FrmMainContext{list, view, services, settings, files, codec, file, clock}) {}
   AddressList list;
   FakeMainWindowView view;
   FakeWindowServices services;
   MemorySettingsStore settings;
   FaultyFileOps files;
   StarvedCodec codec;
+  testing::FakeClock clock;
   FrmMain form;
 };
 
@@ -106,7 +107,9 @@ TEST(AllocationFailureTest, ACloseThatCannotEncodeTheListKeepsTheWindowAndTheFil
   EXPECT_EQ(ReadBytes(path), kOldFile);
   // The save streams into a temporary file; the encode failing part way
   // removes it, and nothing replaces the file.
-  EXPECT_EQ(app.files.Calls(FileOp::Replace), 0) << "no partial list replaces the file";
+  // The one rename is the day's backup of the old file, made before the save.
+  EXPECT_EQ(app.files.Calls(FileOp::Replace), 1) << "no partial list replaces the file";
+  EXPECT_EQ(ReadBytes(dir / "backups" / "Address-2026-12-20.adr"), kOldFile);
   EXPECT_EQ(testing::DirectoryNames(dir.path()).size(), 1u) << "no temporary file is left";
   EXPECT_EQ(app.list.Count(), 4);
 

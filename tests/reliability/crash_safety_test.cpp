@@ -18,8 +18,11 @@
 #include <thread>
 
 #include "core/address_file.hpp"
+#include "core/merged_save.hpp"
 #include "core/safe_file.hpp"
 #include "reliability_support.hpp"
+#include "support/fake_clock.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 
@@ -140,6 +143,111 @@ TEST(CrashSafetyTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
             << " inside a save, leaving a temporary; " << saw_old
             << " found the content before the kill's round, " << saw_new << " another; " << saves_finished
             << " saves finished in all; one save about " << save_time.count() << " us)\n";
+}
+
+// The close's merge killed at any moment: the file that someone else
+// wrote since the window read it, or the merge of it with the list, byte
+// for byte, and never a mix.
+TEST(CrashSafetyTest, AMergedSaveKilledAtAnyMomentLeavesTheirsOrTheMerge) {
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const auto read_entries = AwkwardEntries(1500, 21);
+  AddressList read_list;
+  testing::Fill(read_list, read_entries);
+  WhatWasRead read;
+  read.stamp = StampOf(EncodeAddressFile(read_list, SystemCodec()));
+  read.base = MergeBase::Of(read_list);
+
+  // Ours: every seventh entry deleted, some added; theirs: every fifth
+  // edited, others added.
+  auto ours_entries = read_entries;
+  for (std::size_t i = 0; i < ours_entries.size(); i += 7) ours_entries[i].Name.clear();
+  std::erase_if(ours_entries, [](const AddressEntry& e) { return e.Name.empty(); });
+  const auto added = AwkwardEntries(100, 22);
+  ours_entries.insert(ours_entries.end(), added.begin(), added.begin() + 50);
+  auto theirs_entries = read_entries;
+  for (std::size_t i = 0; i < theirs_entries.size(); i += 5) theirs_entries[i].Comment += u" (there)";
+  theirs_entries.insert(theirs_entries.end(), added.begin() + 50, added.end());
+  AddressList ours;
+  testing::Fill(ours, ours_entries);
+  AddressList theirs_list;
+  testing::Fill(theirs_list, theirs_entries);
+  const std::string theirs = EncodeAddressFile(theirs_list, SystemCodec());
+
+  testing::FakeClock clock;
+  const auto reference = dir / "reference" / "Address.adr";
+  std::filesystem::create_directory(reference.parent_path());
+  WriteBytes(reference, theirs);
+  const SaveAtCloseResult merged_once =
+      SaveAddressFileAtClose(reference, ours, read, SystemCodec(), SystemFileOps(), clock);
+  ASSERT_TRUE(merged_once.written.ok());
+  ASSERT_EQ(merged_once.outcome, SaveAtCloseResult::Outcome::Merged);
+  std::string merged;
+  ASSERT_TRUE(SystemFileOps().ReadAll(reference, merged).ok());
+  ASSERT_NE(merged, theirs);
+
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::chrono::microseconds save_time{5000};
+  int saw_theirs = 0, saw_merged = 0, mid_save = 0;
+  constexpr int kMergeKills = 100;
+  for (int round = 0; round <= kMergeKills; ++round) {
+    WriteBytes(path, theirs);
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(progress[0]);
+      // The close, over and over: each one after the first merges the
+      // merge again, which changes nothing but writes the file anew.
+      for (;;) {
+        testing::FakeClock child_clock;
+        const SaveAtCloseResult r =
+            SaveAddressFileAtClose(path, ours, read, SystemCodec(), SystemFileOps(), child_clock);
+        if (!r.written.ok() || r.outcome != SaveAtCloseResult::Outcome::Merged) ::_exit(3);
+        const char done = 1;
+        if (::write(progress[1], &done, 1) != 1) ::_exit(4);
+      }
+    }
+    ::close(progress[1]);
+    if (round == 0) {
+      const auto start = std::chrono::steady_clock::now();
+      char done[2];
+      std::size_t got = 0;
+      while (got < sizeof done) {
+        const ssize_t n = ::read(progress[0], done + got, sizeof done - got);
+        ASSERT_GT(n, 0) << "the merging child ended early";
+        got += static_cast<std::size_t>(n);
+      }
+      save_time =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 2;
+    } else {
+      std::uniform_int_distribution<long> delay(0, 2 * save_time.count());
+      std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(progress[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the merge failed in the child, exit " << WEXITSTATUS(status);
+    if (round == 0) continue;
+
+    std::string on_disk;
+    ASSERT_TRUE(SystemFileOps().ReadAll(path, on_disk).ok());
+    ASSERT_TRUE(on_disk == theirs || on_disk == merged)
+        << "after kill " << round << " the file holds " << on_disk.size() << " bytes of neither content";
+    (on_disk == theirs ? saw_theirs : saw_merged)++;
+    if (DirectoryNames(dir.path()).size() > 2) ++mid_save;  // Address.adr, reference/ and a temporary
+    RemoveStaleTemporaries(path, SystemFileOps());
+  }
+  EXPECT_GT(saw_theirs, 0);
+  EXPECT_GT(saw_merged, 0);
+  EXPECT_GT(mid_save, 0) << "no kill fell inside a save";
+  std::cout << "[ figures  ] merged saves killed: " << kMergeKills << " (" << mid_save << " inside a write; "
+            << saw_theirs << " left theirs, " << saw_merged << " the merge; one close about " << save_time.count()
+            << " us)\n";
 }
 
 }  // namespace

@@ -149,10 +149,9 @@ TEST(GarbageSettingsTest, TheBrowserPathAnyText) {
 }
 
 // Two copies of the program on one Address.adr, each closed in turn: the
-// second close notices that the file is no longer what it read and asks
-// before replacing it. No keeps the window open with its entries; Yes
-// replaces the file.
-TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnAskBeforeReplacing) {
+// second close finds the file changed since it read it and writes the
+// merge of both copies' entries, with no question.
+TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnKeepBothCopiesEntries) {
   Sandbox dir;
   const auto path = dir / "Address.adr";
   WriteBytes(path, "shared,http://shared/,,\r\n");
@@ -166,38 +165,35 @@ TEST(ChangedOnDiskTest, TwoCopiesClosedInTurnAskBeforeReplacing) {
 
   ASSERT_TRUE(first.form.Form_Unload());
   EXPECT_TRUE(first.services.messages.empty());
-  const std::string first_bytes = ReadBytes(path);
-  EXPECT_EQ(first_bytes, "from the first copy,,,\r\nshared,http://shared/,,\r\n");
+  EXPECT_EQ(ReadBytes(path), "from the first copy,,,\r\nshared,http://shared/,,\r\n");
 
-  second.services.message_answers.push_back(Answer::No);
-  EXPECT_FALSE(second.form.Form_Unload()) << "No keeps the window open";
-  ASSERT_EQ(second.services.messages.size(), 1u);
-  EXPECT_EQ(second.services.messages[0].text, AddressChangedText(path.u16string()));
-  EXPECT_EQ(KindOf(second.services.messages[0]), "Info+YesNo(No)");
-  EXPECT_EQ(ReadBytes(path), first_bytes) << "the first copy's entries are not thrown away";
-  EXPECT_EQ(second.list.Count(), 2);
-
-  second.services.message_answers.push_back(Answer::Yes);
-  EXPECT_TRUE(second.form.Form_Unload());
-  EXPECT_EQ(second.services.messages.size(), 2u);
-  EXPECT_EQ(ReadBytes(path), "from the second copy,,,\r\nshared,http://shared/,,\r\n");
+  ASSERT_TRUE(second.form.Form_Unload());
+  EXPECT_TRUE(second.services.messages.empty());
+  EXPECT_EQ(ReadBytes(path), "from the first copy,,,\r\nfrom the second copy,,,\r\nshared,http://shared/,,\r\n");
 }
 
-TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
+// What the close writes for each change someone else made meanwhile. The
+// list has "a,u" as read and "mine" added.
+TEST(ChangedOnDiskTest, EachChangeOnDiskIsMergedWithTheList) {
   struct Case {
     const char* what;
     std::function<void(const std::filesystem::path&)> meanwhile;
-    bool asks;
+    std::string written;
   };
   const Case cases[] = {
-      {"nothing happens", [](const std::filesystem::path&) {}, false},
+      {"nothing happens", [](const std::filesystem::path&) {}, "a,u,,\r\nmine,,,\r\n"},
       {"the same bytes written again", [](const std::filesystem::path& p) { WriteBytes(p, ReadBytes(p)); },
-       false},
-      {"the file deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, false},
-      {"one byte changed", [](const std::filesystem::path& p) { WriteBytes(p, "a,x,,\r\n"); }, true},
-      {"the same size, other bytes", [](const std::filesystem::path& p) { WriteBytes(p, "b,u,,\r\n"); },
-       true},
-      {"emptied", [](const std::filesystem::path& p) { WriteBytes(p, ""); }, true},
+       "a,u,,\r\nmine,,,\r\n"},
+      {"the file deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
+       "a,u,,\r\nmine,,,\r\n"},
+      {"the entry edited there", [](const std::filesystem::path& p) { WriteBytes(p, "a,x,,\r\n"); },
+       "a,x,,\r\nmine,,,\r\n"},
+      {"another entry in its place", [](const std::filesystem::path& p) { WriteBytes(p, "b,u,,\r\n"); },
+       "b,u,,\r\nmine,,,\r\n"},
+      {"an entry added there", [](const std::filesystem::path& p) { WriteBytes(p, "a,u,,\r\nz,,,\r\n"); },
+       "a,u,,\r\nmine,,,\r\nz,,,\r\n"},
+      {"LF line ends", [](const std::filesystem::path& p) { WriteBytes(p, "a,u,,\nz,,,\n"); },
+       "a,u,,\r\nmine,,,\r\nz,,,\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,10 +204,10 @@ TEST(ChangedOnDiskTest, OnlyARealChangeAsks) {
     app.form.Form_Load();
     app.list.Add(u"mine");
     c.meanwhile(path);
-    if (c.asks) app.services.message_answers.push_back(Answer::Yes);
     EXPECT_TRUE(app.form.Form_Unload());
-    EXPECT_EQ(app.services.messages.size(), c.asks ? 1u : 0u);
-    EXPECT_EQ(ReadBytes(path), "a,u,,\r\nmine,,,\r\n");
+    EXPECT_TRUE(app.services.messages.empty());
+    EXPECT_EQ(ReadBytes(path), c.written);
+    EXPECT_EQ(testing::DirectoryNames(dir.path()), std::vector<std::string>{"Address.adr"});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "reliability_support.hpp"
 
+#include "support/sandbox.hpp"
+
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,8 +65,9 @@ std::vector<AddressEntry> InNameOrder(const std::vector<AddressEntry>& entries) 
 
 std::vector<std::string> DirectoryNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (!IsCleanBackupFolder(e)) names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -280,8 +280,14 @@ TEST_F(SaveFaultTest, AFileThatCannotBeReadAtStartIsToldAndKept) {
 class SecondCopyStartsDuringFlush final : public FaultyFileOps {
  public:
   explicit SecondCopyStartsDuringFlush(std::filesystem::path path) : path_(std::move(path)) {}
+  // The flush of the data file's save, not of the day's backup before it.
+  IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp, Handle& h) override {
+    IoStatus made = FaultyFileOps::CreateTemp(target, temp, h);
+    if (made.ok() && target == path_) save_ = h;
+    return made;
+  }
   IoStatus Flush(Handle h) override {
-    if (!started_) {
+    if (!started_ && h == save_) {
       started_ = true;
       AddressList second;
       if (!ReadAddressFile(path_, second, SystemCodec(), SystemFileOps()).ok()) return Error(path_, EIO);
@@ -294,6 +300,7 @@ class SecondCopyStartsDuringFlush final : public FaultyFileOps {
     return IoError{IoError::Kind::Other, p, CauseOf(e)};
   }
   std::filesystem::path path_;
+  Handle save_ = -1;
   bool started_ = false;
 };
 

@@ -78,6 +78,22 @@ void FakeMainWindowView::SetMenuChecked(MenuItem item, bool value) {
   Record(log_, "view.SetMenuChecked(" + MenuItemName(item) + "," + (value ? "1" : "0") + ")");
   checked[item] = value;
 }
+void FakeMainWindowView::SetMenuEnabled(MenuItem item, bool value) {
+  Record(log_, "view.SetMenuEnabled(" + MenuItemName(item) + "," + (value ? "1" : "0") + ")");
+  enabled[item] = value;
+}
+bool FakeMainWindowView::MenuEnabled(MenuItem item) const {
+  const auto it = enabled.find(item);
+  if (it != enabled.end()) return it->second;
+  for (const MenuEntry& entry : kPopupMenu) {
+    if (entry.id == item) return !entry.greyed_at_start;
+  }
+  return false;
+}
+void FakeMainWindowView::ShowSelectedRow() {
+  Record(log_, "view.ShowSelectedRow");
+  ++selected_rows_shown;
+}
 void FakeMainWindowView::SetAlwaysOnTop(bool on_top) {
   Record(log_, std::string("view.SetAlwaysOnTop(") + (on_top ? "1" : "0") + ")");
   topmost = on_top;

@@ -32,7 +32,12 @@ class FakeMainWindowView final : public MainWindowView {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
+  // Whether the item may be chosen now: as the menu data starts it, until
+  // SetMenuEnabled says otherwise.
+  bool MenuEnabled(MenuItem item) const;
   MenuItem PopupMenu() override;
   MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
@@ -44,6 +49,8 @@ class FakeMainWindowView final : public MainWindowView {
   // The screens' work areas; none known unless a test gives them.
   std::vector<TwipsRect> work_areas;
   std::map<MenuItem, bool> checked;
+  std::map<MenuItem, bool> enabled;  // as SetMenuEnabled left them
+  int selected_rows_shown = 0;       // calls of ShowSelectedRow
   // The stacking the last SetAlwaysOnTop asked for; nullopt before any call.
   std::optional<bool> topmost;
   struct Rect {

@@ -164,6 +164,19 @@ std::optional<std::u16string> FakeWindowServices::ShowSave(std::u16string_view f
   return answer;
 }
 
+std::optional<std::u16string> FakeWindowServices::ShowOpen(std::u16string_view filter,
+                                                           std::u16string_view folder) {
+  Record(log_, "services.ShowOpen(" + ToUtf8(filter) + "," + ToUtf8(folder) + ")");
+  opens.push_back({std::u16string(filter), std::u16string(folder)});
+  if (open_answers.empty()) {
+    ADD_FAILURE() << "unscripted open dialog";
+    return std::nullopt;
+  }
+  std::optional<std::u16string> answer = std::move(open_answers.front());
+  open_answers.pop_front();
+  return answer;
+}
+
 std::unique_ptr<EntryDialogView> FakeWindowServices::CreateEntryDialog() {
   Record(log_, "services.CreateEntryDialog");
   auto record = std::make_shared<DialogRecord>();

@@ -85,6 +85,7 @@ class FakeWindowServices final : public WindowServices {
   Answer MessageBox(const MessageRequest& request) override;
   std::optional<std::u16string> InputBox(std::u16string_view prompt, std::u16string_view initial) override;
   std::optional<std::u16string> ShowSave(std::u16string_view filter, std::u16string_view file_name) override;
+  std::optional<std::u16string> ShowOpen(std::u16string_view filter, std::u16string_view folder) override;
   std::unique_ptr<EntryDialogView> CreateEntryDialog() override;
   bool StartProcess(const LaunchCommand& command, std::u16string& error) override;
 
@@ -92,6 +93,7 @@ class FakeWindowServices final : public WindowServices {
   std::deque<Answer> message_answers;
   std::deque<std::optional<std::u16string>> input_answers;
   std::deque<std::optional<std::u16string>> save_answers;
+  std::deque<std::optional<std::u16string>> open_answers;
   std::deque<DialogScript> dialog_scripts;
   std::deque<LaunchAnswer> launch_answers;  // none left: the launch succeeds
   // Runs while a message box is open, before it is answered: what the
@@ -102,6 +104,7 @@ class FakeWindowServices final : public WindowServices {
   std::vector<MessageRequest> messages;
   std::vector<InputCall> inputs;
   std::vector<SaveCall> saves;
+  std::vector<SaveCall> opens;  // filter and folder
   std::vector<LaunchCommand> launches;
   std::vector<std::shared_ptr<DialogRecord>> dialogs;
 

@@ -11,13 +11,14 @@ namespace ostrel::testing {
 const char* NameOf(FileOp op) {
   static const char* const kNames[] = {"IsRegularFile", "ReadAll",      "ReadPieces", "CreateIfMissing",
                                        "CreateTemp",    "OpenTruncate", "Write",      "Flush",
-                                       "Close",         "Replace",      "Remove",     "List"};
+                                       "Close",         "Replace",      "Remove",     "List",
+                                       "CreateFolder"};
   return kNames[static_cast<int>(op)];
 }
 
 FaultyFileOps& FaultyFileOps::Fail(FileOp op, Fault fault) {
   const int calls_before = std::max(fault.at_call, 1) - 1;
-  faults_[op] = Armed{std::move(fault), calls_before, 0};
+  faults_[op] = Armed{std::move(fault), calls_before, 0, 0};
   return *this;
 }
 
@@ -50,10 +51,13 @@ FaultyFileOps::Armed* FaultyFileOps::Enter(FileOp op, const std::filesystem::pat
   const auto it = faults_.find(op);
   Armed* armed = nullptr;
   if (it != faults_.end()) {
-    if (it->second.calls_before > 0)
-      --it->second.calls_before;
-    else
-      armed = &it->second;
+    Armed& a = it->second;
+    if (a.calls_before > 0) {
+      --a.calls_before;
+    } else if (a.fault.failing_calls == 0 || a.failed < a.fault.failing_calls) {
+      ++a.failed;
+      armed = &a;
+    }
   }
   Record(log_, std::string("files.") + NameOf(op) + "(" + logged.filename().string() + ")" +
                    (armed != nullptr ? " failed" : ""));
@@ -182,6 +186,11 @@ IoStatus FaultyFileOps::Replace(const std::filesystem::path& from, const std::fi
 IoStatus FaultyFileOps::Remove(const std::filesystem::path& path) {
   if (Armed* a = Enter(FileOp::Remove, path)) return ErrorOf(a->fault, FileOp::Remove, path);
   return inner_.Remove(path);
+}
+
+IoStatus FaultyFileOps::CreateFolder(const std::filesystem::path& path) {
+  if (Armed* a = Enter(FileOp::CreateFolder, path)) return ErrorOf(a->fault, FileOp::CreateFolder, path);
+  return inner_.CreateFolder(path);
 }
 
 std::vector<std::filesystem::path> FaultyFileOps::List(const std::filesystem::path& dir) {

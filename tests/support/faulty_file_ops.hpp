@@ -23,7 +23,8 @@ enum class FileOp {
   Close,
   Replace,
   Remove,
-  List
+  List,
+  CreateFolder
 };
 const char* NameOf(FileOp op);
 
@@ -35,8 +36,10 @@ struct Fault {
   // The cause reported; empty takes the system's text for the errno.
   std::u16string cause = {};
   // The first call that fails, counted from when the fault is set (1: the
-  // next call); every later call fails too.
+  // next call); every later call fails too, unless `failing_calls` says how
+  // many fail (a read that fails once and then works again).
   int at_call = 1;
+  int failing_calls = 0;
   // Write: the failing writes first let this many bytes through in all, as
   // a disk that fills up does, and fail only once they reach it.
   std::size_t write_limit = 0;
@@ -97,6 +100,9 @@ class FaultyFileOps : public FileOps {
   bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) override {
     return inner_.SameFile(a, b);
   }
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    return inner_.Identity(path, key);
+  }
   IoStatus CreateTemp(const std::filesystem::path& target, std::filesystem::path& temp,
                       Handle& handle) override;
   IoStatus OpenTruncate(const std::filesystem::path& path, Handle& handle) override;
@@ -106,12 +112,14 @@ class FaultyFileOps : public FileOps {
   IoStatus Replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   IoStatus Remove(const std::filesystem::path& path) override;
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override;
+  IoStatus CreateFolder(const std::filesystem::path& path) override;
 
  private:
   struct Armed {
     Fault fault;
     int calls_before = 0;         // calls that still pass
     std::size_t let_through = 0;  // Write: bytes the failing writes let through so far
+    int failed = 0;               // calls failed so far
   };
   // Counts the call and logs it as made on `logged`; the armed fault when
   // this call fails.

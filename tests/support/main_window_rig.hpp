@@ -11,6 +11,7 @@
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "support/call_log.hpp"
+#include "support/fake_clock.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
@@ -55,6 +56,7 @@ class BasicMainWindowRig {
   View view;
   FakeWindowServices services;
   FaultyFileOps files;
+  FakeClock clock;  // dates the close's backup; its pauses are logged
   FrmMain form;
 
  private:
@@ -74,8 +76,9 @@ class BasicMainWindowRig {
         view(MakeView(list, &log)),
         services(&log),
         files(SystemFileOps(), &log),
+        clock(&log),
         form(FrmMainContext{list, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file, platform}) {}
+                            address_file, clock, platform}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;

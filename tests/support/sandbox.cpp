@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/backups.hpp"
+
 namespace ostrel::testing {
 
 Sandbox::Sandbox() {
@@ -46,6 +48,14 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+bool IsCleanBackupFolder(const std::filesystem::directory_entry& entry) {
+  if (entry.path().filename() != std::filesystem::path(kBackupFolderName) || !entry.is_directory()) return false;
+  for (const auto& e : std::filesystem::directory_iterator(entry.path())) {
+    if (!e.is_regular_file() || !BackupDateOf(e.path().filename())) return false;
+  }
+  return true;
 }
 
 }  // namespace ostrel::testing

@@ -25,4 +25,9 @@ class Sandbox {
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// True for the folder of dated backups that a close makes beside the data
+// file while it holds nothing but backups (no temporary file, nothing
+// else): a listing that checks what a save left behind passes over it.
+bool IsCleanBackupFolder(const std::filesystem::directory_entry& entry);
+
 }  // namespace ostrel::testing

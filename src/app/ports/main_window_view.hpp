@@ -43,6 +43,14 @@ class MainWindowView {
   virtual bool MenuChecked(MenuItem item) const = 0;
   virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
 
+  // Greys a menu item (false) or lets it be chosen (true). The items start
+  // as the menu data says (MenuEntry::greyed_at_start).
+  virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
+
+  // Shows the list's selected row as the selected one, scrolled into view:
+  // after a command put it in, moved it or brought it back.
+  virtual void ShowSelectedRow() = 0;
+
   // Keeps the window above all others (true) or stacks it as usual (false).
   // Only the stacking changes, never place or size.
   virtual void SetAlwaysOnTop(bool on_top) = 0;

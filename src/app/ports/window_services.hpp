@@ -29,6 +29,10 @@ class WindowServices : public MessageBoxService {
   // chosen path, nullopt after Cancel. Never asks before replacing a file.
   virtual std::optional<std::u16string> ShowSave(std::u16string_view filter,
                                                  std::u16string_view file_name) = 0;
+  // The open-file dialog, shown with `filter` (as ShowSave's) and opening
+  // in the folder `folder`. Returns the chosen file, which exists, or
+  // nullopt after Cancel.
+  virtual std::optional<std::u16string> ShowOpen(std::u16string_view filter, std::u16string_view folder) = 0;
   // A new entry dialog, hidden, with empty fields.
   virtual std::unique_ptr<EntryDialogView> CreateEntryDialog() = 0;
   // Starts a process in a normal window with the focus (window style 1) and

@@ -89,6 +89,22 @@ class FileOps {
     if (error) return false;
     return full_a == full_b;
   }
+  // A text that names the file at `path` by what it is, not by how the path
+  // spells it: the same for every spelling of the path and through links,
+  // also while the file is missing and after it was replaced by a rename
+  // (a save's, or a sync service's), since it names the file's folder by
+  // identity and then the file's name in it. Different for files in other
+  // folders. The default is the path made absolute and normal; the
+  // system's layer names the folder by its device (volume) and inode (file
+  // index). False when the folder cannot be reached.
+  virtual bool Identity(const std::filesystem::path& path, std::string& key) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error).lexically_normal();
+    if (error) return false;
+    const std::u8string spelled = full.generic_u8string();
+    key.assign(spelled.begin(), spelled.end());
+    return true;
+  }
   // Fails, with an IoError of kind ReadOnly, when the file at `path` exists
   // and may not be written; a missing file passes. The default passes all.
   virtual IoStatus CheckWritable(const std::filesystem::path& path) {
@@ -114,6 +130,19 @@ class FileOps {
   virtual IoStatus Remove(const std::filesystem::path& path) = 0;
   // Names of the entries in `dir` (files only, not their paths).
   virtual std::vector<std::filesystem::path> List(const std::filesystem::path& dir) = 0;
+  // Makes the folder `path` (its parent must exist). A folder already there
+  // is no failure; anything else of that name is. The default asks the
+  // standard library; the system's layers give the cause in the user's
+  // words.
+  virtual IoStatus CreateFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error) || (!error && std::filesystem::is_directory(path)))
+      return IoStatus::Ok();
+    IoError failure;
+    failure.path = path;
+    failure.cause = u"フォルダーを作成できませんでした。";
+    return failure;
+  }
 
  protected:
   // ReadAll for a layer whose own read is ReadPieces: the pieces gathered,

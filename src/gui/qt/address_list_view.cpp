@@ -90,6 +90,10 @@ void AddressListView::ShowListSelection() {
   syncing_ = false;
 }
 
+bool AddressListView::SelectedRowShown() const {
+  return list_.SelectedItem() != nullptr && !selectionModel()->selectedRows().isEmpty();
+}
+
 void AddressListView::Press(QMouseEvent* event) {
   const int button = ButtonNumber(event->button());
   if (button == 0) return;

@@ -32,6 +32,8 @@ class AddressListView final : public QTreeView {
 
   // Shows the list's SelectedItem as the view's selection.
   void ShowListSelection();
+  // True when the view shows a selected row (the list's SelectedItem).
+  bool SelectedRowShown() const;
 
   // Where the popup menu opened from the keyboard appears, in global
   // coordinates: below the row at the 1-based position `row` (scrolled

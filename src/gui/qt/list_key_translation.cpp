@@ -8,6 +8,15 @@ std::optional<ListKey> ListKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers == Qt::ShiftModifier) return ListKey::ShiftF10;
     return std::nullopt;
   }
+  if (modifiers == Qt::ControlModifier) {
+    if (key == Qt::Key_Z) return ListKey::CtrlZ;
+    if (key == Qt::Key_Y) return ListKey::CtrlY;
+    return std::nullopt;
+  }
+  if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (key == Qt::Key_Z) return ListKey::CtrlShiftZ;
+    return std::nullopt;
+  }
   if (modifiers != Qt::NoModifier) return std::nullopt;
   switch (key) {
     case Qt::Key_Menu:

@@ -66,6 +66,7 @@ QtMainWindow::QtMainWindow(AddressList& list, QWidget* parent)
     action->setObjectName(QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     action->setData(static_cast<int>(entry.id));
     action->setShortcutContext(Qt::WidgetShortcut);
+    action->setEnabled(!entry.greyed_at_start);
   }
 
   connect(list_, &AddressListView::MouseDown, this, &QtMainWindow::OnListMouseDown);
@@ -142,6 +143,16 @@ void QtMainWindow::SetMenuChecked(MenuItem item, bool checked) {
   action->setChecked(checked);
 }
 
+void QtMainWindow::SetMenuEnabled(MenuItem item, bool enabled) {
+  if (QAction* action = MenuAction(item)) action->setEnabled(enabled);
+}
+
+void QtMainWindow::ShowSelectedRow() {
+  list_->ShowListSelection();
+  const QModelIndex current = list_->currentIndex();
+  if (current.isValid() && list_->SelectedRowShown()) list_->scrollTo(current);
+}
+
 void QtMainWindow::SetAlwaysOnTop(bool on_top) {
   // setWindowFlag would hide and re-create a shown window; the QWindow
   // changes its stacking in place and keeps place and size.
@@ -149,6 +160,18 @@ void QtMainWindow::SetAlwaysOnTop(bool on_top) {
   flags.setFlag(Qt::WindowStaysOnTopHint, on_top);
   overrideWindowFlags(flags);
   if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, on_top);
+}
+
+void QtMainWindow::BringToFront() {
+  // Not shown yet (the start still reads the file): it is shown in front
+  // once the start is done.
+  if (unloaded_ || !isVisible()) return;
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+  TakeInputFocus(*this);
+  list_->setFocus(Qt::OtherFocusReason);
 }
 
 MenuItem QtMainWindow::PopupMenu() { return ExecPopup(QCursor::pos()); }

@@ -60,11 +60,17 @@ class QtMainWindow final : public QWidget, public MainWindowView {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
   MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
   void Unload() override;
+
+  // A later start of the program on the same file asked for this window:
+  // shown, restored if minimised, raised and given the focus.
+  void BringToFront();
 
  signals:
   // The window has closed for good: the program ends.

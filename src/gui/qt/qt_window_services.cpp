@@ -55,6 +55,20 @@ std::optional<std::u16string> QtWindowServices::ShowSave(std::u16string_view fil
   return ToU16(chosen.first());
 }
 
+std::optional<std::u16string> QtWindowServices::ShowOpen(std::u16string_view filter,
+                                                         std::u16string_view folder) {
+  QFileDialog dialog(owner_);
+  dialog.setObjectName(QStringLiteral("openDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(QtNameFilters(ToQString(filter)));
+  if (!folder.empty()) dialog.setDirectory(ToQString(folder));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return ToU16(chosen.first());
+}
+
 std::unique_ptr<EntryDialogView> QtWindowServices::CreateEntryDialog() {
   return std::make_unique<QtEntryDialog>(owner_);
 }

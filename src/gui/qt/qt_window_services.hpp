@@ -21,6 +21,7 @@ class QtWindowServices final : public WindowServices {
   Answer MessageBox(const MessageRequest& request) override;
   std::optional<std::u16string> InputBox(std::u16string_view prompt, std::u16string_view initial) override;
   std::optional<std::u16string> ShowSave(std::u16string_view filter, std::u16string_view file_name) override;
+  std::optional<std::u16string> ShowOpen(std::u16string_view filter, std::u16string_view folder) override;
   std::unique_ptr<EntryDialogView> CreateEntryDialog() override;
   bool StartProcess(const LaunchCommand& command, std::u16string& error) override;
 

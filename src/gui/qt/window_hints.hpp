@@ -11,4 +11,11 @@ namespace ostrel {
 // nothing on platforms without such a state.
 void SkipTaskbar(QWidget& window);
 
+// Gives the shown window the keyboard focus at the current time. Qt's own
+// activation asks with the time of the last event the program saw, which
+// the server ignores when someone else took the focus since (the window
+// of a later start is raised on a request that came through no X event).
+// Does nothing on platforms without it.
+void TakeInputFocus(QWidget& window);
+
 }  // namespace ostrel

@@ -69,4 +69,14 @@ void SkipTaskbar(QWidget& window) {
   xcb_flush(connection);
 }
 
+void TakeInputFocus(QWidget& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr || !window.isVisible()) return;
+  xcb_connection_t* connection = x11->connection();
+  xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()),
+                      XCB_CURRENT_TIME);
+  xcb_flush(connection);
+}
+
 }  // namespace ostrel

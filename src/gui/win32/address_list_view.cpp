@@ -97,6 +97,13 @@ void AddressListView::ShowSelection() {
   syncing_ = false;
 }
 
+void AddressListView::ShowSelectedRow() {
+  ShowSelection();
+  const AddressRow* selected = list_.SelectedItem();
+  if (selected != nullptr)
+    SendMessageW(list_view_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected->Index() - 1), FALSE);
+}
+
 void AddressListView::TakeSelection() {
   if (syncing_) return;
   // Asked of the control, not pieced together from notifications.

@@ -43,6 +43,8 @@ class AddressListView final : public AddressListObserver {
   // scrolled into sight first and cut to the list's client area; false
   // for a row the list does not have.
   bool RowOnScreen(std::int32_t row, RECT& rect) const;
+  // The list's SelectedItem into the control, scrolled into view.
+  void ShowSelectedRow();
 
   void RowAboutToBeInserted(std::int32_t) override {}
   void RowInserted(std::int32_t) override { Refresh(); }

@@ -9,6 +9,11 @@ std::optional<ListKey> ListKeyFromWin32(UINT message, WPARAM virtual_key, bool s
     if (shift && !control && !alt) return ListKey::ShiftF10;
     return std::nullopt;
   }
+  if (message == WM_KEYDOWN && control && !alt) {
+    if (virtual_key == 'Z') return shift ? ListKey::CtrlShiftZ : ListKey::CtrlZ;
+    if (virtual_key == 'Y' && !shift) return ListKey::CtrlY;
+    return std::nullopt;
+  }
   if (message != WM_KEYDOWN || shift || control || alt) return std::nullopt;
   switch (virtual_key) {
     case VK_APPS:

@@ -26,7 +26,8 @@ OstrelApp::OstrelApp(HINSTANCE instance, OstrelAppOptions options)
   const std::filesystem::path address_file =
       options.address_file.empty() ? AddressFilePath(ExecutableDirectory()) : options.address_file;
   handlers_ = std::make_unique<FrmMain>(
-      FrmMainContext{list_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file});
+      FrmMainContext{list_, *window_, services_, settings_, SystemFileOps(), SystemCodec(), address_file,
+                     SystemClock()});
   window_->Bind(handlers_.get());
 }
 

@@ -49,6 +49,23 @@ std::optional<std::u16string> ShowOnce(HWND owner, const std::wstring& filter, s
 
 }  // namespace
 
+std::optional<std::u16string> RunOpenDialog(HWND owner, std::u16string_view filter, std::u16string_view folder) {
+  const std::wstring dialog_filter = SaveDialogFilter(filter);
+  const std::wstring initial_folder = Wide(folder);
+  std::vector<wchar_t> buffer(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = dialog_filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = buffer.data();
+  dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+  dialog.lpstrInitialDir = initial_folder.empty() ? nullptr : initial_folder.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameW(&dialog) || buffer[0] == L'\0') return std::nullopt;
+  return FromWide(buffer.data());
+}
+
 std::optional<std::u16string> RunSaveDialog(HWND owner, std::u16string_view filter,
                                             std::u16string_view file_name) {
   const std::wstring dialog_filter = SaveDialogFilter(filter);

@@ -18,4 +18,9 @@ std::wstring SaveDialogFilter(std::u16string_view filter);
 std::optional<std::u16string> RunSaveDialog(HWND owner, std::u16string_view filter,
                                             std::u16string_view file_name);
 
+// GetOpenFileNameW with the filter, opening in `folder`, taking only an
+// existing file. Returns the chosen path; nullopt after Cancel or when the
+// dialog cannot be shown.
+std::optional<std::u16string> RunOpenDialog(HWND owner, std::u16string_view filter, std::u16string_view folder);
+
 }  // namespace ostrel::win32

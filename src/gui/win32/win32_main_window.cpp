@@ -39,7 +39,8 @@ HMENU BuildPopupMenu() {
     if (entry.IsSeparator()) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.id), Wide(entry.caption).c_str());
+      AppendMenuW(menu, MF_STRING | (entry.greyed_at_start ? MF_GRAYED : 0), static_cast<UINT_PTR>(entry.id),
+                  Wide(entry.caption).c_str());
     }
   }
   return menu;
@@ -161,8 +162,26 @@ void Win32MainWindow::SetMenuChecked(MenuItem item, bool checked) {
   CheckMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void Win32MainWindow::SetMenuEnabled(MenuItem item, bool enabled) {
+  EnableMenuItem(menu_, static_cast<UINT>(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void Win32MainWindow::ShowSelectedRow() {
+  if (list_view_) list_view_->ShowSelectedRow();
+}
+
 void Win32MainWindow::SetAlwaysOnTop(bool on_top) {
   ::SetWindowPos(window_, on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void Win32MainWindow::BringToFront() {
+  // Not shown yet (the start still reads the file): it is shown in front
+  // once the start is done.
+  if (window_ == nullptr || !IsWindowVisible(window_)) return;
+  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(window_);
+  BringWindowToTop(window_);
+  if (HWND list = list_hwnd()) SetFocus(list);
 }
 
 MenuItem Win32MainWindow::PopupMenu() {

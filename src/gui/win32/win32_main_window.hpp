@@ -54,12 +54,19 @@ class Win32MainWindow final : public MainWindowView, private ListViewEvents {
   void MoveList(float left, float top, float width, float height) override;
   bool MenuChecked(MenuItem item) const override;
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void ShowSelectedRow() override;
   void SetAlwaysOnTop(bool on_top) override;
   MenuItem PopupMenu() override;
   // Below the row, keeping it in sight, or at the list's top-left corner.
   MenuItem PopupMenuAt(std::int32_t row) override;
   void BeginMoveDrag() override;
   void Unload() override;
+
+  // A later start of the program on the same file asked for this window:
+  // shown, restored if minimised, brought to the foreground, with the focus
+  // in the list.
+  void BringToFront();
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -22,6 +22,11 @@ std::optional<std::u16string> Win32WindowServices::ShowSave(std::u16string_view 
   return RunSaveDialog(owner_, filter, file_name);
 }
 
+std::optional<std::u16string> Win32WindowServices::ShowOpen(std::u16string_view filter,
+                                                            std::u16string_view folder) {
+  return RunOpenDialog(owner_, filter, folder);
+}
+
 std::unique_ptr<EntryDialogView> Win32WindowServices::CreateEntryDialog() {
   return std::make_unique<Win32EntryDialog>(owner_);
 }

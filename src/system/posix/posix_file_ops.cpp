@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -120,6 +121,18 @@ class PosixFileOps final : public FileOps {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    // Through a link to the file it ends at, which need not exist yet.
+    std::filesystem::path target;
+    if (!FinalPath(path, target)) return false;
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    key = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+          std::to_string(static_cast<unsigned long long>(st.st_ino)) + "/" + target.filename().string();
+    return true;
+  }
+
   IoStatus CheckWritable(const std::filesystem::path& path) override {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? IoStatus::Ok() : ErrorFor(path, errno);
@@ -208,6 +221,15 @@ class PosixFileOps final : public FileOps {
   IoStatus Remove(const std::filesystem::path& path) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return ErrorFor(path, errno);
     return IoStatus::Ok();
+  }
+
+  IoStatus CreateFolder(const std::filesystem::path& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return IoStatus::Ok();
+    const int error = errno;
+    struct stat st {};
+    // Something else of that name (a file called so) is no folder.
+    if (error == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return IoStatus::Ok();
+    return ErrorFor(path, error == EEXIST && ::stat(path.c_str(), &st) == 0 ? ENOTDIR : error);
   }
 
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override {

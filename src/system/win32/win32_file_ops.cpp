@@ -141,6 +141,27 @@ class Win32FileOps final : public FileOps {
            ia.nFileIndexLow == ib.nFileIndexLow;
   }
 
+  bool Identity(const std::filesystem::path& path, std::string& key) override {
+    std::filesystem::path target;
+    if (!FinalPath(path, target)) return false;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(target, error);
+    if (error) return false;
+    BY_HANDLE_FILE_INFORMATION folder{};
+    if (!IdentityOf(full.parent_path(), folder)) return false;
+    // Names in a folder are the same whatever their letter case.
+    std::wstring name = full.filename().wstring();
+    if (!name.empty()) CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    key = std::to_string(folder.dwVolumeSerialNumber) + ":" +
+          std::to_string((static_cast<unsigned long long>(folder.nFileIndexHigh) << 32) | folder.nFileIndexLow) +
+          "/";
+    // The name's code units in hexadecimal: the key is only compared.
+    for (const wchar_t c : name) {
+      for (int shift = 12; shift >= 0; shift -= 4) key += "0123456789abcdef"[(c >> shift) & 0xF];
+    }
+    return true;
+  }
+
   IoStatus CheckWritable(const std::filesystem::path& path) override {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -219,6 +240,19 @@ class Win32FileOps final : public FileOps {
       return ErrorFor(path, code);
     }
     return IoStatus::Ok();
+  }
+
+  IoStatus CreateFolder(const std::filesystem::path& path) override {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return IoStatus::Ok();
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+      // Something else of that name (a file called so) is no folder.
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return IoStatus::Ok();
+      return ErrorFor(path, ERROR_DIRECTORY);
+    }
+    return ErrorFor(path, code);
   }
 
   std::vector<std::filesystem::path> List(const std::filesystem::path& dir) override {

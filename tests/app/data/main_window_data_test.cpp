@@ -75,6 +75,33 @@ TEST(MainWindowDataTest, TheMenuHoldsTheseItemsWithTheseCaptionsInThisOrder) {
   }
 }
 
+// The two items of undo and backups: each right after the item it follows,
+// with its own access key; only the undo item starts greyed.
+TEST(MainWindowDataTest, TheUndoAndBackupItemsStandAfterTheirNeighbours) {
+  struct Placed {
+    std::string_view after, name;
+    std::u16string_view caption;
+  };
+  constexpr Placed kPlaced[] = {
+      {"mnuDelete", "mnuUndo", u"元に戻す(&U)"},
+      {"mnuNetscapeConv", "mnuBackupImport", u"バックアップから読み込む(&B)\u2026"},
+  };
+  for (const Placed& p : kPlaced) {
+    SCOPED_TRACE(std::string(p.name));
+    std::size_t at = kPopupMenu.size();
+    for (std::size_t i = 0; i < kPopupMenu.size(); ++i) {
+      if (kPopupMenu[i].name == p.name) at = i;
+    }
+    ASSERT_LT(at, kPopupMenu.size());
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(kPopupMenu[at - 1].name, p.after);
+    EXPECT_EQ(kPopupMenu[at].caption, p.caption);
+  }
+  for (const MenuEntry& entry : kPopupMenu) {
+    EXPECT_EQ(entry.greyed_at_start, entry.name == "mnuUndo") << entry.name;
+  }
+}
+
 TEST(MainWindowDataTest, TheListHasTheseFourColumnsInThisOrder) {
   ASSERT_EQ(kListColumns.size(), std::size(kExpectedColumns));
   for (std::size_t i = 0; i < kListColumns.size(); ++i) {

@@ -7,6 +7,7 @@
 
 #include "app/frm_main.hpp"
 #include "support/call_log.hpp"
+#include "support/fake_clock.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
@@ -120,7 +121,8 @@ TEST_F(UnRegTest, TheMainProgramStartsWithEveryDefaultAfterARun) {
   testing::FakeMainWindowView view;
   FakeWindowServices services;
   testing::FaultyFileOps files;
-  FrmMain form(FrmMainContext{list, view, services, store_, files, SystemCodec(), sandbox / "Address.adr"});
+  testing::FakeClock clock;
+  FrmMain form(FrmMainContext{list, view, services, store_, files, SystemCodec(), sandbox / "Address.adr", clock});
   form.Form_Load();
   EXPECT_EQ(view.top, 100.0f);
   EXPECT_EQ(view.left, 100.0f);

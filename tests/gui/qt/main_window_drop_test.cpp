@@ -22,6 +22,7 @@
 #include "gui/qt/qt_window_services.hpp"
 #include "qt_test_support.hpp"
 #include "support/list_fixtures.hpp"
+#include "support/fake_clock.hpp"
 #include "support/memory_settings_store.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
@@ -67,7 +68,8 @@ class DropRunTest : public ::testing::Test {
   MemorySettingsStore settings_;
   QtMainWindow window_{list_};
   QtWindowServices services_{QStringLiteral("Ostrel"), &window_};
-  FrmMain form_{{list_, window_, services_, settings_, SystemFileOps(), SystemCodec(), dir_ / "Address.adr"}};
+  FakeClock clock_;
+  FrmMain form_{{list_, window_, services_, settings_, SystemFileOps(), SystemCodec(), dir_ / "Address.adr", clock_}};
 };
 
 TEST_F(DropRunTest, ALinkFromABrowserOpensTheAddDialogFilledInAndOkAddsIt) {

@@ -45,7 +45,8 @@ class MainWindowTest : public ::testing::Test {
   QPoint EmptyPoint() { return QPoint(20, Viewport()->height() - 10); }
 
   Sandbox dir_;
-  BasicMainWindowRig<QtMainWindow> rig_{dir_ / "Address.adr", SystemFileOps()};
+  // The system's file layer, through the rig's, which can fail a step.
+  BasicMainWindowRig<QtMainWindow> rig_{dir_ / "Address.adr"};
   CallLog& log_ = rig_.log;
   AddressList& list_ = rig_.list;
   MemorySettingsStore& settings_ = *rig_.store;  // the user's settings, as a test puts and reads them

@@ -126,6 +126,74 @@ TEST_F(KeysTest, EnterDeleteInsertAndF2RunTheirCommands) {
   EXPECT_EQ(list_.Count(), 3);
 }
 
+TEST_F(KeysTest, CtrlZUndoesAndCtrlYOrCtrlShiftZRedoWithTheEntrySelectedWhereItSorts) {
+  QAction* undo = window_.MenuAction(MenuItem::mnuUndo);
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+  SelectRow(2);
+  services_.message_answers.push_back(Answer::Yes);
+  Press(Qt::Key_Delete);
+  ASSERT_EQ(list_.Count(), 2);
+  EXPECT_TRUE(undo->isEnabled());
+
+  AddressListView& view = window_.list_view();
+  const auto shown_selection = [&]() -> std::u16string {
+    const QModelIndexList rows = view.selectionModel()->selectedRows();
+    if (rows.size() != 1) return u"(" + std::u16string(1, static_cast<char16_t>(u'0' + rows.size())) + u")";
+    return std::u16string(view.address_model().RowAt(rows.first())->Text());
+  };
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(list_.Count(), 3);
+  EXPECT_EQ(list_.Item(2).Entry(), (AddressEntry{u"Banana", u"http://b/", u"果物", u"黄色"}));
+  EXPECT_EQ(shown_selection(), u"Banana") << "the entry brought back is selected in the view";
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(services_.messages.size(), 1u) << "the undo asked nothing";
+
+  Press(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(list_.Count(), 2);
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(list_.Count(), 3);
+  Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(list_.Count(), 2);
+  EXPECT_EQ(list_.Item(2).Text(), u"Cherry");
+
+  // The menu item, by its access key, undoes as the key does.
+  OnNextPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_U); });
+  Press(Qt::Key_Menu);
+  EXPECT_EQ(list_.Count(), 3);
+}
+
+TEST_F(KeysTest, AnAddedOrBroughtBackEntryIsScrolledIntoView) {
+  for (int i = 0; i < 300; ++i) Add(u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+  AddressListView& view = window_.list_view();
+  view.scrollToTop();
+  services_.dialog_scripts.push_back(Typed(u"zzz last", u"http://z/", u"", u""));
+  Press(Qt::Key_Insert);
+  ASSERT_EQ(list_.Item(list_.Count()).Text(), u"zzz last");
+  const QModelIndex added = view.address_model().IndexOf(list_.Item(list_.Count()));
+  EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(added))) << "scrolled to the end";
+  EXPECT_TRUE(view.selectionModel()->isRowSelected(added.row(), QModelIndex()));
+
+  // Deleted at the end, then brought back from the top of the list.
+  services_.message_answers.push_back(Answer::Yes);
+  Press(Qt::Key_Delete);
+  view.scrollToTop();
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  const QModelIndex back = view.address_model().IndexOf(list_.Item(list_.Count()));
+  EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(back)));
+  EXPECT_TRUE(view.selectionModel()->isRowSelected(back.row(), QModelIndex()));
+
+  // An edit that moves the selected row from the top to the end follows it.
+  view.scrollToTop();
+  SelectRow(1);
+  services_.dialog_scripts.push_back(Typed(u"zzzz moved", u"http://a/", u"", u""));
+  Press(Qt::Key_F2);
+  const QModelIndex moved = view.address_model().IndexOf(list_.Item(list_.Count()));
+  ASSERT_EQ(list_.Item(list_.Count()).Text(), u"zzzz moved");
+  EXPECT_TRUE(view.viewport()->rect().contains(view.visualRect(moved)));
+  EXPECT_TRUE(view.selectionModel()->isRowSelected(moved.row(), QModelIndex()));
+}
+
 TEST_F(KeysTest, TypedLettersSelectTheNextRowWhoseNameStartsWithThem) {
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ch"));
   ASSERT_NE(list_.SelectedItem(), nullptr);

@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, ThePopupMenuHoldsTheItemsInOrder) {
     if (entry.IsSeparator()) continue;
     EXPECT_EQ(action->text(), ToQString(entry.caption)) << "the caption keeps its access key";
     EXPECT_TRUE(action->shortcut().isEmpty());
-    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->isEnabled(), !entry.greyed_at_start) << "only mnuUndo starts greyed";
     EXPECT_TRUE(action->isVisible());
     EXPECT_EQ(action->isChecked(), false) << "nothing is checked on a first start";
     EXPECT_EQ(window_.MenuAction(entry.id), action);
@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, ARightPressOnAnEmptyListOpensTheFullMenu) {
   });
   QTest::mousePress(Viewport(), Qt::RightButton, {}, EmptyPoint());
   QTest::mouseRelease(Viewport(), Qt::RightButton, {}, EmptyPoint());
-  EXPECT_EQ(enabled, 9);
+  EXPECT_EQ(enabled, 10) << "every item but mnuUndo, with nothing to undo";
   EXPECT_EQ(list_.SelectedItem(), nullptr);
 }
 
@@ -368,9 +368,9 @@ TEST_F(MainWindowTest, ExitUnloadsTheWindow) {
 
 TEST_F(MainWindowTest, TheWindowStaysOpenWhenTheUnloadHandlerKeepsIt) {
   LoadAndShow();
-  // Someone else changed the file since it was read: the handler asks, and
-  // No keeps the window open.
-  WriteBytes(dir_ / "Address.adr", "other,http://other/,,\r\n");
+  // The file cannot be saved: the handler asks, and No keeps the window
+  // open.
+  rig_.files.Fail(FileOp::Replace);
   QSignalSpy unloaded(&window_, &QtMainWindow::Unloaded);
   services_.message_answers.push_back(Answer::No);
   window_.close();

@@ -89,7 +89,7 @@ TEST_F(ProgramLifetimeTest, ATerminationSignalClosesTheWindowTheOrderlyWay) {
 
 TEST_F(ProgramLifetimeTest, ASessionEndIsRefusedWhileTheUnloadHandlerKeepsTheWindow) {
   LoadAndShow();
-  WriteBytes(dir_ / "Address.adr", "changed,by,someone,else\r\n");
+  rig_.files.Fail(FileOp::Replace);                 // the file cannot be saved
   services_.message_answers.push_back(Answer::No);  // keep the window
   EXPECT_FALSE(lifetime_.CloseForEnd());
   EXPECT_TRUE(window_.isVisible());

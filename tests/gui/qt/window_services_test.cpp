@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/browser_launch.hpp"
+#include "app/main_window_texts.hpp"
 #include "app/ports/message_box.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
@@ -272,6 +273,42 @@ TEST_F(QtSaveDialogTest, ANameWithoutExtensionIsUsedAsTypedAndCancelIsNoPath) {
 
   OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(services_.ShowSave(u"Opera Address(*.adr)|*.adr", start), std::nullopt);
+}
+
+// --- The open dialog --------------------------------------------------------------
+
+TEST_F(QtSaveDialogTest, TheOpenDialogOpensInTheFolderWithTheFilterAndGivesTheChosenFile) {
+  WriteBytes(dir_ / "Address-2026-12-19.adr", "a,,,\r\n");
+  WriteBytes(dir_ / "notes.txt", "x");
+  QString directory, filter;
+  QStringList listed;
+  bool existing_only = false;
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    directory = dialog->directory().absolutePath();
+    filter = dialog->selectedNameFilter();
+    existing_only = dialog->fileMode() == QFileDialog::ExistingFile &&
+                    dialog->acceptMode() == QFileDialog::AcceptOpen;
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    const QModelIndex folder = files->index(QtPath(dir_.path()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount(folder) > 0; }));
+    for (int r = 0; r < files->rowCount(folder); ++r)
+      listed.append(files->fileName(files->index(r, 0, folder)));
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->setText(QStringLiteral("Address-2026-12-19.adr"));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  const std::optional<std::u16string> path = services_.ShowOpen(kBackupFilter, dir_.path().u16string());
+  EXPECT_EQ(path, (dir_ / "Address-2026-12-19.adr").u16string());
+  EXPECT_EQ(directory, QtPath(dir_.path()));
+  EXPECT_EQ(filter, QStringLiteral("アドレスファイル (*.adr)"));
+  EXPECT_EQ(listed, QStringList{QStringLiteral("Address-2026-12-19.adr")});
+  EXPECT_TRUE(existing_only) << "only a file that exists can be chosen";
+
+  OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(services_.ShowOpen(kBackupFilter, dir_.path().u16string()), std::nullopt);
 }
 
 // --- Process launch and the entry dialog ------------------------------------------

@@ -3,12 +3,14 @@
 // by posted input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/data/edit_form_data.hpp"
 #include "app/frm_edit.hpp"
+#include "app/main_window_texts.hpp"
 #include "gui/win32/common/win32_message_box.hpp"
 #include "gui/win32/dpi.hpp"
 #include "gui/win32/input_prompt.hpp"
@@ -350,6 +352,41 @@ TEST(SaveDialogTest, OkReturnsThePathAsGivenWithoutAskingAndCancelIsToldApart) {
     EXPECT_TRUE(script.done());
     EXPECT_EQ(result, c.result) << "no question before replacing: OK returned at once";
     EXPECT_EQ(ReadBytes(existing), "old") << "the dialog writes nothing";
+  }
+}
+
+TEST(OpenDialogTest, OpensInTheFolderAndGivesTheChosenFileAndCancelIsToldApart) {
+  Sandbox sandbox;
+  WriteBytes(sandbox / "Address-2026-12-19.adr", "a,,,\r\n");
+  struct Case {
+    const char* name;
+    int press;
+    std::optional<std::u16string> result;
+  };
+  // A bare name is taken in the folder the dialog opened in.
+  const Case cases[] = {{"OK on a name in the folder", IDOK, (sandbox / "Address-2026-12-19.adr").u16string()},
+                        {"Cancel", IDCANCEL, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiScript script;
+    script.Then(
+        "the open dialog", [] { return FindThreadWindow(L"#32770") != nullptr; },
+        [&] {
+          HWND dialog = FindThreadWindow(L"#32770");
+          // The name field: a combo box (cmb13) or, in older layouts, an edit (edt1).
+          HWND name = GetDlgItem(dialog, 0x47C);
+          if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+          ASSERT_NE(name, nullptr);
+          SetWindowTextW(name, L"Address-2026-12-19.adr");
+          PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(c.press), 0);
+        });
+    std::optional<std::u16string> result;
+    script.Run([&] { result = win32::RunOpenDialog(nullptr, kBackupFilter, sandbox.path().u16string()); });
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(result.has_value(), c.result.has_value());
+    if (result) {
+      EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(*result), *c.result));
+    }
   }
 }
 

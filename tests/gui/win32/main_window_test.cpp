@@ -100,6 +100,15 @@ void HoldShift(bool down) {
   SetKeyboardState(keys);
 }
 
+// The thread's Ctrl key (and Shift with it) as the next key messages see it.
+void HoldControl(bool down, bool shift = false) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = down ? 0x80 : 0;
+  keys[VK_SHIFT] = down && shift ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
 RECT ScreenRect(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
@@ -358,7 +367,8 @@ TEST_F(WatchedMoveTest, ARightPressSelectsItsRowAndOpensTheMenuAtThePointer) {
               EXPECT_EQ(MenuString(menu, static_cast<int>(i)),
                         std::wstring(entry.caption.begin(), entry.caption.end()))
                   << entry.name;
-              EXPECT_FALSE(state & (MF_GRAYED | MF_DISABLED)) << entry.name;
+              EXPECT_EQ((state & (MF_GRAYED | MF_DISABLED)) != 0, entry.greyed_at_start)
+                  << entry.name << ": only the undo item starts greyed";
               EXPECT_FALSE(state & MF_CHECKED) << entry.name;
             }
             if (const std::wstring shot = ScreenshotPath("popup-menu.bmp"); !shot.empty())
@@ -541,13 +551,17 @@ TEST_F(MainWindowRunTest, ExitWritesTheListAndThePlacementAsRegistryTexts) {
 }
 
 TEST_F(MainWindowRunTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
-  // Someone else changes the file while the window is open; a close by the
-  // platform (WM_CLOSE, as Alt+F4 sends it) asks first. No keeps the window
-  // and the other writer's file; the next close, answered Yes, writes.
+  // The file was made read-only while the window is open; a close by the
+  // platform (WM_CLOSE, as Alt+F4 sends it) cannot save and asks. No keeps
+  // the window and the file; once the file may be written again, the next
+  // close saves without a question.
+  const auto attributes = [&](bool read_only) {
+    SetFileAttributesW(address_file_.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+  };
   script_
-      .Do("another writer, then a close",
+      .Do("the file made read-only, then a close",
           [&] {
-            WriteBytes(address_file_, "changed,,,\r\n");
+            attributes(true);
             PostMessageW(window_, WM_CLOSE, 0, 0);
           })
       .Then(
@@ -556,15 +570,22 @@ TEST_F(MainWindowRunTest, AnUnloadThatKeepsTheWindowOpenIsHonoured) {
           "No kept the window", [&] { return Box() == nullptr; },
           [&] {
             EXPECT_TRUE(IsWindowVisible(window_));
-            EXPECT_EQ(ReadBytes(address_file_), "changed,,,\r\n");
+            EXPECT_EQ(ReadBytes(address_file_), kFixture);
+            attributes(false);
             PostMessageW(window_, WM_CLOSE, 0, 0);
-          })
-      .Then(
-          "the question again", [&] { return Box() != nullptr; },
-          [&] { PostMessageW(Box(), WM_COMMAND, IDYES, 0); });
+          });
   Run();
   EXPECT_EQ(ReadBytes(address_file_), kFixtureByName);
   EXPECT_EQ(WindowSetting(L"AlwaysTop"), L"False");
+}
+
+TEST_F(MainWindowRunTest, AFileChangedByAnotherWriterIsMergedAtTheCloseWithoutAQuestion) {
+  script_.Do("another writer adds an entry, then a close", [&] {
+    WriteBytes(address_file_, std::string(kFixture) + "changed,,,\r\n");
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+  });
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), "changed,,,\r\n" + std::string(kFixtureByName));
 }
 
 TEST_F(MainWindowRunTest, TheEndOfTheSessionSavesAsExitDoes) {
@@ -711,6 +732,109 @@ TEST_F(MainWindowRunTest, EnterF2InsertAndDeleteRunTheirCommands) {
           "Yes deleted the row", [&] { return Box() == nullptr && app_->list().Count() == 2; },
           [&] {
             EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Yahoo! JAPAN", L"朝日新聞"}));
+          });
+  Close();
+  Run();
+}
+
+TEST_F(MainWindowRunTest, CtrlZUndoesAndCtrlYOrCtrlShiftZRedoTheDeleteWithTheRowSelected) {
+  HMENU menu = app_->window().popup_menu();
+  const auto undo_greyed = [&] {
+    return (GetMenuState(menu, static_cast<UINT>(MenuItem::mnuUndo), MF_BYCOMMAND) & MF_GRAYED) != 0;
+  };
+  const auto key_with_control = [&](UINT key, bool shift = false) {
+    HoldControl(true, shift);
+    PostKey(list_, key);
+  };
+  script_
+      .Do("Google selected, then Delete",
+          [&] {
+            EXPECT_TRUE(undo_greyed()) << "nothing to undo yet";
+            SelectInControl(list_, 0);
+            PostKey(list_, VK_DELETE);
+          })
+      .Then(
+          "Delete asks", [&] { return Box() != nullptr; },
+          [&] { PostMessageW(Box(), WM_COMMAND, IDYES, 0); })
+      .Then(
+          "deleted; then Ctrl+Z", [&] { return Box() == nullptr && app_->list().Count() == 2; },
+          [&] {
+            EXPECT_FALSE(undo_greyed());
+            SelectInControl(list_, 1);
+            key_with_control('Z');
+          })
+      .Then(
+          "Ctrl+Z brought it back, selected", [&] { return app_->list().Count() == 3; },
+          [&] {
+            HoldControl(false);
+            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Google", L"Yahoo! JAPAN", L"朝日新聞"}));
+            EXPECT_EQ(SelectedRow(list_), 0);
+            EXPECT_TRUE(undo_greyed());
+            EXPECT_EQ(Box(), nullptr) << "the undo asks nothing";
+            key_with_control('Y');
+          })
+      .Then(
+          "Ctrl+Y deleted it again", [&] { return app_->list().Count() == 2; },
+          [&] { key_with_control('Z'); })
+      .Then(
+          "Ctrl+Z once more", [&] { return app_->list().Count() == 3; },
+          [&] { key_with_control('Z', true); })
+      .Then(
+          "Ctrl+Shift+Z deleted it again", [&] { return app_->list().Count() == 2; },
+          [&] {
+            HoldControl(false);
+            EXPECT_EQ(NameColumn(list_), (std::vector<std::wstring>{L"Yahoo! JAPAN", L"朝日新聞"}));
+            // The menu item, by its access key.
+            SelectInControl(list_, 0);
+            PostKey(list_, VK_APPS);
+          })
+      .Then(
+          "the menu is open", [&] { return Menu() != nullptr; }, [&] { PostChar(window_, L'u'); })
+      .Then(
+          "元に戻す(&U) undid the delete", [&] { return Menu() == nullptr && app_->list().Count() == 3; },
+          [&] {});
+  Close();
+  Run();
+  EXPECT_EQ(ReadBytes(address_file_), kFixtureByName) << "the close writes the list after the undos";
+}
+
+TEST_F(MainWindowRunTest, AnAddedEntryIsSelectedAndScrolledIntoView) {
+  const auto row_in_view = [&](int row) {
+    const int top = static_cast<int>(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0));
+    const int page = static_cast<int>(SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0));
+    return row >= top && row < top + page;
+  };
+  // Rows "row 000" to "row 299"; the new one sorts in the middle, far below
+  // the rows in view. (Not at the end: Wine's list leaves the last row
+  // under its horizontal scroll bar.)
+  script_
+      .Do("three hundred rows, the top in view, then Insert",
+          [&] {
+            AddressList& list = app_->list();
+            list.BeginBulk();
+            for (int i = 0; i < 300; ++i) {
+              const std::string digits = std::to_string(1000 + i).substr(1);
+              list.Add(AddressEntry{u"row " + std::u16string(digits.begin(), digits.end()), u"", u"", u""});
+            }
+            list.EndBulk();
+            SendMessageW(list_, LVM_ENSUREVISIBLE, 0, FALSE);
+            PostKey(list_, VK_INSERT);
+          })
+      .Then(
+          "the add dialog", [&] { return EditDialog(L"アドレス追加") != nullptr; },
+          [&] {
+            HWND dialog = EditDialog(L"アドレス追加");
+            SetWindowTextW(DialogControl(dialog, "txtName"), L"row 150 added");
+            PostKey(DialogControl(dialog, "txtName"), VK_RETURN);
+          })
+      .Then(
+          "added in the middle, selected and in view",
+          [&] { return EditDialog(L"アドレス追加") == nullptr && app_->list().Count() == 304; },
+          [&] {
+            // Google and the 151 rows up to "row 150" come first.
+            EXPECT_EQ(CellText(list_, 152, 0), L"row 150 added");
+            EXPECT_EQ(SelectedRow(list_), 152);
+            EXPECT_TRUE(row_in_view(152)) << "scrolled to the new row";
           });
   Close();
   Run();

@@ -9,6 +9,7 @@
 #include "app/data/program_titles.hpp"
 #include "app/data_location.hpp"
 #include "app/frm_main.hpp"
+#include "app/single_instance.hpp"
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
@@ -17,6 +18,7 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/common/qt_translations.hpp"
+#include "gui/qt/qt_instance_channel.hpp"
 #include "gui/qt/program_lifetime.hpp"
 #include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/qt_window_services.hpp"
@@ -65,14 +67,25 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(ostrel::OstrelIcon());
   ostrel::InstallQtTranslations(app);
 
+  // One window per address file: a start on a file that a running copy
+  // holds brings that copy's window to the front and ends.
+  const std::filesystem::path address_file = AddressFile();
+  std::string identity;
+  if (!ostrel::SystemFileOps().Identity(address_file, identity)) identity = address_file.string();
+  ostrel::QtInstanceChannel channel(ostrel::InstanceName(identity));
+  if (ostrel::DecideStart(channel, ostrel::SystemClock()) == ostrel::StartDecision::Shown) return 0;
+
   ostrel::AddressList list;
   ostrel::QtSettingsStore settings;
   ostrel::QtWindowServices services(title);
   ostrel::QtMainWindow window(list);
   services.SetOwner(&window);
   ostrel::FrmMain form(
-      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), AddressFile()});
+      {list, window, services, settings, ostrel::SystemFileOps(), ostrel::SystemCodec(), address_file,
+       ostrel::SystemClock()});
   window.Bind(&form);
+  QObject::connect(&channel, &ostrel::QtInstanceChannel::ShowRequested, &window,
+                   &ostrel::QtMainWindow::BringToFront);
   ostrel::ProgramLifetime lifetime(app, window);
 
   form.Form_Load();

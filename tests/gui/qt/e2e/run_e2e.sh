@@ -12,8 +12,12 @@ WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
 
+OTHER_PID=""
+COVER_PID=""
 cleanup() {
   [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
+  [ -n "$OTHER_PID" ] && kill -9 "$OTHER_PID" 2>/dev/null || true
+  [ -n "$COVER_PID" ] && kill -9 "$COVER_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -193,6 +197,57 @@ kill -TERM "$APP_PID"
 finish
 grep -qxF 'Top=555' "$INI" || fail "SIGTERM did not save the settings"
 cmp "$WORK/app/Address.adr" "$HERE/expected.adr" || fail "Address.adr changed on the second run"
+
+step "a second start on the same file brings the first window to the front and ends with 0"
+"$WORK/app/Ostrel" >"$WORK/ostrel.log" 2>&1 &
+APP_PID=$!
+wait_for 20 window_count_is 1 || fail "no window appeared: $(cat "$WORK/ostrel.log")"
+MAIN=$(windows)
+# Another program's window over it, with the focus.
+xmessage -geometry 300x300+0+0 "cover" >/dev/null 2>&1 &
+COVER_PID=$!
+cover_window() { xdotool search --onlyvisible --class Xmessage 2>/dev/null | head -1; }
+has_cover() { [ -n "$(cover_window)" ]; }
+wait_for 10 has_cover || fail "the covering window did not appear"
+COVER=$(cover_window)
+xdotool windowfocus --sync "$COVER"
+[ "$(xdotool getwindowfocus)" = "$COVER" ] || fail "the covering window has no focus"
+above() { xwininfo -root -children | awk -v a="$(printf '0x%x' "$1")" -v b="$(printf '0x%x' "$2")" \
+  '$1 == a {pa = NR} $1 == b {pb = NR} END {exit !(pa && pb && pa < pb)}'; }
+above "$COVER" "$MAIN" || fail "the covering window is not above the main window"
+code=0
+timeout 20 "$WORK/app/Ostrel" -platform xcb >"$WORK/second.log" 2>&1 || code=$?
+[ "$code" -eq 0 ] || fail "the second start ended with exit code $code: $(cat "$WORK/second.log")"
+running || fail "the first copy ended"
+window_count_is 1 || fail "the first copy shows $(windows | wc -l) windows"
+main_has_focus() { [ "$(xdotool getwindowfocus)" = "$MAIN" ]; }
+wait_for 5 main_has_focus || fail "the first window did not get the focus (focus $(xdotool getwindowfocus), window $MAIN)"
+wait_for 5 above "$MAIN" "$COVER" || fail "the first window was not raised above the other"
+shot 6-raised
+kill "$COVER_PID" 2>/dev/null || true
+
+step "a copy in another folder runs beside it"
+mkdir -p "$WORK/app2"
+cp "$BIN/Ostrel" "$WORK/app2/"
+cp "$HERE/Address.adr" "$WORK/app2/Address.adr"
+"$WORK/app2/Ostrel" >"$WORK/other.log" 2>&1 &
+OTHER_PID=$!
+other_shows() { [ -n "$(xdotool search --onlyvisible --pid "$OTHER_PID" 2>/dev/null)" ]; }
+wait_for 20 other_shows ||
+  fail "the copy in another folder shows no window: $(cat "$WORK/other.log")"
+running || fail "the first copy ended"
+
+step "a copy killed with SIGKILL leaves nothing that blocks the next start"
+kill -9 "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+"$WORK/app/Ostrel" >"$WORK/ostrel.log" 2>&1 &
+APP_PID=$!
+wait_for 20 window_count_is 1 || fail "no window after the killed copy: $(cat "$WORK/ostrel.log")"
+kill -TERM "$OTHER_PID"
+wait "$OTHER_PID" || fail "the other folder's copy ended with exit code $?"
+kill -TERM "$APP_PID"
+finish
+cmp "$WORK/app/Address.adr" "$HERE/expected.adr" || fail "Address.adr changed by the copies"
 
 step "OstrelUnReg removes the settings and ends after its message box"
 "$WORK/app/OstrelUnReg" >"$WORK/unreg.log" 2>&1 &

@@ -1,0 +1,96 @@
+#include "app/undo_history.hpp"
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace ostrel {
+namespace {
+
+struct TextsHash {
+  std::size_t operator()(const AddressTexts& texts) const {
+    const std::hash<std::u16string_view> h;
+    std::size_t seed = 0;
+    for (const std::u16string_view f : texts) seed ^= h(f) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+  }
+};
+
+// The last row holding the entry's texts: of rows alike, an added one
+// stands after the others. Compared where the texts lie, copying none.
+AddressRow* FindRow(AddressList& list, const AddressEntry& entry) {
+  const AddressTexts wanted = TextsOf(entry);
+  for (std::int32_t i = list.Count(); i >= 1; --i) {
+    if (list.Item(i).Texts() == wanted) return &list.Item(i);
+  }
+  return nullptr;
+}
+
+void RemoveEntries(AddressList& list, const std::vector<AddressEntry>& entries) {
+  if (entries.size() == 1) {
+    if (AddressRow* row = FindRow(list, entries.front())) list.Remove(row->Index());
+    return;
+  }
+  // Many at once (an import) in one pass, each entry taking one row.
+  std::unordered_map<AddressTexts, std::size_t, TextsHash> wanted;
+  for (const AddressEntry& e : entries) ++wanted[TextsOf(e)];
+  list.RemoveIf([&](const AddressRow& row) {
+    const auto it = wanted.find(row.Texts());
+    if (it == wanted.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+  });
+}
+
+// Takes `take_out` out of the list and puts `put_in` in; the row put in
+// when that was one row.
+AddressRow* Apply(AddressList& list, const std::vector<AddressEntry>& take_out,
+                  const std::vector<AddressEntry>& put_in) {
+  if (take_out.size() == 1 && put_in.size() == 1) {
+    // An edit: the same row takes its other texts, as the edit did.
+    if (AddressRow* row = FindRow(list, take_out.front())) {
+      const AddressEntry& e = put_in.front();
+      row->SetText(e.Name);
+      row->SetSubItems(1, e.URL);
+      row->SetSubItems(2, e.Category);
+      row->SetSubItems(3, e.Comment);
+      return row;
+    }
+  } else {
+    RemoveEntries(list, take_out);
+  }
+  if (put_in.size() == 1) return &list.Add(put_in.front());
+  if (put_in.empty()) return nullptr;
+  list.BeginBulk();
+  for (const AddressEntry& e : put_in) list.Add(e);
+  list.EndBulk();
+  return nullptr;
+}
+
+}  // namespace
+
+void UndoHistory::Record(ListChange change) {
+  if (change.empty()) return;
+  change.row = nullptr;
+  undone_.clear();
+  done_.push_back(std::move(change));
+}
+
+AddressRow* UndoHistory::Undo(AddressList& list) {
+  if (done_.empty()) return nullptr;
+  AddressRow* row = Apply(list, done_.back().added, done_.back().removed);
+  undone_.push_back(std::move(done_.back()));
+  done_.pop_back();
+  return row;
+}
+
+AddressRow* UndoHistory::Redo(AddressList& list) {
+  if (undone_.empty()) return nullptr;
+  AddressRow* row = Apply(list, undone_.back().removed, undone_.back().added);
+  done_.push_back(std::move(undone_.back()));
+  undone_.pop_back();
+  return row;
+}
+
+}  // namespace ostrel
