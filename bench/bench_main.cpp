@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/import_command.hpp"
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
 #include "core/address_merge.hpp"
@@ -29,6 +30,7 @@
 #include "core/safe_file.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
+#include "core/safe_file.hpp"
 #include "data_generator.hpp"
 #include "export/bookmark_format.hpp"
 #include "export/netscape_format.hpp"
@@ -36,8 +38,6 @@
 #include "export/utf8_encoder.hpp"
 #include "iconv_floor.hpp"
 #include "plain_floors.hpp"
-#include "app/import_command.hpp"
-#include "core/safe_file.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel::bench {
@@ -136,7 +136,6 @@ Fixture& Get(std::int32_t n, EntryShape shape) {
   }
   return *current;
 }
-
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -265,9 +264,8 @@ Step ImportFloorStep(const Fixture& f) {
             FreshBytes raw(size);
             const std::size_t got = PlainReadFile(f.browser_export, raw);
             FreshBytes out(2 * got);
-            benchmark::DoNotOptimize(
-                PlainUtf8Decode(reinterpret_cast<const unsigned char*>(raw.data), got,
-                                reinterpret_cast<char16_t*>(out.data)));
+            benchmark::DoNotOptimize(PlainUtf8Decode(reinterpret_cast<const unsigned char*>(raw.data), got,
+                                                     reinterpret_cast<char16_t*>(out.data)));
             benchmark::ClobberMemory();
           }};
 }
@@ -302,12 +300,12 @@ void Load(benchmark::State& state, Fixture& f) {
 
 void Save(benchmark::State& state, Fixture& f) {
   const fs::path target = f.out_dir / "Address.adr";
-  Paired(state, SaveFloorStep(f, f.out_dir / "floor.adr"), {Nothing, [&] {
-                                                               if (!WriteAddressFile(target, *f.list, SystemCodec(),
-                                                                                     SystemFileOps())) {
-                                                                 state.SkipWithError("save failed");
-                                                               }
-                                                             }});
+  Paired(state, SaveFloorStep(f, f.out_dir / "floor.adr"),
+         {Nothing, [&] {
+            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps())) {
+              state.SkipWithError("save failed");
+            }
+          }});
 }
 
 // What the close does with the data file: the stamp of the file on disk,
@@ -402,15 +400,15 @@ void Click(benchmark::State& state, Fixture& f, std::int16_t k, bool again) {
 
 // Where an export's time goes: one list of times per phase, in ms.
 struct ExportPhases {
-  static constexpr std::array<const char*, 4> kNames = {"sort_ms", "walk_ms", "write_ms", "restore_ms"};
-  std::array<std::vector<double>, 4> ms;
+  static constexpr std::array<const char*, 3> kNames = {"sort_ms", "write_ms", "restore_ms"};
+  std::array<std::vector<double>, 3> ms;
 };
 
 // What the export driver does once the user has chosen the file, as the
 // first export after the start (the list is sorted by name and has not been
-// sorted by category yet): sort by category, the format's bytes in one
-// pass, the safe save of the file (temporary file, fsync, rename), sort
-// back.
+// sorted by category yet), step by step as ExportToFile takes them: sort by
+// category, the safe save of the file (temporary file, the format's bytes
+// written in pieces as the list is walked, fsync, rename), sort back.
 Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state,
                 ExportPhases& phases) {
   const fs::path target = f.out_dir / file_name;
@@ -420,13 +418,14 @@ Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name,
             const std::int16_t remembered = f.list->SortKey();
             f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
             const auto t2 = Clock::now();
-            const std::string bytes = format.ListBytes(*f.list);
+            const IoStatus saved = SaveFileSafely(
+                target, [&](const PieceWriter& write) { return format.WriteList(*f.list, write); },
+                SystemFileOps());
+            if (!saved) state.SkipWithError("write failed");
             const auto t3 = Clock::now();
-            if (!SaveFileSafely(target, bytes, SystemFileOps())) state.SkipWithError("write failed");
-            const auto t4 = Clock::now();
             f.list->SetSortKey(remembered);
-            const auto t5 = Clock::now();
-            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4), Seconds(t4, t5)};
+            const auto t4 = Clock::now();
+            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4)};
             for (std::size_t i = 0; i < phases.ms.size(); ++i) phases.ms[i].push_back(ms[i] * 1e3);
           }};
 }
@@ -492,12 +491,12 @@ void CodecEncode(benchmark::State& state, Fixture& f) {
 // iconv, which the codec replaced, on the same bytes: for the record only.
 void IconvDecode(benchmark::State& state, Fixture& f) {
   auto cv = std::make_shared<IconvFloor>("UTF-16LE", "CP932");
-  Paired(state, DecodeFloorStep(f), {Nothing, [&f, cv] {
-                                       std::unique_ptr<char[]> out(new char[2 * f.bytes.size() + 2]);
-                                       benchmark::DoNotOptimize(
-                                           cv->Convert(f.bytes.data(), f.bytes.size(), out.get(),
-                                                       2 * f.bytes.size() + 2));
-                                     }});
+  Paired(state, DecodeFloorStep(f),
+         {Nothing, [&f, cv] {
+            std::unique_ptr<char[]> out(new char[2 * f.bytes.size() + 2]);
+            benchmark::DoNotOptimize(
+                cv->Convert(f.bytes.data(), f.bytes.size(), out.get(), 2 * f.bytes.size() + 2));
+          }});
 }
 
 // EncodeUTF8 on the Opera export's text, beside the plain UTF-8 encoder.
@@ -540,10 +539,11 @@ int IterationsFor(std::int32_t n) {
 }
 
 template <typename Fn>
-void Register(const std::string& base, const std::string& floor, double target, std::int32_t n, EntryShape shape,
-              Fn fn) {
+void Register(const std::string& base, const std::string& floor, double target, std::int32_t n,
+              EntryShape shape, Fn fn) {
   const std::string name = base + ShapeSuffix(shape);
-  benchmark::RegisterBenchmark(Name(name, n).c_str(), [fn, n, shape](benchmark::State& s) { fn(s, Get(n, shape)); })
+  benchmark::RegisterBenchmark(Name(name, n).c_str(),
+                               [fn, n, shape](benchmark::State& s) { fn(s, Get(n, shape)); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(IterationsFor(n));
@@ -589,7 +589,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return it == run.counters.end() ? -1.0 : static_cast<double>(it->second);
       };
       results_[run.run_name.function_name] = {get("op_ms"), get("floor_ms"), get("x_floor")};
-      if (get("walk_ms") >= 0) {
+      if (get("write_ms") >= 0) {
         auto& p = phases_[run.run_name.function_name];
         for (std::size_t i = 0; i < p.size(); ++i) p[i] = get(ExportPhases::kNames[i]);
       }
@@ -660,13 +660,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::printf(
         "\nWhere an export's time goes (median ms): sort by category (the first time), the\n"
-        "file's bytes in one pass, the safe save (temporary file, write, fsync, rename), sort\n"
-        "back; the floor encodes the finished text and writes it with fsync\n");
-    std::printf("%-20s %9s %9s %9s %9s %9s %9s\n", "export", "sort", "bytes", "save", "restore", "total",
-                "floor");
+        "safe save with the file's bytes made in pieces as the list is walked (temporary\n"
+        "file, write, fsync, rename), sort back; the floor encodes the finished text and\n"
+        "writes it with fsync\n");
+    std::printf("%-20s %9s %9s %9s %9s %9s\n", "export", "sort", "write", "restore", "total", "floor");
     for (const auto& [name, p] : phases_) {
       const Result& r = results_.at(name);
-      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3], r.op_ms,
+      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], r.op_ms,
                   r.floor_ms);
     }
     if (sizes_.size() > 1) {
@@ -680,7 +680,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   std::vector<std::int32_t> sizes_;
   std::map<std::string, Result> results_;
-  std::map<std::string, std::array<double, 4>> phases_;
+  std::map<std::string, std::array<double, 3>> phases_;
 };
 
 std::vector<std::int32_t> ParseSizes(const std::string& list) {

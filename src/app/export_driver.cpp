@@ -12,28 +12,6 @@
 
 namespace ostrel {
 
-namespace {
-
-// The export's bytes, or why there are none. The list is sorted as before
-// on every way out but one: an empty list's export (the format's empty file)
-// leaves it sorted by category.
-std::optional<std::string> BuildBytes(AddressList& list, const BookmarkFormat& format,
-                                      std::u16string& cause) {
-  const std::int16_t remembered = list.SortKey();
-  try {
-    return ExportBytes(list, format);
-  } catch (const std::bad_alloc&) {
-    cause = kOutOfMemory;
-  } catch (...) {
-    cause = kUnexpectedError;
-  }
-  // ExportBytes leaves the list by category when it fails.
-  list.SetSortKey(remembered);
-  return std::nullopt;
-}
-
-}  // namespace
-
 void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowServices& services,
                        FileOps& files, const std::filesystem::path& address_file) {
   const std::optional<std::u16string> chosen = services.ShowSave(format.Filter(), file_name_);
@@ -48,14 +26,22 @@ void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowSe
     return;
   }
 
+  // Written as the address file is: a failure leaves the old file whole.
+  // The list is sorted as before on every way out but one: an empty list's
+  // export (the format's empty file) leaves it sorted by category.
   std::u16string cause;
-  const std::optional<std::string> bytes = BuildBytes(list, format, cause);
-  if (!bytes) {
+  IoStatus written;
+  try {
+    written = ExportToFile(list, format, target, files);
+  } catch (const std::bad_alloc&) {
+    cause = kOutOfMemory;
+  } catch (...) {
+    cause = kUnexpectedError;
+  }
+  if (!cause.empty()) {
     services.MessageBox(Notice(ExportFailedText(*chosen, cause)));
     return;
   }
-  // Written as the address file is: a failure leaves the old file whole.
-  const IoStatus written = SaveFileSafely(target, *bytes, files);
   if (!written) {
     const IoError& error = written.error();
     const bool folder = error.kind == IoError::Kind::NoTemporaryFile;

@@ -1,7 +1,6 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -25,7 +24,7 @@ Column ColumnOfSubItem(int k) {
 }
 
 // How many rows ahead a walk asks for the memory it will read.
-constexpr std::size_t kAhead = 8;
+constexpr std::size_t kAhead = 16;
 
 // Four code units folded, from `depth` on, packed into one number (a unit
 // past the end counts as 0). Among texts whose folded units before `depth`
@@ -103,93 +102,79 @@ std::uint64_t HashText(std::u16string_view s) {
   return h ^ (h >> 32);
 }
 
-// The place of each text among the distinct texts, in the order of
-// CompareTexts: equal texts get the same rank. Each distinct text is found
-// through a hash table and only the distinct texts are sorted, so a column
-// with few different texts (the categories) costs one pass.
-std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& texts) {
-  const std::size_t n = texts.size();
-  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  // The table grows with the distinct texts, not with the rows: fifty
-  // categories stay in a table that fits the fastest cache.
-  std::vector<std::uint32_t> table(64, kEmpty);
-  std::size_t mask = table.size() - 1;
-  std::vector<std::u16string_view> distinct;
-  std::vector<std::uint64_t> hashes;
-  std::vector<std::uint32_t> ids(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) PrefetchForRead(texts[i + kAhead].data());
-    const std::u16string_view text = texts[i];
+// Numbers the distinct texts of a column as they come: each text is found
+// through a hash table, and only the distinct texts are sorted at the end,
+// so a column with few different texts (the categories) costs one pass.
+// The table grows with the distinct texts, not with the rows: fifty
+// categories stay in a table that fits the fastest cache.
+class DistinctTexts {
+ public:
+  // The text's number among the distinct texts seen so far (a new text gets
+  // the next one).
+  std::uint32_t IdOf(std::u16string_view text) {
     const std::uint64_t h = HashText(text);
-    std::size_t pos = static_cast<std::size_t>(h) & mask;
-    while (table[pos] != kEmpty && (hashes[table[pos]] != h || distinct[table[pos]] != text)) {
-      pos = (pos + 1) & mask;
+    std::size_t pos = static_cast<std::size_t>(h) & mask_;
+    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || distinct_[table_[pos]] != text)) {
+      pos = (pos + 1) & mask_;
     }
-    if (table[pos] == kEmpty) {
-      table[pos] = static_cast<std::uint32_t>(distinct.size());
-      distinct.push_back(text);
-      hashes.push_back(h);
-      if (2 * distinct.size() > table.size()) {
-        // At half full, twice the size; the stored hashes place every text again.
-        table.assign(2 * table.size(), kEmpty);
-        mask = table.size() - 1;
-        for (std::uint32_t d = 0; d < distinct.size(); ++d) {
-          std::size_t at = static_cast<std::size_t>(hashes[d]) & mask;
-          while (table[at] != kEmpty) at = (at + 1) & mask;
-          table[at] = d;
-        }
-        ids[i] = static_cast<std::uint32_t>(distinct.size() - 1);
-        continue;
+    if (table_[pos] != kEmpty) return table_[pos];
+    const auto id = static_cast<std::uint32_t>(distinct_.size());
+    table_[pos] = id;
+    distinct_.push_back(text);
+    hashes_.push_back(h);
+    if (2 * distinct_.size() > table_.size()) {
+      // At half full, twice the size; the stored hashes place every text again.
+      table_.assign(2 * table_.size(), kEmpty);
+      mask_ = table_.size() - 1;
+      for (std::uint32_t d = 0; d < distinct_.size(); ++d) {
+        std::size_t at = static_cast<std::size_t>(hashes_[d]) & mask_;
+        while (table_[at] != kEmpty) at = (at + 1) & mask_;
+        table_[at] = d;
       }
     }
-    ids[i] = table[pos];
+    return id;
   }
-  table = {};
-  hashes = {};
 
-  std::vector<TextToRank> keys;
-  keys.reserve(distinct.size());
-  for (std::size_t d = 0; d < distinct.size(); ++d)
-    keys.push_back({0, distinct[d], static_cast<std::uint32_t>(d)});
-  distinct = {};
-  // Distinct texts never compare equal, so an unstable sort is exact.
-  SortByPackedUnits(keys.data(), keys.data() + keys.size(), 0);
-  std::vector<std::uint32_t> rank_of(keys.size());
-  for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
-  for (auto& id : ids) id = rank_of[id];
-  return ids;
-}
+  // The rank of each number: the place of its text among the distinct
+  // texts, in the order of CompareTexts.
+  std::vector<std::uint32_t> RankOfIds() {
+    table_ = {};
+    hashes_ = {};
+    std::vector<TextToRank> keys;
+    keys.reserve(distinct_.size());
+    for (std::size_t d = 0; d < distinct_.size(); ++d)
+      keys.push_back({0, distinct_[d], static_cast<std::uint32_t>(d)});
+    distinct_ = {};
+    // Distinct texts never compare equal, so an unstable sort is exact.
+    SortByPackedUnits(keys.data(), keys.data() + keys.size(), 0);
+    std::vector<std::uint32_t> rank_of(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
+    return rank_of;
+  }
 
-// The slots of `ranks` in stable ascending order of their ranks: an LSD
-// radix sort of (rank, slot), at most three passes for any list size.
-std::vector<std::uint64_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(64, kEmpty);
+  std::size_t mask_ = 63;
+  std::vector<std::u16string_view> distinct_;
+  std::vector<std::uint64_t> hashes_;
+};
+
+// The slots of `ranks` in stable ascending order of their ranks: a counting
+// sort. Ranks are places among the distinct texts when they were made
+// (removed rows leave gaps), so there are never more counters than the
+// rows were then, and a pass over the ranks with one counter each costs
+// less than the passes of a radix sort even when every text is distinct.
+std::vector<std::uint32_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
   const std::size_t n = ranks.size();
-  std::vector<std::uint64_t> a(n);
   std::uint32_t max_rank = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    a[i] = (static_cast<std::uint64_t>(ranks[i]) << 32) | i;
-    max_rank = std::max(max_rank, ranks[i]);
-  }
-  const int bits = std::max(1, static_cast<int>(std::bit_width(max_rank)));
-  const int passes = (bits + 10) / 11;
-  const int digit = (bits + passes - 1) / passes;
-  const std::size_t buckets = std::size_t{1} << digit;
-  std::vector<std::uint64_t> b(n);
-  std::vector<std::size_t> count(buckets);
-  for (int p = 0; p < passes; ++p) {
-    const int shift = 32 + p * digit;
-    std::fill(count.begin(), count.end(), 0);
-    for (const std::uint64_t v : a) ++count[(v >> shift) & (buckets - 1)];
-    std::size_t sum = 0;
-    for (auto& c : count) {
-      const std::size_t here = c;
-      c = sum;
-      sum += here;
-    }
-    for (const std::uint64_t v : a) b[count[(v >> shift) & (buckets - 1)]++] = v;
-    a.swap(b);
-  }
-  return a;
+  for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
+  std::vector<std::uint32_t> next(static_cast<std::size_t>(max_rank) + 2, 0);
+  for (const std::uint32_t r : ranks) ++next[r + 1];
+  for (std::size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
+  return order;
 }
 
 }  // namespace
@@ -247,7 +232,8 @@ std::int32_t AddressRow::Index() const { return list_->PositionOf(*this); }
 
 void AddressRow::SetField(Column column, std::u16string_view text) {
   if (Field(column) == text) return;
-  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category), Field(Column::Comment)};
+  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category),
+                        Field(Column::Comment)};
   texts[static_cast<std::size_t>(column)] = text;
   Store(texts);  // reads the old block, which it frees only once the new one is whole
   list_->RowFieldChanged(*this, column);
@@ -384,44 +370,61 @@ void AddressList::SortBy(Column column) {
   auto& ranks = ranks_[static_cast<std::size_t>(column)];
   if (ranks.size() != order_.size()) BuildRanks(column);
   if (std::is_sorted(ranks.begin(), ranks.end())) return;
-  const std::vector<std::uint64_t> sorted = StableOrderOf(ranks);
+  const std::vector<std::uint32_t> sorted = StableOrderOf(ranks);
   const std::size_t n = order_.size();
   {
     std::vector<std::unique_ptr<AddressRow>> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = std::move(order_[sorted[i] & 0xFFFFFFFFu]);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = std::move(order_[sorted[i]]);
     order_.swap(moved);
   }
   for (auto& r : ranks_) {
     if (r.size() != n) continue;
     std::vector<std::uint32_t> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i] & 0xFFFFFFFFu];
+    for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
     r.swap(moved);
   }
   valid_slots_ = 0;
 }
 
+// Each row's text is read once, in one pass: the rows that already stand
+// in order, as they do after reading a file that was saved in this order,
+// are ranked by comparing neighbours; from the first row out of order on,
+// each text is numbered through DistinctTexts instead, and the rows before
+// it are numbered afterwards (their texts were read just now). The rows lie
+// anywhere in memory, so the pass asks for each row two strides ahead and
+// for its text one stride ahead.
 void AddressList::BuildRanks(Column column) {
   auto& ranks = ranks_[static_cast<std::size_t>(column)];
   const std::size_t n = order_.size();
-  std::vector<std::u16string_view> texts(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) PrefetchForRead(order_[i + kAhead].get());
-    texts[i] = order_[i]->Field(column);
-  }
   ranks.assign(n, 0);
-  // Rows that already stand in order, as they do after reading a file that
-  // was saved in this order, are ranked in one pass over neighbours.
+  const auto text_at = [&](std::size_t i) {
+    if (i + 2 * kAhead < n) PrefetchForRead(order_[i + 2 * kAhead].get());
+    if (i + kAhead < n) {
+      const std::u16string_view ahead = order_[i + kAhead]->Field(column);
+      PrefetchForRead(ahead.data());
+      PrefetchForRead(ahead.data() + ahead.size());
+    }
+    return order_[i]->Field(column);
+  };
   std::uint32_t rank = 0;
-  std::size_t i = 1;
+  std::u16string_view previous;
+  std::size_t i = 0;
   for (; i < n; ++i) {
-    if (i + kAhead < n) PrefetchForRead(texts[i + kAhead].data());
-    if (texts[i - 1] != texts[i]) {
-      if (CompareTexts(texts[i - 1], texts[i]) > 0) break;
+    const std::u16string_view text = text_at(i);
+    if (i > 0 && text != previous) {
+      if (CompareTexts(previous, text) > 0) break;
       ++rank;
     }
     ranks[i] = rank;
+    previous = text;
   }
-  if (i < n) ranks = RankTexts(texts);
+  if (i == n) return;
+  DistinctTexts ids;
+  const std::size_t first_out_of_order = i;
+  for (; i < n; ++i) ranks[i] = ids.IdOf(text_at(i));
+  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(order_[j]->Field(column));
+  const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
+  for (auto& r : ranks) r = rank_of[r];
 }
 
 void AddressList::DropRanks() {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "core/address_list.hpp"
+#include "core/ports/file_ops.hpp"
+#include "core/ports/io_status.hpp"
 #include "core/ports/text_codec.hpp"
+#include "core/safe_file.hpp"
 
 namespace ostrel {
 
@@ -30,10 +34,16 @@ class BookmarkFormat {
   // May throw (the export then ends silently).
   virtual std::string Encode(const std::u16string& text) const = 0;
 
-  // The file's bytes for a list sorted by category: Encode(WalkList(list)),
-  // which a format may produce in one pass instead. An empty list gives the
-  // format's empty file: the header and the trailer.
-  virtual std::string ListBytes(const AddressList& list) const;
+  // The file's bytes for a list sorted by category, Encode(WalkList(list)),
+  // handed to `write` in pieces in order; returns the first failure of
+  // `write` (after which nothing more is written) or Ok. A format may make
+  // them in one pass as the list is walked instead, a piece of a few hundred
+  // kilobytes at a time, so that the file is never held whole. An empty
+  // list gives the format's empty file: the header and the trailer.
+  virtual IoStatus WriteList(const AddressList& list, const PieceWriter& write) const;
+
+  // The same bytes in one string.
+  std::string ListBytes(const AddressList& list) const;
 };
 
 // Appends the pieces to `out` with one growth of `out`, for the formats'
@@ -57,5 +67,14 @@ std::u16string WalkList(const AddressList& list, const BookmarkFormat& format);
 // stays sorted by category, as the classic export left it. On a failure the
 // exception passes to the caller and the list stays sorted by category.
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format);
+
+// The whole export saved as `target` (SaveFileSafely: a temporary file,
+// flushed and renamed over it, so that a failure leaves the old file
+// whole), its pieces written as the list is walked by category: remembers
+// the sort key, sorts by category, writes, and sets the sort key back, also
+// when an exception out of the format passes to the caller; an empty list
+// (the format's empty file) stays sorted by category.
+IoStatus ExportToFile(AddressList& list, const BookmarkFormat& format, const std::filesystem::path& target,
+                      FileOps& files);
 
 }  // namespace ostrel

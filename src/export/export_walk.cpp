@@ -30,7 +30,8 @@ std::size_t ExpectedLength(const AddressList& list, const BookmarkFormat& format
   const std::int32_t samples = std::min<std::int32_t>(count, 1024);
   std::size_t sampled = 0;
   for (std::int32_t s = 0; s < samples; ++s) {
-    const AddressRow& row = list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
+    const AddressRow& row =
+        list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
     sampled += row.Text().size() + row.SubItems(1).size();
   }
   const double per_row = static_cast<double>(entry) + static_cast<double>(sampled) / samples;
@@ -52,7 +53,18 @@ std::u16string WalkList(const AddressList& list, const BookmarkFormat& format) {
   return out;
 }
 
-std::string BookmarkFormat::ListBytes(const AddressList& list) const { return Encode(WalkList(list, *this)); }
+IoStatus BookmarkFormat::WriteList(const AddressList& list, const PieceWriter& write) const {
+  return write(Encode(WalkList(list, *this)));
+}
+
+std::string BookmarkFormat::ListBytes(const AddressList& list) const {
+  std::string bytes;
+  (void)WriteList(list, [&bytes](std::string_view piece) {
+    bytes.append(piece);
+    return IoStatus::Ok();
+  });
+  return bytes;
+}
 
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format) {
   const std::int16_t remembered = list.SortKey();
@@ -60,6 +72,22 @@ std::string ExportBytes(AddressList& list, const BookmarkFormat& format) {
   std::string bytes = format.ListBytes(list);
   if (list.Count() != 0) list.SetSortKey(remembered);
   return bytes;
+}
+
+IoStatus ExportToFile(AddressList& list, const BookmarkFormat& format, const std::filesystem::path& target,
+                      FileOps& files) {
+  const std::int16_t remembered = list.SortKey();
+  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  IoStatus saved;
+  try {
+    saved = SaveFileSafely(
+        target, [&](const PieceWriter& write) { return format.WriteList(list, write); }, files);
+  } catch (...) {
+    list.SetSortKey(remembered);
+    throw;
+  }
+  if (list.Count() != 0) list.SetSortKey(remembered);
+  return saved;
 }
 
 }  // namespace ostrel

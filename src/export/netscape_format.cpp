@@ -186,8 +186,11 @@ std::string NetscapeFormat::Encode(const std::u16string& text) const {
 // and encoded where it lands in the file, with no text of the whole file
 // between. Encoding piece by piece gives the same bytes as encoding the
 // walk's text: every piece borders on ASCII markup, which joins no
-// character with its neighbours.
-std::string NetscapeFormat::ListBytes(const AddressList& list) const {
+// character with its neighbours. The bytes go into one buffer of a few
+// hundred kilobytes, handed to `write` whenever it is full and then reused,
+// so that it stays in the processor's cache and the file is never held
+// whole.
+IoStatus NetscapeFormat::WriteList(const AddressList& list, const PieceWriter& write) const {
   const auto bytes_of = [this](std::u16string_view text) {
     std::string bytes;
     AppendEncoded(text, bytes);
@@ -209,23 +212,15 @@ std::string NetscapeFormat::ListBytes(const AddressList& list) const {
   const std::string entry_between = bytes_of(kEntryBetween);
   const std::string entry_after = bytes_of(kEntryAfter);
 
-  // About the size of the file, from up to 1,024 rows spread over the list
-  // (two bytes a unit at most, but for references), with a margin: too
-  // large costs nothing (pages never written are never given memory), too
-  // small lets the string grow once more near the end.
-  const std::int32_t count = list.Count();
-  const std::int32_t samples = std::min<std::int32_t>(count, 1024);
-  std::size_t sampled = 0;
-  for (std::int32_t s = 0; s < samples; ++s) {
-    const AddressRow& row =
-        list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
-    sampled += row.Text().size() + row.SubItems(1).size();
-  }
-  const std::size_t per_row = entry_before.size() + entry_between.size() + entry_after.size() +
-                              (samples > 0 ? 2 * sampled / static_cast<std::size_t>(samples) : 0);
+  constexpr std::size_t kPiece = 256 * 1024;
   std::string out;
-  out.reserve(header.size() + trailer.size() + static_cast<std::size_t>(std::min(count, 1024)) * 128 +
-              per_row * static_cast<std::size_t>(count) / 10 * 11);
+  out.reserve(kPiece + 4096);
+  IoStatus written;
+  const auto flush_when_full = [&] {
+    if (out.size() < kPiece) return;
+    if (written) written = write(out);  // after a failure the rest is dropped
+    out.clear();
+  };
 
   std::u16string escaped;  // a field with its escapes, kept from one to the next
   const auto put_field = [&](std::u16string_view field) {
@@ -248,10 +243,12 @@ std::string NetscapeFormat::ListBytes(const AddressList& list) const {
         out += entry_between;
         put_field(name);
         out += entry_after;
+        flush_when_full();
       },
       [&] { out += folder_end; });
   out += trailer;
-  return out;
+  if (!written) return written;
+  return write(out);
 }
 
 }  // namespace ostrel

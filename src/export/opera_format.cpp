@@ -95,29 +95,45 @@ void AppendField(std::u16string_view field, std::u16string& out) {
       field, [&](std::u16string_view run) { out.append(run); }, [&] { out += u' '; });
 }
 
-// The file's bytes as they are made: room is cleared a slice at a time
-// within the reserved capacity, just before it is written, so that the
-// fresh memory is touched once and while it is in the cache.
-class ByteSink {
+// The file's bytes as they are made, in one buffer of a few hundred
+// kilobytes that is handed to `write` whenever it is full and then reused:
+// it stays in the processor's cache, and the file is never held whole.
+class PieceSink {
  public:
-  explicit ByteSink(std::size_t expected) { bytes_.reserve(expected); }
+  explicit PieceSink(const PieceWriter& write) : write_(write), bytes_(kPiece + 4096, '\0') {}
 
   // Room for at least n bytes at the end, valid until the next call.
   char* Room(std::size_t n) {
-    if (bytes_.size() - used_ < n) bytes_.resize(used_ + std::max(n, kSlice));
+    if (bytes_.size() - used_ < n) {
+      Flush();
+      if (bytes_.size() < n) bytes_.resize(n);
+    }
     return bytes_.data() + used_;
   }
-  void Used(char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+  void Used(char* end) {
+    used_ = static_cast<std::size_t>(end - bytes_.data());
+    if (used_ >= kPiece) Flush();
+  }
 
-  std::string Take() {
-    bytes_.resize(used_);
-    return std::move(bytes_);
+  // The rest written; the first failure of any piece.
+  IoStatus Finish() {
+    Flush();
+    return written_;
   }
 
  private:
-  static constexpr std::size_t kSlice = 64 * 1024;
+  static constexpr std::size_t kPiece = 256 * 1024;
+
+  void Flush() {
+    // After a failure the rest is dropped.
+    if (written_ && used_ > 0) written_ = write_(std::string_view(bytes_.data(), used_));
+    used_ = 0;
+  }
+
+  const PieceWriter& write_;
   std::string bytes_;
   std::size_t used_ = 0;
+  IoStatus written_;
 };
 
 char* Put(std::string_view ascii, char* p) {
@@ -132,33 +148,6 @@ char* PutField(std::u16string_view field, char* p) {
   ForEachRun(
       field, [&](std::u16string_view run) { p = WriteUtf8(run, p); }, [&] { *p++ = ' '; });
   return p;
-}
-
-// About the bytes of the whole file, from the UTF-8 of up to 1,024 rows
-// spread over the list, with a margin (no pass over all rows): too large
-// costs nothing (pages never written are never given memory), too small
-// lets the buffer grow once more near the end.
-std::size_t ExpectedBytes(const AddressList& list) {
-  const std::int32_t count = list.Count();
-  const std::int32_t samples = std::min<std::int32_t>(count, 1024);
-  std::size_t sampled = 0;
-  char scratch[3 * 512];
-  for (std::int32_t s = 0; s < samples; ++s) {
-    const AddressRow& row =
-        list.Item(1 + static_cast<std::int32_t>(static_cast<std::int64_t>(s) * count / samples));
-    for (const std::u16string_view field : {row.Text(), row.SubItems(1)}) {
-      const std::u16string_view head = field.substr(0, 512);
-      sampled +=
-          static_cast<std::size_t>(WriteUtf8(head, scratch) - scratch) + 3 * (field.size() - head.size());
-    }
-  }
-  const std::size_t entry = kEntryBefore.size() + kEntryBetween.size() + kEntryAfter.size();
-  const double per_row =
-      static_cast<double>(entry) + (samples > 0 ? static_cast<double>(sampled) / samples : 0.0);
-  const std::size_t folders = static_cast<std::size_t>(std::min(count, 1024));
-  return kHeader.size() + kTrailer.size() + kFileEnd.size() +
-         folders * (kFolderBefore.size() + kFolderAfter.size() + kFolderEnd.size() + 48) +
-         static_cast<std::size_t>(per_row * 1.1 * count);
 }
 
 }  // namespace
@@ -195,8 +184,8 @@ std::string OperaFormat::Encode(const std::u16string& text) const {
 
 // The file written straight in UTF-8 as the list is walked: each field is
 // encoded once, where it lands in the file, with no UTF-16 text between.
-std::string OperaFormat::ListBytes(const AddressList& list) const {
-  ByteSink out(ExpectedBytes(list));
+IoStatus OperaFormat::WriteList(const AddressList& list, const PieceWriter& write) const {
+  PieceSink out(write);
   const auto put = [&out](std::string_view ascii) { out.Used(Put(ascii, out.Room(ascii.size()))); };
   put(kHeader);
   WalkFolders(
@@ -219,7 +208,7 @@ std::string OperaFormat::ListBytes(const AddressList& list) const {
       [&] { put(kFolderEnd); });
   put(kTrailer);
   put(kFileEnd);
-  return out.Take();
+  return out.Finish();
 }
 
 }  // namespace ostrel

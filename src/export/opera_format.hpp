@@ -16,7 +16,7 @@ class OperaFormat final : public BookmarkFormat {
   void AppendFolderEnd(std::u16string& out) const override;
   void AppendTrailer(std::u16string& out) const override;
   std::string Encode(const std::u16string& text) const override;
-  std::string ListBytes(const AddressList& list) const override;
+  IoStatus WriteList(const AddressList& list, const PieceWriter& write) const override;
 };
 
 }  // namespace ostrel

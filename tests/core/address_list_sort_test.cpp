@@ -99,6 +99,27 @@ TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
   }
 }
 
+// A long list: a column of mostly distinct texts (the names) beside a
+// column of few (the categories), with rows that stand in order for a
+// while and then not.
+TEST(AddressListSortTest, LongListsEqualAStableSortInEveryColumn) {
+  Random r(7);
+  AddressList list;
+  list.BeginBulk();
+  for (int i = 0; i < 70'000; ++i) {
+    // Names in order for the first thousand rows, then anywhere, a few of
+    // them twice; fifty categories alike but for case now and then.
+    const int name = i < 1000 ? i : r.Below(1'000'000);
+    list.AddTexts({u"n" + std::u16string(static_cast<std::size_t>(name % 3), u'a') + RandomText(r) +
+                       std::u16string(1, static_cast<char16_t>(0x4E00 + name % 20000)),
+                   RandomText(r),
+                   (r.Below(2) == 0 ? u"C" : u"c") + std::u16string(1, char16_t(u'a' + r.Below(25))),
+                   {}});
+  }
+  list.EndBulk();
+  for (const std::int16_t k : {2, 0, 1, 2, 0}) ClickAndCompare(list, k, k);
+}
+
 // Removing many rows in one pass (an undone import) keeps the order of the
 // rest, and every later click is a stable sort of it: the ranks the list
 // kept for its columns still fit.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 #include "support/list_fixtures.hpp"
+#include "support/random.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
@@ -187,6 +189,99 @@ TEST(ExportWalkTest, OnePassGivesTheWalkedTextEncoded) {
     EXPECT_TRUE(one_pass == format->Encode(WalkList(list, *format)))
         << std::string(format == &opera ? "Opera" : "Netscape");
     EXPECT_GT(one_pass.size(), 200'000u);
+  }
+}
+
+// A random text of the units that every part of an export treats apart:
+// the markup characters, line breaks of both formats, tabs, NUL, kept bytes
+// (U+DC80..U+DCFF), pairs, lone and cut surrogates, characters the code page
+// cannot hold, Japanese, and plain ASCII between; empty now and then.
+std::u16string RandomField(testing::Random& r, int longest) {
+  static constexpr std::array<char16_t, 30> kUnits = {
+      u'a',   u'Z',   u'/',   u':',   u'&', u'<', u'>',   u'"',   u'\r',  u'\n',
+      u'\t',  0x0B,   0x0C,   0x1C,   0x1E, 0x85, 0x2028, 0x2029, 0,      0xDC80,
+      0xDC81, 0xDCFF, 0xDC41, 0xD800, 0xE9, 0xE4, 0x3042, 0x6F22, 0x20AC, 0xFF76};
+  std::u16string s;
+  if (r.Percent(10)) return s;
+  const int length = r.Between(1, longest);
+  for (int i = 0; i < length; ++i) {
+    if (r.Percent(3)) {
+      s += {char16_t(0xD83D), char16_t(0xDE00)};  // a pair
+    } else if (r.Percent(50)) {
+      s += static_cast<char16_t>(u'a' + r.Below(26));
+    } else {
+      s += r.Pick(kUnits);
+    }
+  }
+  return s;
+}
+
+// The pieces of one WriteList, each kept apart.
+std::vector<std::string> PiecesOf(const BookmarkFormat& format, const AddressList& list) {
+  std::vector<std::string> pieces;
+  const IoStatus written = format.WriteList(list, [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return IoStatus::Ok();
+  });
+  EXPECT_TRUE(written.ok());
+  return pieces;
+}
+
+// The file made in pieces as the list is walked is, joined, the walk's text
+// encoded afterwards, byte for byte, over a random list of every kind of
+// unit, long enough for many pieces; no piece is empty.
+TEST(ExportWalkTest, PiecesOfARandomListJoinToTheWalkedTextEncoded) {
+  testing::Random r(22);
+  std::vector<std::u16string> categories;
+  for (int i = 0; i < 40; ++i) categories.push_back(RandomField(r, 12));
+  std::vector<AddressEntry> rows;
+  for (int i = 0; i < 8000; ++i) {
+    rows.push_back({RandomField(r, 40), RandomField(r, 90),
+                    categories[static_cast<std::size_t>(r.Below(static_cast<int>(categories.size())))],
+                    RandomField(r, 10)});
+  }
+  AddressList list;
+  Fill(list, rows);
+  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  const OperaFormat opera;
+  const NetscapeFormat netscape(SystemCodec());
+  for (const BookmarkFormat* format : std::vector<const BookmarkFormat*>{&opera, &netscape}) {
+    SCOPED_TRACE(format == &opera ? "Opera" : "Netscape");
+    const std::vector<std::string> pieces = PiecesOf(*format, list);
+    std::string joined;
+    for (const std::string& piece : pieces) {
+      EXPECT_FALSE(piece.empty());
+      joined += piece;
+    }
+    EXPECT_GT(pieces.size(), 2u);
+    EXPECT_TRUE(joined == format->Encode(WalkList(list, *format)));
+    EXPECT_TRUE(joined == format->ListBytes(list));
+  }
+}
+
+// A piece that cannot be written ends the export: nothing more is handed
+// over, and that failure is what comes back.
+TEST(ExportWalkTest, AFailedPieceEndsTheWriting) {
+  std::vector<AddressEntry> rows;
+  for (int i = 0; i < 20000; ++i)
+    rows.push_back({u"name " + std::u16string(30, u'\u3042'),
+                    u"http://example.com/" + std::u16string(60, u'x'), i % 2 == 0 ? u"A" : u"B", u""});
+  AddressList list;
+  Fill(list, rows);
+  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  const OperaFormat opera;
+  const NetscapeFormat netscape(SystemCodec());
+  for (const BookmarkFormat* format : std::vector<const BookmarkFormat*>{&opera, &netscape}) {
+    SCOPED_TRACE(format == &opera ? "Opera" : "Netscape");
+    ASSERT_GT(PiecesOf(*format, list).size(), 3u);
+    int calls = 0;
+    const IoStatus written = format->WriteList(list, [&](std::string_view) -> IoStatus {
+      if (++calls < 2) return IoStatus::Ok();
+      return IoError{IoError::Kind::Other, "x", u"full"};
+    });
+    EXPECT_EQ(calls, 2);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().cause, u"full");
   }
 }
 
