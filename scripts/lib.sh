@@ -27,18 +27,18 @@ need_packages() {
 QT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libgl-dev librsvg2-bin)
 
 NATIVE_PACKAGES=("${QT_BUILD_PACKAGES[@]}" make libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick python3 unicode-data)
+  qt6-translations-l10n fonts-noto-cjk xvfb xauth x11-utils xdotool imagemagick python3 unicode-data xdg-utils)
 
 # The Windows cross-build and its tests under Wine (scripts/ci/30-win32.sh).
 MINGW_BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 librsvg2-bin python3)
 WIN32_PACKAGES=("${MINGW_BUILD_PACKAGES[@]}" googletest wine64 wine fonts-wine xvfb x11-utils locales
-  fonts-noto-cjk imagemagick)
+  fonts-noto-cjk imagemagick unicode-data)
 
 # The packages (scripts/package.sh): CPack's .deb needs dpkg-shlibdeps and file.
 PACKAGE_PACKAGES=("${QT_BUILD_PACKAGES[@]}" "${MINGW_BUILD_PACKAGES[@]}" dpkg-dev file)
 
 # The sanitizer and fuzz phases share one clang build (preset sanitize).
-SANITIZE_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev googletest)
+SANITIZE_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev googletest unicode-data)
 
 # configure_preset PRESET [cmake args...]: configures a build of
 # CMakePresets.json; in CI every warning is an error.

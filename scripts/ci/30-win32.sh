@@ -47,6 +47,16 @@ prepare_wine_prefix "$BUILD/wineprefix"
 echo "== the portable suite under Wine"
 wine "$BUILD/bin/ostrel_tests.exe" 2>&1 | quiet
 
+# The host's default browser as Wine reaches it (explorer.exe, winebrowser,
+# xdg-open, $BROWSER outside a desktop session): a script that writes down
+# the URL it got, for the test of explorer.exe as the browser path. Wine
+# hands its programs the environment it started with.
+record_browser="$BUILD/record-browser.sh"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" > "$OSTREL_BROWSER_RECORD.part" && mv "$OSTREL_BROWSER_RECORD.part" "$OSTREL_BROWSER_RECORD"\n' >"$record_browser"
+chmod +x "$record_browser"
+export BROWSER="$record_browser" OSTREL_BROWSER_RECORD="$BUILD/browser-record.txt"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+
 shots="$BUILD/screenshots"
 rm -rf "$shots" && mkdir -p "$shots"
 export OSTREL_SCREENSHOT_DIR

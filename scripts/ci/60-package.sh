@@ -138,6 +138,15 @@ mkdir -p "$WORK/zip"
 (cd "$WORK/zip" && cmake -E tar xf "$zip")
 folder=$(ls -d "$WORK"/zip/ostrel-*)
 for f in "${need[@]}"; do [ -f "$folder/$f" ] || fail "the zip has no $f"; done
+# The read-me as Notepad needs it (a UTF-8 byte order mark, CR LF only),
+# with the keys, dropping, importing and closing the panel in both languages.
+[ "$(head -c 3 "$folder/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no byte order mark"
+[ "$(tr -cd '\n' <"$folder/README.txt" | wc -c)" -eq "$(grep -c $'\r$' "$folder/README.txt")" ] ||
+  fail "README.txt has a line end without CR"
+for text in 'キー操作' 'Shift+F10' 'リンクのドロップ' 'ブックマークの取り込み' 'パネルを閉じるには' 'Alt+F4' \
+  'Keys (in the list)' 'Dropping links' 'Importing bookmarks' 'Closing the panel' 'explorer.exe'; do
+  grep -qF "$text" "$folder/README.txt" || fail "README.txt does not say: $text"
+done
 [ "$(ls "$folder" | wc -l)" -eq ${#need[@]} ] || fail "the zip holds more than ${need[*]}: $(ls "$folder")"
 ensure_ja_locale
 prepare_wine_prefix "$WORK/wineprefix"

@@ -1,6 +1,7 @@
 #include "app/browser_launch.hpp"
 
 #include <filesystem>
+#include <utility>
 
 #include "app/main_window_texts.hpp"
 
@@ -10,11 +11,12 @@ namespace {
 
 bool IsWordSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
-bool IsLeadingBlank(char16_t c) {
-  // What a browser's own argument parsing might skip before a "-": every
-  // kind of blank and line break, the ideographic space included.
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\u3000';
-}
+// Unicode's White_Space property, as PropList.txt lists it (Unicode 15.0,
+// unchanged since 6.3 dropped U+180E): the ranges, first and last.
+constexpr std::pair<char16_t, char16_t> kWhiteSpace[] = {
+    {0x0009, 0x000D}, {0x0020, 0x0020}, {0x0085, 0x0085}, {0x00A0, 0x00A0}, {0x1680, 0x1680},
+    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
 
 bool NamesRegularFile(std::u16string_view path, FileOps& files) {
   try {
@@ -103,10 +105,20 @@ std::optional<std::vector<std::u16string>> SplitShellWords(std::u16string_view t
   return words;
 }
 
-bool LooksLikeOption(std::u16string_view url) {
+bool IsUnicodeWhiteSpace(char16_t c) {
+  for (const auto& [first, last] : kWhiteSpace) {
+    if (c >= first && c <= last) return true;
+  }
+  return false;
+}
+
+char16_t OptionSign(std::u16string_view url, LaunchPlatform platform) {
   std::size_t i = 0;
-  while (i < url.size() && IsLeadingBlank(url[i])) ++i;
-  return i < url.size() && url[i] == u'-';
+  while (i < url.size() && IsUnicodeWhiteSpace(url[i])) ++i;
+  if (i == url.size()) return 0;
+  const char16_t first = url[i];
+  if (first == u'-' || (first == u'/' && platform == LaunchPlatform::Windows)) return first;
+  return 0;
 }
 
 std::u16string WindowsCommandLine(const LaunchCommand& command) {

@@ -29,16 +29,24 @@ std::u16string QuoteWindowsArgument(std::u16string_view argument);
 // An unterminated quote gives nullopt.
 std::optional<std::vector<std::u16string>> SplitShellWords(std::u16string_view text);
 
-// True when the URL, after any leading blanks, starts with "-": a browser
-// would read it as one of its options.
-bool LooksLikeOption(std::u16string_view url);
-
 // Which form of the launch to build: the one the program starts on this
 // platform, or either, for tests of both on any platform.
 enum class LaunchPlatform { Posix, Windows };
 // The platform this program was built for (browser_launch_posix.cpp or
 // browser_launch_win32.cpp, picked by CMake).
 LaunchPlatform ThisPlatform();
+
+// Whether the code unit has Unicode's White_Space property (every such
+// character lies in the Basic Multilingual Plane).
+bool IsUnicodeWhiteSpace(char16_t c);
+
+// The sign that would make a browser read the URL as one of its options
+// instead of an address, or 0 when there is none: the URL's first
+// character that is not White_Space, when it is "-", or on Windows also "/"
+// (Chromium-based browsers there take "/switch" as "--switch"). Browsers
+// skip more than ASCII blanks before a switch, so every White_Space
+// character is looked past.
+char16_t OptionSign(std::u16string_view url, LaunchPlatform platform = ThisPlatform());
 
 // The launch as `platform` starts it.
 // Windows: the path as it stands, then the URL; the command line

@@ -27,19 +27,16 @@ void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowSe
   }
 
   // Written as the address file is: a failure leaves the old file whole.
-  // The list is sorted as before on every way out.
+  // The list is sorted as before on every way out but one: an empty list's
+  // export (the format's empty file) leaves it sorted by category.
   std::u16string cause;
   IoStatus written;
-  if (list.Count() == 0) {
-    cause = kExportEmptyList;
-  } else {
-    try {
-      written = ExportToFile(list, format, target, files);
-    } catch (const std::bad_alloc&) {
-      cause = kOutOfMemory;
-    } catch (...) {
-      cause = kUnexpectedError;
-    }
+  try {
+    written = ExportToFile(list, format, target, files);
+  } catch (const std::bad_alloc&) {
+    cause = kOutOfMemory;
+  } catch (...) {
+    cause = kUnexpectedError;
   }
   if (!cause.empty()) {
     services.MessageBox(Notice(ExportFailedText(*chosen, cause)));

@@ -582,12 +582,13 @@ void FrmMain::LaunchSelected() {
     return;
   }
   const std::u16string url(row->SubItems(1));
-  if (LooksLikeOption(url)) {
-    ctx_.services.MessageBox(Notice(kUrlLooksLikeOption));
+  if (const char16_t sign = OptionSign(url, ctx_.launch_platform)) {
+    ctx_.services.MessageBox(Notice(sign == u'-' ? kUrlLooksLikeOption : kUrlLooksLikeSwitch));
     return;
   }
   std::u16string error;
-  const std::optional<LaunchCommand> command = BuildLaunchCommand(path, url, ctx_.files, error);
+  const std::optional<LaunchCommand> command =
+      BuildLaunchCommand(path, url, ctx_.files, error, ctx_.launch_platform);
   if (!command || !ctx_.services.StartProcess(*command, error)) {
     ctx_.services.MessageBox(Notice(BrowserStartFailedText(path, error)));
   }

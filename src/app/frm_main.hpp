@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/browser_launch.hpp"
 #include "app/data/main_window_data.hpp"
 #include "app/drop_command.hpp"
 #include "app/list_keys.hpp"
@@ -40,6 +41,8 @@ struct FrmMainContext {
   // The largest data file the start reads: kAddressFileMaxBytes, or less
   // when the memory the program may use holds less (the program decides).
   std::uint64_t address_file_limit = kAddressFileMaxBytes;
+  // The launch rules to follow: this platform's, or the other's in a test.
+  LaunchPlatform launch_platform = ThisPlatform();
 };
 
 // Every handler of the main window, named form/control_Event. The toolkit

@@ -23,6 +23,8 @@ inline constexpr std::u16string_view kBrowserPrompt = u"ブラウザのパスを
 inline constexpr std::u16string_view kNoBrowser = u"ブラウザが指定されていません。";
 inline constexpr std::u16string_view kUrlLooksLikeOption =
     u"URLが「-」で始まっているため、ブラウザを起動しません。";
+inline constexpr std::u16string_view kUrlLooksLikeSwitch =
+    u"URLが「/」で始まっているため、ブラウザを起動しません。";
 inline constexpr std::u16string_view kBrowserStartFailed = u"ブラウザを起動できませんでした。";
 // Why a browser path gives no program to start.
 inline constexpr std::u16string_view kBrowserPathBlank = u"ブラウザのパスが空白だけです。";
@@ -59,7 +61,6 @@ inline constexpr std::u16string_view kBackupFilter =
 inline constexpr std::u16string_view kExportOntoAddressFile =
     u"アドレスファイルには変換できません。別のファイルを選んでください。";
 inline constexpr std::u16string_view kExportFailed = u"変換したファイルを保存できませんでした。";
-inline constexpr std::u16string_view kExportEmptyList = u"アドレスが1件も登録されていません。";
 
 // Causes that come from the program rather than the system.
 inline constexpr std::u16string_view kOutOfMemory = u"メモリが足りません。";

@@ -18,8 +18,9 @@ namespace {
 // code page, each line ended by CR LF. Fields are written as they are (the
 // classic line), which is the form every existing file has. The Comment is
 // everything after the third comma, commas included: files of earlier
-// versions hold comments with commas in them, and this keeps those lines,
-// byte for byte.
+// versions hold comments with commas in them, and this keeps those lines
+// as they were (the texts, and every byte of a character that has one code
+// in the code page).
 //
 // An entry that this form cannot carry (a comma in the Name, URL or
 // Category, a CR or LF in any field, a character the code page cannot hold,

@@ -39,7 +39,7 @@ class BookmarkFormat {
   // `write` (after which nothing more is written) or Ok. A format may make
   // them in one pass as the list is walked instead, a piece of a few hundred
   // kilobytes at a time, so that the file is never held whole. An empty
-  // list throws std::out_of_range (there is no row 1).
+  // list gives the format's empty file: the header and the trailer.
   virtual IoStatus WriteList(const AddressList& list, const PieceWriter& write) const;
 
   // The same bytes in one string.
@@ -59,19 +59,21 @@ inline void AppendPieces(std::u16string& out, std::initializer_list<std::u16stri
 
 // The output text of the list, which must already be sorted by category:
 // header, one folder per run of identical categories with its entries, the
-// trailer. An empty list throws std::out_of_range (there is no row 1).
+// trailer. An empty list gives the header and the trailer alone.
 std::u16string WalkList(const AddressList& list, const BookmarkFormat& format);
 
 // The whole export in memory: remembers the sort key, sorts by category,
-// takes the format's ListBytes, and sets the sort key back. On a failure the exception
-// passes to the caller and the list stays sorted by category.
+// takes the format's ListBytes, and sets the sort key back. An empty list
+// stays sorted by category, as the classic export left it. On a failure the
+// exception passes to the caller and the list stays sorted by category.
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format);
 
 // The whole export saved as `target` (SaveFileSafely: a temporary file,
 // flushed and renamed over it, so that a failure leaves the old file
 // whole), its pieces written as the list is walked by category: remembers
 // the sort key, sorts by category, writes, and sets the sort key back, also
-// when an exception out of the format passes to the caller.
+// when an exception out of the format passes to the caller; an empty list
+// (the format's empty file) stays sorted by category.
 IoStatus ExportToFile(AddressList& list, const BookmarkFormat& format, const std::filesystem::path& target,
                       FileOps& files);
 

@@ -70,7 +70,7 @@ std::string ExportBytes(AddressList& list, const BookmarkFormat& format) {
   const std::int16_t remembered = list.SortKey();
   list.SetSortKey(static_cast<std::int16_t>(Column::Category));
   std::string bytes = format.ListBytes(list);
-  list.SetSortKey(remembered);
+  if (list.Count() != 0) list.SetSortKey(remembered);
   return bytes;
 }
 
@@ -86,7 +86,7 @@ IoStatus ExportToFile(AddressList& list, const BookmarkFormat& format, const std
     list.SetSortKey(remembered);
     throw;
   }
-  list.SetSortKey(remembered);
+  if (list.Count() != 0) list.SetSortKey(remembered);
   return saved;
 }
 

@@ -11,8 +11,7 @@ namespace ostrel {
 
 // The walk of a list sorted by category that every export makes: one folder
 // per run of rows whose categories are identical, code unit by code unit,
-// with the rows' names and URLs in it. An empty list throws
-// std::out_of_range (there is no row 1).
+// with the rows' names and URLs in it. An empty list has no folder at all.
 //
 // The rows of a list sorted by category lie anywhere in memory, so the walk
 // asks for each row two strides ahead and for its texts one stride ahead
@@ -22,6 +21,7 @@ namespace ostrel {
 template <typename FolderStart, typename Entry, typename FolderEnd>
 void WalkFolders(const AddressList& list, FolderStart folder_start, Entry entry, FolderEnd folder_end) {
   constexpr std::int32_t kStride = 16;
+  if (list.Count() == 0) return;
   const AddressRow& first = list.Item(1);
   std::u16string_view category = first.Field(Column::Category);
   folder_start(category);

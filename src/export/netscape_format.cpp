@@ -12,6 +12,7 @@ namespace ostrel {
 namespace {
 
 constexpr std::u16string_view kIndent = u"    ";
+constexpr std::u16string_view kReplacementCharacter = u"\uFFFD";
 constexpr std::u16string_view kFolderBefore = u"    <DT><H3 ADD_DATE=\"0\">";
 constexpr std::u16string_view kFolderAfter = u"</H3>\r\n    <DL><p>\r\n";
 constexpr std::u16string_view kEntryBefore = u"        <DT><A HREF=\"";
@@ -125,10 +126,13 @@ void NetscapeFormat::AppendTrailer(std::u16string& out) const { out += u"</DL><p
 // hold is written as a numeric reference to its code point instead of being
 // lost.
 //
-// A code unit U+DC80..U+DCFF stands for an invalid byte read from the data
-// file. The codec would write it back as that byte, where it can join the
-// next byte into another character (0x81 before "A" reads as U+3001, and the
-// "A" is gone), so it is written as a reference too.
+// A lone surrogate is no character, and a reference to it names none: it
+// is written as U+FFFD, as the UTF-8 of the Opera file writes it (in the
+// code page when it holds U+FFFD, else as the reference &#65533;). That
+// includes a code unit U+DC80..U+DCFF, which stands for an invalid byte read
+// from the data file: the codec would write it back as that byte, where it
+// can join the next byte into another character (0x81 before "A" reads as
+// U+3001, and the "A" is gone).
 void NetscapeFormat::AppendEncoded(std::u16string_view all, std::string& out) const {
   const auto find_raw_byte = [&](std::size_t from) {
     // Four units at a time: a lane is a raw byte when its top nine bits are
@@ -155,6 +159,12 @@ void NetscapeFormat::AppendEncoded(std::u16string_view all, std::string& out) co
     if (StartsSurrogatePair(all, pos)) {
       cp = CodePointOfPair(all[pos], all[pos + 1]);
       units = 2;
+    } else if (IsSurrogate(all[pos])) {
+      cp = kReplacementCharacter[0];
+      if (codec_.Encode(kReplacementCharacter, out) == 1) {
+        pos += 1;
+        continue;
+      }
     }
     out += "&#";
     out += std::to_string(cp);

@@ -6,9 +6,10 @@ namespace ostrel {
 
 // The Netscape bookmark file, written in the codec's code page with a META
 // line that declares it. &, <, > and " in a field are written as entities,
-// CR, LF and TAB as one blank, and a character the code page cannot hold (or
-// a byte kept from an invalid sequence in the data file) as a numeric
-// reference &#N;.
+// CR, LF and TAB as one blank (line-based importers would split the entry
+// otherwise), a character the code page cannot hold as a numeric reference
+// &#N;, and a lone surrogate (a byte kept from an invalid sequence in the
+// data file among them) as U+FFFD, which Shift_JIS writes as &#65533;.
 class NetscapeFormat final : public BookmarkFormat {
  public:
   explicit NetscapeFormat(const TextCodec& codec) : codec_(codec) {}

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/main_window_texts.hpp"
 #include "support/main_window_rig.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
@@ -142,19 +145,86 @@ TEST(SplitShellWordsTest, SplitsAsAShellWithoutExpanding) {
   for (const auto& c : cases) EXPECT_EQ(SplitShellWords(c.text), c.words) << ToUtf8(c.text);
 }
 
-TEST(LooksLikeOptionTest, ADashAfterAnyLeadingBlanks) {
+// The White_Space table against Unicode's own list, where the system has
+// it (Debian's unicode-data): every code unit of the Basic Multilingual
+// Plane, so that no character is guessed. PropList.txt lists none above it.
+std::optional<std::vector<bool>> WhiteSpaceFromPropList() {
+  for (const char* name : {"/usr/share/unicode/PropList.txt", "Z:/usr/share/unicode/PropList.txt"}) {
+    std::ifstream in(name);
+    if (!in) continue;
+    std::vector<bool> white(0x10000, false);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t semi = line.find(';');
+      if (semi == std::string::npos || line.compare(semi, 13, "; White_Space") != 0) continue;
+      const std::size_t dots = line.find("..");
+      const unsigned long first = std::stoul(line.substr(0, dots), nullptr, 16);
+      const unsigned long last = dots < semi ? std::stoul(line.substr(dots + 2), nullptr, 16) : first;
+      for (unsigned long c = first; c <= last && c < white.size(); ++c) white[c] = true;
+      EXPECT_LT(last, 0x10000u) << "White_Space beyond the BMP: " << line;
+    }
+    return white;
+  }
+  return std::nullopt;
+}
+
+TEST(WhiteSpaceTest, IsUnicodesWhiteSpaceProperty) {
+  const std::optional<std::vector<bool>> white = WhiteSpaceFromPropList();
+  if (!white) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no PropList.txt on this system";
+#else
+    FAIL() << "/usr/share/unicode/PropList.txt is missing: install unicode-data";
+#endif
+  }
+  int count = 0;
+  for (std::uint32_t c = 0; c < 0x10000; ++c) {
+    EXPECT_EQ(IsUnicodeWhiteSpace(static_cast<char16_t>(c)), (*white)[c]) << std::hex << "U+" << c;
+    count += (*white)[c] ? 1 : 0;
+  }
+  EXPECT_EQ(count, 25) << "the file lists White_Space";
+}
+
+// A URL whose first character that is not White_Space is "-" is an option
+// to every browser; "/" is one to Chromium-based browsers on Windows only
+// (on POSIX it starts a path). Characters that look blank but are not
+// White_Space (U+FEFF, U+200B, U+180E) are the first character themselves.
+TEST(OptionSignTest, TheFirstCharacterAfterWhiteSpaceOnEachPlatform) {
   const struct {
     std::u16string_view url;
-    bool option;
+    char16_t posix, windows;
   } cases[] = {
-      {u"-x", true},     {u"--gpu-launcher=xcalc", true},
-      {u"  -x", true},   {u"\t-x", true},
-      {u"\r\n-x", true}, {u"\u3000-x", true},
-      {u"-", true},      {u"http://-x/", false},
-      {u"a-b", false},   {u"", false},
-      {u"   ", false},   {u"\u2212x", false},
+      {u"-x", u'-', u'-'},
+      {u"--gpu-launcher=xcalc", u'-', u'-'},
+      {u"-", u'-', u'-'},
+      {u"  -x", u'-', u'-'},
+      {u"\t-x", u'-', u'-'},
+      {u"\r\n\v\f-x", u'-', u'-'},
+      {u"\u3000-x", u'-', u'-'},
+      {u"\u00A0--user-data-dir=C:\\x", u'-', u'-'},
+      {u"\u2003--disable-web-security", u'-', u'-'},
+      {u"\u0085--incognito", u'-', u'-'},
+      {u"\u1680\u2000\u200A\u2028\u2029\u202F\u205F-x", u'-', u'-'},
+      {u"/gpu-launcher=cmd /c calc", 0, u'/'},
+      {u" \u00A0/incognito", 0, u'/'},
+      {u"\u3000/x", 0, u'/'},
+      {u"\uFEFF-x", 0, 0},
+      {u"\u200B-x", 0, 0},
+      {u"\u180E-x", 0, 0},
+      {u"\u2212x", 0, 0},
+      {u"\uFF0Dx", 0, 0},
+      {u"\uFF0Fx", 0, 0},
+      {u"\\\\server\\share", 0, 0},
+      {u"http://-x/", 0, 0},
+      {u"file:///tmp/x", 0, 0},
+      {u"a-b", 0, 0},
+      {u"", 0, 0},
+      {u"   \u3000", 0, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(LooksLikeOption(c.url), c.option) << ToUtf8(c.url);
+  for (const auto& c : cases) {
+    EXPECT_EQ(OptionSign(c.url, LaunchPlatform::Posix), c.posix) << "POSIX " << ToUtf8(c.url);
+    EXPECT_EQ(OptionSign(c.url, LaunchPlatform::Windows), c.windows) << "Windows " << ToUtf8(c.url);
+  }
 }
 
 class BuildLaunchCommandTest : public ::testing::Test {
@@ -348,6 +418,35 @@ INSTANTIATE_TEST_SUITE_P(
                                  {u"browser", u"http://a/\" --evil"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The system's default browser as the browser path, as the docs offer it:
+// xdg-open on POSIX (found on the PATH, the URL its one argument) and
+// explorer.exe on Windows (the command line Windows splits).
+TEST(DefaultBrowserPathTest, XdgOpenAndExplorerAreBrowserPaths) {
+  const std::u16string url = u"http://example.jp/a b?q=1&r=2";
+  {
+    Sandbox sandbox;
+    MainWindowRig app(sandbox / "Address.adr", LaunchPlatform::Posix);
+    app.store->Put(u"Tamsarin", u"Browse", u"Path", u"xdg-open");
+    app.list.Select(&app.AddRow(u"row", url));
+    app.form.lsvAddress_DblClick();
+    EXPECT_TRUE(app.services.messages.empty());
+    ASSERT_EQ(app.services.launches.size(), 1u);
+    EXPECT_EQ(app.services.launches[0].argv, (Words{u"xdg-open", url}));
+  }
+  {
+    Sandbox sandbox;
+    MainWindowRig app(sandbox / "Address.adr", LaunchPlatform::Windows);
+    app.store->Put(u"Tamsarin", u"Browse", u"Path", u"explorer.exe");
+    app.list.Select(&app.AddRow(u"row", url));
+    app.form.lsvAddress_DblClick();
+    EXPECT_TRUE(app.services.messages.empty());
+    ASSERT_EQ(app.services.launches.size(), 1u);
+    const std::u16string line = WindowsCommandLine(app.services.launches[0]);
+    EXPECT_EQ(line, u"explorer.exe \"" + url + u"\"");
+    EXPECT_EQ(WindowsArgv(line), (Words{u"explorer.exe", url}));
+  }
+}
+
 TEST_F(BrowserHandlersTest, ThePathIsReadOnceToTestAndUseIt) {
   SetPath(u"/usr/bin/browser");
   SelectRowWithUrl(u"http://a/");
@@ -358,14 +457,54 @@ TEST_F(BrowserHandlersTest, ThePathIsReadOnceToTestAndUseIt) {
                                       app_.log.Starting("services.StartProcess").at(0)}));
 }
 
-TEST_F(BrowserHandlersTest, AUrlThatLooksLikeAnOptionIsNotStarted) {
-  SetPath(u"/usr/bin/chromium");
-  SelectRowWithUrl(u"  --gpu-launcher=xcalc");
-  app_.form.lsvAddress_DblClick();
-  EXPECT_TRUE(app_.services.launches.empty());
-  ASSERT_EQ(app_.services.messages.size(), 1u);
-  EXPECT_EQ(app_.services.messages[0].text, u"URLが「-」で始まっているため、ブラウザを起動しません。");
-  EXPECT_EQ(KindOf(app_.services.messages[0]), "Info+Ok");
+// The double-click refuses a URL that a browser would read as a switch, by
+// the rules of the platform it runs on, and tells which sign it saw; any
+// other URL is started in that platform's form.
+TEST(OptionUrlLaunchTest, IsRefusedByTheRulesOfEachPlatform) {
+  const struct {
+    std::u16string_view url;
+    std::u16string_view posix, windows;  // the message told, or empty: started
+  } cases[] = {
+      {u"  --gpu-launcher=xcalc", kUrlLooksLikeOption, kUrlLooksLikeOption},
+      {u"\u00A0--user-data-dir=C:\\x", kUrlLooksLikeOption, kUrlLooksLikeOption},
+      {u"\u2003--disable-web-security", kUrlLooksLikeOption, kUrlLooksLikeOption},
+      {u"\u0085--incognito", kUrlLooksLikeOption, kUrlLooksLikeOption},
+      {u"\u3000-x", kUrlLooksLikeOption, kUrlLooksLikeOption},
+      {u"/gpu-launcher=cmd /c calc", u"", kUrlLooksLikeSwitch},
+      {u"\u00A0/incognito", u"", kUrlLooksLikeSwitch},
+      {u"\uFEFF-x", u"", u""},
+      {u"http://a/-b", u"", u""},
+  };
+  for (const LaunchPlatform platform : {LaunchPlatform::Posix, LaunchPlatform::Windows}) {
+    const bool windows = platform == LaunchPlatform::Windows;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(windows ? "Windows " : "POSIX ") + ToUtf8(c.url));
+      Sandbox sandbox;
+      MainWindowRig app(sandbox / "Address.adr", platform);
+      app.store->Put(u"Tamsarin", u"Browse", u"Path", u"/usr/bin/chromium");
+      app.list.Select(&app.AddRow(u"row", std::u16string(c.url)));
+      app.form.lsvAddress_DblClick();
+      const std::u16string_view told = windows ? c.windows : c.posix;
+      if (told.empty()) {
+        EXPECT_TRUE(app.services.messages.empty());
+        ASSERT_EQ(app.services.launches.size(), 1u);
+        const LaunchCommand& started = app.services.launches[0];
+        if (windows) {
+          EXPECT_EQ(WindowsCommandLine(started), u"/usr/bin/chromium " + QuoteWindowsArgument(c.url));
+        } else {
+          EXPECT_EQ(started.argv, (Words{u"/usr/bin/chromium", std::u16string(c.url)}));
+        }
+      } else {
+        EXPECT_TRUE(app.services.launches.empty());
+        ASSERT_EQ(app.services.messages.size(), 1u);
+        EXPECT_EQ(app.services.messages[0].text, told);
+        EXPECT_EQ(KindOf(app.services.messages[0]), "Info+Ok");
+      }
+    }
+  }
+  // The texts as the user reads them.
+  EXPECT_EQ(kUrlLooksLikeOption, u"URLが「-」で始まっているため、ブラウザを起動しません。");
+  EXPECT_EQ(kUrlLooksLikeSwitch, u"URLが「/」で始まっているため、ブラウザを起動しません。");
 }
 
 TEST_F(BrowserHandlersTest, AFailedLaunchNamesThePathAndTheProgramGoesOn) {

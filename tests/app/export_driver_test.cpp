@@ -157,6 +157,23 @@ TEST_F(ExportDriverTest, CancelOrAnEmptyPathEndsBeforeAnyFileIsTouched) {
   }
 }
 
+// An empty list is exported as the format's empty file (the header and
+// the trailer), told as any export is, and left sorted by category.
+TEST_F(ExportDriverTest, AnEmptyListWritesTheEmptyFileAndReportsCompletion) {
+  WriteBytes(sandbox_ / "out.mk", "old content");
+  list_.SetSortKey(3);
+  services_.save_answers.push_back(Path("out.mk"));
+  Run(format_);
+
+  EXPECT_EQ(ReadBytes(sandbox_ / "out.mk"), "H;T\r\n");
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, u"マーカー形式へ変換終了");
+  EXPECT_EQ(KindOf(services_.messages[0]), "Info+Ok");
+  EXPECT_EQ(services_.messages[0].title, u"Ostrel");
+  EXPECT_EQ(list_.SortKey(), 2);
+  EXPECT_EQ(FilesInSandbox(), std::vector<std::string>{"out.mk"});
+}
+
 // Every way an export can fail: the old file keeps its bytes, no stray
 // file is left, the sort column is as before, and the user is told which
 // file could not be written and why.
@@ -166,7 +183,6 @@ struct FailureCase {
   std::string path;  // under the sandbox
   std::optional<FileOp> failing;
   bool format_throws;
-  bool empty_list;
   std::u16string cause;  // the cause told; empty: the injected fault's own; "system": the system's own text
   bool blames_folder;
 };
@@ -177,7 +193,7 @@ TEST_P(ExportFailureTest, LeavesTheOldFileAndTheSortColumnAndTellsWhy) {
   const FailureCase& c = GetParam();
   std::filesystem::create_directory(sandbox_ / "folder");
   WriteBytes(sandbox_ / "kept.mk", "old content");
-  if (!c.empty_list) FillThree();
+  FillThree();
   list_.SetSortKey(3);
   const std::vector<std::u16string> before = Names();
   format_.throw_on_encode = c.format_throws;
@@ -208,18 +224,16 @@ TEST_P(ExportFailureTest, LeavesTheOldFileAndTheSortColumnAndTellsWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailureTest,
-    ::testing::Values(FailureCase{"EmptyList", "kept.mk", std::nullopt, false, true,
-                                  u"アドレスが1件も登録されていません。", false},
-                      FailureCase{"FormatThrows", "kept.mk", std::nullopt, true, false,
+    ::testing::Values(FailureCase{"FormatThrows", "kept.mk", std::nullopt, true,
                                   u"予期しないエラーが起きました。", false},
-                      FailureCase{"AFolder", "folder", std::nullopt, false, false, u"system", false},
-                      FailureCase{"AMissingFolder", "missing/out.mk", std::nullopt, false, false, u"system",
+                      FailureCase{"AFolder", "folder", std::nullopt, false, u"system", false},
+                      FailureCase{"AMissingFolder", "missing/out.mk", std::nullopt, false, u"system",
                                   true},
-                      FailureCase{"CreateTempFails", "kept.mk", FileOp::CreateTemp, false, false, u"", true},
-                      FailureCase{"WriteFails", "kept.mk", FileOp::Write, false, false, u"", false},
-                      FailureCase{"FlushFails", "kept.mk", FileOp::Flush, false, false, u"", false},
-                      FailureCase{"CloseFails", "kept.mk", FileOp::Close, false, false, u"", false},
-                      FailureCase{"ReplaceFails", "kept.mk", FileOp::Replace, false, false, u"", false}),
+                      FailureCase{"CreateTempFails", "kept.mk", FileOp::CreateTemp, false, u"", true},
+                      FailureCase{"WriteFails", "kept.mk", FileOp::Write, false, u"", false},
+                      FailureCase{"FlushFails", "kept.mk", FileOp::Flush, false, u"", false},
+                      FailureCase{"CloseFails", "kept.mk", FileOp::Close, false, u"", false},
+                      FailureCase{"ReplaceFails", "kept.mk", FileOp::Replace, false, u"", false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The address file itself is never an export's target, whatever path

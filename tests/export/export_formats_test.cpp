@@ -84,15 +84,18 @@ TEST(NetscapeExportTest, GoldenFiles) {
        kNetscapeHeader + NsFolder("\x83\x4A\x83\x65&#228;") +
            NsEntry("u", "\x83\x65\x83\x58\x83\x67&#128512;") + kNsEnd + kNsTrailer},
       // Found by the netscape_export fuzz target: written as its byte, the
-      // invalid byte 0x81 joined the "A" into U+3001.
-      {"invalid bytes from the data file as references, never joined with the next character",
+      // invalid byte 0x81 joined the "A" into U+3001. A lone surrogate is
+      // no character, and a reference to one names none: U+FFFD instead, as
+      // the UTF-8 encoder writes it; a pair stays one character.
+      {"invalid bytes from the data file and lone surrogates as U+FFFD, never joined with the next "
+       "character",
        {{u"\xDC81"
-         u"A",
+         u"A\xD800",
          u"\xDCFF"
-         u"\xDCFC",
+         u"\xDCFC\xDBFF-\xDFFF",
          u"\xD800\xDC80", u""}},
-       kNetscapeHeader + NsFolder("&#65664;") + NsEntry("&#56575;&#56572;", "&#56449;A") + kNsEnd +
-           kNsTrailer},
+       kNetscapeHeader + NsFolder("&#65664;") +
+           NsEntry("&#65533;&#65533;&#65533;-&#65533;", "&#65533;A&#65533;") + kNsEnd + kNsTrailer},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Export(c.rows, format), c.expected) << c.what;
@@ -282,11 +285,44 @@ TEST(ExportWalkTest, AFailedPieceEndsTheWriting) {
   }
 }
 
-TEST(ExportWalkTest, EmptyListFailsAndStaysSortedByCategory) {
-  AddressList list;
-  list.SetSortKey(1);
-  EXPECT_THROW(ExportBytes(list, OperaFormat()), std::out_of_range);
-  EXPECT_EQ(list.SortKey(), 2);
+// An empty list gives each format's valid empty file: its header and its
+// trailer, no folder, the file's last line end; and the list is left
+// sorted by category.
+TEST(ExportWalkTest, AnEmptyListGivesTheFormatsEmptyFileAndStaysSortedByCategory) {
+  const OperaFormat opera;
+  const NetscapeFormat netscape(SystemCodec());
+  const struct {
+    const char* what;
+    const BookmarkFormat& format;
+    std::string file;
+  } cases[] = {
+      {"Netscape", netscape,
+       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">\r\n"
+       "<!-- This is an automatically generated file.\r\n"
+       "It will be read and overwritten.\r\n"
+       "Do Not Edit! -->\r\n"
+       "<TITLE>Bookmarks</TITLE>\r\n"
+       "<H1>Bookmarks</H1>\r\n"
+       "<DL><p>\r\n"
+       "</DL><p>\r\n"
+       "\r\n"},
+      {"Opera", opera,
+       "Opera Hotlist version 2.0\r\n"
+       "Options:encoding=utf8,version=3\r\n"
+       "\r\n"
+       "-\r\n"
+       "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddressList list;
+    list.SetSortKey(1);
+    EXPECT_EQ(ExportBytes(list, c.format), c.file);
+    EXPECT_EQ(list.SortKey(), 2);
+    // The walk's text gives the same file.
+    EXPECT_EQ(c.format.Encode(WalkList(list, c.format)), c.file);
+  }
 }
 
 TEST(ExportWalkTest, SortKeyIsRestoredAfterwards) {

@@ -67,20 +67,11 @@ void CheckImported(const ImportedBookmarks& read, std::string_view bytes) {
   }
 }
 
-std::u16string AsNetscapeWrites(std::u16string_view field) {
-  std::u16string out(field);
-  for (char16_t& c : out) {
-    if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
-  }
-  return out;
-}
-
 void RoundTrip(const std::uint8_t* data, std::size_t size) {
   EntryReader input(data, size);
   const bool opera = (input.TakeByte() & 1) != 0;
   AddressList list;
   Fill(list, input.TakeEntries());
-  if (list.Count() == 0) return;  // an empty list cannot be exported
 
   const NetscapeFormat netscape(SystemCodec());
   const OperaFormat hotlist;

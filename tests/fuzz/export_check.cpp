@@ -1,28 +1,26 @@
 #include "export_check.hpp"
 
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 #include "fuzz_support.hpp"
 
 namespace ostrel::fuzz {
 
-bool ExportChecked(AddressList& list, const BookmarkFormat& format, std::string& bytes) {
+std::string ExportChecked(AddressList& list, const BookmarkFormat& format) {
   const std::int16_t key = list.SortKey();
+  std::string bytes = ExportBytes(list, format);
   if (list.Count() == 0) {
-    try {
-      bytes = ExportBytes(list, format);
-    } catch (const std::out_of_range&) {
-      Check(list.SortKey() == static_cast<std::int16_t>(Column::Category),
-            "a failed export set the sort back");
-      return false;
-    }
-    Fail("an empty list was exported");
+    Check(list.SortKey() == static_cast<std::int16_t>(Column::Category),
+          "an empty list's export did not leave it sorted by category");
+    std::u16string empty;
+    format.AppendHeader(empty);
+    format.AppendTrailer(empty);
+    Check(bytes == format.Encode(empty), "an empty list did not give the header and the trailer");
+    return bytes;
   }
-  bytes = ExportBytes(list, format);
   Check(list.SortKey() == key, "the sort column was not set back");
-  return true;
+  return bytes;
 }
 
 std::vector<Folder> ExpectedFolders(AddressList& list, const FieldTransform& transform) {

@@ -24,10 +24,10 @@ struct Folder {
 using FieldTransform = std::function<std::u16string(std::u16string_view)>;
 
 // Runs the export of the list and checks what the export promises around
-// the walk: the sort column is set back afterwards, and an empty list fails
-// (no row 1) and is left sorted by category. Returns the file's bytes, or
-// nothing for an empty list.
-bool ExportChecked(AddressList& list, const BookmarkFormat& format, std::string& bytes);
+// the walk: the sort column is set back afterwards, and an empty list gives
+// the format's header and trailer alone and is left sorted by category.
+// Returns the file's bytes.
+std::string ExportChecked(AddressList& list, const BookmarkFormat& format);
 
 // The folders that the list must give: one per run of rows with identical
 // categories in the list's category order, each field as `transform` says

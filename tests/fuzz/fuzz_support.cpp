@@ -80,7 +80,11 @@ bool IsOperaLineBreak(char16_t c) {
          c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-std::u16string AsOperaWrites(std::u16string_view field) {
+namespace {
+
+// The field with pairs whole, lone surrogates as U+FFFD, and each other
+// unit for which `blank` holds as a blank.
+std::u16string Written(std::u16string_view field, bool (*blank)(char16_t)) {
   std::u16string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char16_t c = field[i];
@@ -91,10 +95,18 @@ std::u16string AsOperaWrites(std::u16string_view field) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       out += u'\uFFFD';
     } else {
-      out += IsOperaLineBreak(c) ? u' ' : c;
+      out += blank(c) ? u' ' : c;
     }
   }
   return out;
 }
+
+bool IsNetscapeBlank(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\t'; }
+
+}  // namespace
+
+std::u16string AsOperaWrites(std::u16string_view field) { return Written(field, IsOperaLineBreak); }
+
+std::u16string AsNetscapeWrites(std::u16string_view field) { return Written(field, IsNetscapeBlank); }
 
 }  // namespace ostrel::fuzz

@@ -37,6 +37,9 @@ bool IsOperaLineBreak(char16_t c);
 // A field as the Opera format writes it, independently of the format's own
 // code: pairs whole, lone surrogates as U+FFFD, line breaks as blanks.
 std::u16string AsOperaWrites(std::u16string_view field);
+// A field as the Netscape format writes it, before its entities: pairs
+// whole, lone surrogates as U+FFFD, CR, LF and TAB as blanks.
+std::u16string AsNetscapeWrites(std::u16string_view field);
 inline void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }

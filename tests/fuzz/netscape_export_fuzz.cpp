@@ -1,7 +1,8 @@
 // The Netscape export of any list, read back by a small reader of the
 // format: the fixed lines where they belong, one folder per category run,
 // and the fields, with their entities decoded, giving back the list's
-// categories, names and URLs (CR, LF and TAB written as blanks). No field
+// categories, names and URLs (CR, LF and TAB written as blanks, a lone
+// surrogate as U+FFFD). No field
 // can add a line, end an attribute or a tag early, or leave a bare '&'.
 
 #include <string>
@@ -86,14 +87,6 @@ std::u16string DecodeField(std::u16string_view s) {
   return out;
 }
 
-std::u16string AsWritten(std::u16string_view field) {
-  std::u16string out(field);
-  for (auto& c : out) {
-    if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
-  }
-  return out;
-}
-
 bool StartsWith(std::u16string_view s, std::u16string_view p) { return s.substr(0, p.size()) == p; }
 bool EndsWith(std::u16string_view s, std::u16string_view p) {
   return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
@@ -148,9 +141,8 @@ int NetscapeExport(const std::uint8_t* data, std::size_t size) {
   list.SetSortKey(sort_key);
 
   const NetscapeFormat format(SystemCodec());
-  std::string bytes;
-  if (!ExportChecked(list, format, bytes)) return 0;
-  CheckFolders(ReadNetscape(bytes), ExpectedFolders(list, AsWritten));
+  const std::string bytes = ExportChecked(list, format);
+  CheckFolders(ReadNetscape(bytes), ExpectedFolders(list, AsNetscapeWrites));
   return 0;
 }
 

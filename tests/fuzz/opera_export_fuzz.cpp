@@ -121,8 +121,7 @@ int OperaExport(const std::uint8_t* data, std::size_t size) {
   list.SetSortKey(sort_key);
 
   const OperaFormat format;
-  std::string bytes;
-  if (!ExportChecked(list, format, bytes)) return 0;
+  const std::string bytes = ExportChecked(list, format);
   CheckFolders(ReadOpera(bytes), ExpectedFolders(list, AsOperaWrites));
   return 0;
 }

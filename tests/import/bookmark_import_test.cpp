@@ -418,12 +418,22 @@ const Entries kAwkward = {
     {std::u16string(u"raw") + char16_t{0xDC81} + u" lone " + char16_t{0xD800}, u"http://r/", u"", u""},
 };
 
-// What each export makes of a field: the Netscape file writes CR, LF and
-// TAB as blanks; the Opera file writes its line breaks as blanks and a lone
-// surrogate as U+FFFD, as UTF-8 must.
+// What each export makes of a field: both write a lone surrogate as
+// U+FFFD, as UTF-8 must (the Netscape file as the reference &#65533;); the
+// Netscape file writes CR, LF and TAB as blanks, the Opera file its line
+// breaks.
 std::u16string AsNetscapeWrites(std::u16string s) {
-  for (char16_t& c : s) {
-    if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char16_t& c = s[i];
+    const bool pair =
+        c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    if (pair) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    } else if (c == u'\r' || c == u'\n' || c == u'\t') {
+      c = u' ';
+    }
   }
   return s;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/browser_launch.hpp"
 #include "app/frm_main.hpp"
 #include "core/address_entry.hpp"
 #include "core/address_list.hpp"
@@ -39,6 +40,9 @@ class BasicMainWindowRig {
   BasicMainWindowRig(const std::filesystem::path& address_file, FileOps& file_layer,
                      std::shared_ptr<MemorySettingsStore> store = nullptr)
       : BasicMainWindowRig(address_file, &file_layer, std::move(store)) {}
+  // A program that launches the browser by the rules of `platform`.
+  BasicMainWindowRig(const std::filesystem::path& address_file, LaunchPlatform platform)
+      : BasicMainWindowRig(address_file, nullptr, nullptr, platform) {}
 
   AddressRow& AddRow(std::u16string name, std::u16string url = u"", std::u16string category = u"",
                      std::u16string comment = u"") {
@@ -66,7 +70,8 @@ class BasicMainWindowRig {
   }
 
   BasicMainWindowRig(const std::filesystem::path& address_file, FileOps* file_layer,
-                     std::shared_ptr<MemorySettingsStore> given_store)
+                     std::shared_ptr<MemorySettingsStore> given_store,
+                     LaunchPlatform platform = ThisPlatform())
       : store(given_store ? std::move(given_store) : std::make_shared<MemorySettingsStore>()),
         settings(store->Reopen(&log)),
         view(MakeView(shown, &log)),
@@ -74,7 +79,7 @@ class BasicMainWindowRig {
         files(SystemFileOps(), &log),
         clock(&log),
         form(FrmMainContext{list, shown, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file, clock}) {}
+                            address_file, clock, kAddressFileMaxBytes, platform}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;

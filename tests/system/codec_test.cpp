@@ -44,6 +44,34 @@ TEST(SystemCodecTest, EncodesTheCodePageByteForByte) {
   EXPECT_EQ(codec.CharsetName(), "Shift_JIS");
 }
 
+// Code page 932 has characters with two codes. Both read as the same
+// character, which is written back with the code Windows' own conversion
+// writes (docs/file-format.md says so): the texts survive, such a byte pair
+// does not.
+TEST(SystemCodecTest, ACharacterWithTwoCodesIsWrittenWithTheCodeWindowsWrites) {
+  const struct {
+    std::string read;
+    char16_t character;
+    std::string written;
+  } cases[] = {
+      {"\xEE\xEF", u'\u2170', "\xFA\x40"},  // NEC-selected IBM extension: the IBM code
+      {"\xED\x40", u'\u7E8A', "\xFA\x5C"},
+      {"\x87\x90", u'\u2252', "\x81\xE0"},  // NEC row 13 duplicate of JIS X 0208: the JIS code
+      {"\xFA\x4A", u'\u2160', "\x87\x54"},  // IBM extension also in row 13: the row 13 code
+      {"\xEE\xF9", u'\uFFE2', "\x81\xCA"},  // ¬ in either extension: the JIS code
+      {"\xFA\x54", u'\uFFE2', "\x81\xCA"},
+      {"\xFA\x40", u'\u2170', "\xFA\x40"},  // the code written is kept
+  };
+  const TextCodec& codec = SystemCodec();
+  for (const auto& c : cases) {
+    const std::u16string text = codec.Decode(c.read);
+    EXPECT_EQ(text, std::u16string(1, c.character)) << Hex(c.read);
+    std::string out;
+    EXPECT_EQ(codec.Encode(text, out), 1u);
+    EXPECT_EQ(Hex(out), Hex(c.written)) << Hex(c.read);
+  }
+}
+
 TEST(SystemCodecTest, EncodeStopsBeforeACharacterTheCodePageCannotHold) {
   const TextCodec& codec = SystemCodec();
   struct Case {

@@ -30,7 +30,8 @@ constexpr char32_t CodePointOfPair(char16_t high, char16_t low) {
 
 // Conversion between the program's texts (16-bit code units) and the
 // system's ANSI code page: code page 932 on Linux (so files move between a
-// Windows and a Linux installation unchanged), the system's own on Windows.
+// Japanese Windows and a Linux installation unchanged), the system's own on
+// Windows.
 //
 // Rules both adapters keep, so that the data file round-trips exactly:
 // - Decode never fails. A byte (0x80 to 0xFF) that does not start a valid

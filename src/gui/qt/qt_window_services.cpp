@@ -4,13 +4,17 @@
 #include <QInputDialog>
 #include <QProcess>
 #include <QStringList>
+#include <QtGlobal>
+#include <string_view>
 #include <utility>
 
+#include "app/data/button_captions.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
 #include "gui/qt/default_position.hpp"
 #include "gui/qt/file_filter.hpp"
 #include "gui/qt/qt_entry_dialog.hpp"
+#include "system/posix/error_text.hpp"
 
 namespace ostrel {
 
@@ -28,6 +32,8 @@ std::optional<std::u16string> QtWindowServices::InputBox(std::u16string_view pro
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setLabelText(ToQString(prompt));
   dialog.setTextValue(ToQString(initial));
+  dialog.setOkButtonText(ToQString(kOkButton));
+  dialog.setCancelButtonText(ToQString(kCancelButton));
   OpenAtDefaultPosition(dialog);
   // Cancel is told by the result, never by the text: OK on an emptied
   // field is an answer too.
@@ -67,9 +73,34 @@ std::unique_ptr<EntryDialogView> QtWindowServices::CreateEntryDialog() {
   return std::make_unique<QtEntryDialog>(owner_);
 }
 
+namespace {
+
+constexpr std::u16string_view kNoProgramCause = u"起動するプログラムがありません。";
+constexpr std::u16string_view kProcessNotStartedCause = u"プロセスを開始できませんでした。";
+
+// Qt tells why a start failed only in words: its own prefix, then its text
+// of the errno ("execv: No such file or directory"). The errno is found
+// again as the one whose text ends those words (the longest, should one
+// text end another), so that the cause is told as the file layer tells
+// causes, in Japanese, whatever the locale.
+std::u16string LaunchFailureCause(const QString& words) {
+  int found = 0;
+  qsizetype found_length = 0;
+  for (int error = 1; error < 256; ++error) {
+    const QString text = qt_error_string(error);
+    if (text.size() > found_length && words.endsWith(text)) {
+      found = error;
+      found_length = text.size();
+    }
+  }
+  return found != 0 ? ErrorCause(found) : std::u16string(kProcessNotStartedCause);
+}
+
+}  // namespace
+
 bool QtWindowServices::StartProcess(const LaunchCommand& command, std::u16string& error) {
   if (command.argv.empty()) {
-    error = u"no program to start";
+    error = kNoProgramCause;
     return false;
   }
   QProcess process;
@@ -79,7 +110,7 @@ bool QtWindowServices::StartProcess(const LaunchCommand& command, std::u16string
   process.setArguments(arguments);
   // Detached: the browser lives on its own; nothing waits for it.
   if (process.startDetached()) return true;
-  error = ToU16(process.errorString());
+  error = LaunchFailureCause(process.errorString());
   return false;
 }
 

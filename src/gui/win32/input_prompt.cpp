@@ -1,5 +1,6 @@
 #include "gui/win32/input_prompt.hpp"
 
+#include "app/data/button_captions.hpp"
 #include "gui/win32/dialog_template.hpp"
 #include "gui/win32/dpi.hpp"
 #include "system/win32/wide.hpp"
@@ -52,10 +53,10 @@ INT_PTR CALLBACK PromptProcedure(HWND dialog, UINT message, WPARAM wparam, LPARA
       state->font = CreateUiFont(dpi);
       AddControl(dialog, L"STATIC", Wide(state->prompt), SS_LEFT | SS_NOPREFIX, 0, kPromptTextId, kPromptRect,
                  dpi, state->font);
-      AddControl(dialog, L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, IDOK, kOkRect, dpi,
-                 state->font);
-      AddControl(dialog, L"BUTTON", L"\u30AD\u30E3\u30F3\u30BB\u30EB", WS_TABSTOP | BS_PUSHBUTTON, 0,
-                 IDCANCEL, kCancelRect, dpi, state->font);  // "キャンセル"
+      AddControl(dialog, L"BUTTON", Wide(kOkButton), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, IDOK, kOkRect,
+                 dpi, state->font);
+      AddControl(dialog, L"BUTTON", Wide(kCancelButton), WS_TABSTOP | BS_PUSHBUTTON, 0, IDCANCEL, kCancelRect,
+                 dpi, state->font);
       HWND edit = AddControl(dialog, L"EDIT", Wide(state->initial), WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL,
                              WS_EX_CLIENTEDGE, kPromptEditId, kEditRect, dpi, state->font);
       SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "system/win32/error_text.hpp"
 #include "system/win32/wide.hpp"
 
 namespace ostrel::win32 {

@@ -14,7 +14,8 @@ struct Cause {
   std::u16string_view text;
 };
 
-// The causes a desktop user meets when a file cannot be read or saved.
+// The causes a desktop user meets when a file cannot be read or saved, or a
+// program cannot be started.
 constexpr Cause kCauses[] = {
     {EACCES, u"アクセスが拒否されました。"},
     {EPERM, u"アクセスが拒否されました。"},
@@ -35,6 +36,9 @@ constexpr Cause kCauses[] = {
     {ETXTBSY, u"ファイルが実行中のため使用できません。"},
     {ENOMEM, u"メモリが足りません。"},
     {EXDEV, u"別のファイルシステムへは移せません。"},
+    // And when a program cannot be started.
+    {ENOEXEC, u"実行できる形式のファイルではありません。"},
+    {E2BIG, u"引数が長すぎます。"},
 };
 
 std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }

@@ -13,6 +13,7 @@
 
 #include "core/ports/file_ops.hpp"
 #include "system/system_services.hpp"
+#include "system/win32/error_text.hpp"
 #include "system/win32/wide.hpp"
 #include "system/win32/windows_api.hpp"
 

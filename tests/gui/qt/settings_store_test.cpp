@@ -91,7 +91,10 @@ TEST_F(QtSettingsStoreTest, AFileThatCannotBeWrittenIsReportedWithItsCause) {
   QtSettingsStore blocked(QtPath(dir_ / "blocker" / "config"));
   const SettingsStatus saved = blocked.Save(u"Tamsarin", u"Window", u"Top", u"1");
   EXPECT_EQ(saved.outcome, SettingsOutcome::Failed);
-  EXPECT_NE(saved.cause.find(u"blocker"), std::u16string::npos) << ToUtf8(saved.cause);
+  // The file and the cause in Japanese, as the file layer tells causes.
+  EXPECT_EQ(saved.cause, (dir_ / "blocker" / "config" / "Tamsarin.ini").u16string() +
+                             u": パスの途中にフォルダーでないものがあります。")
+      << ToUtf8(saved.cause);
   EXPECT_EQ(blocked.Get(u"Tamsarin", u"Window", u"Top", u"100"), u"100");
   EXPECT_EQ(blocked.DeleteSection(u"Tamsarin", u"Window").outcome, SettingsOutcome::Missing);
 }
@@ -104,6 +107,16 @@ TEST_F(QtSettingsStoreTest, ASaveOverAMalformedLineReportsTheWriteItself) {
   EXPECT_TRUE(saved.ok()) << ToUtf8(saved.cause);
   EXPECT_EQ(store_.Get(u"Tamsarin", u"Window", u"Left", u""), u"1500");
   EXPECT_EQ(store_.Get(u"Tamsarin", u"Browse", u"Path", u""), u"/usr/bin/browser");
+}
+
+// A file that Qt cannot read as settings is told so in Japanese, with its
+// name, as every cause is.
+TEST_F(QtSettingsStoreTest, AMalformedFileIsToldInJapanese) {
+  WriteBytes(Ini(), "[Browse]\nPath=/usr/bin/browser\n[Window\nTop=1\n");
+  const SettingsStatus deleted = store_.DeleteSection(u"Tamsarin", u"Browse");
+  ASSERT_EQ(deleted.outcome, SettingsOutcome::Failed) << ToUtf8(deleted.cause);
+  EXPECT_EQ(deleted.cause, Ini().u16string() + u": 設定ファイルの形式が正しくありません。")
+      << ToUtf8(deleted.cause);
 }
 
 // A FIFO in the place of the settings file would block the start on its

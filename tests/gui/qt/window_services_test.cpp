@@ -10,12 +10,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTranslator>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/browser_launch.hpp"
 #include "app/data/shown_text.hpp"
 #include "app/entry_commands.hpp"
 #include "app/main_window_texts.hpp"
@@ -23,10 +28,12 @@
 #include "core/address_list.hpp"
 #include "gui/qt/common/qt_message_box.hpp"
 #include "gui/qt/common/qt_text.hpp"
+#include "gui/qt/common/qt_translations.hpp"
 #include "gui/qt/qt_entry_dialog.hpp"
 #include "gui/qt/qt_window_services.hpp"
 #include "qt_test_support.hpp"
 #include "support/call_log.hpp"
+#include "support/faulty_file_ops.hpp"
 #include "support/sandbox.hpp"
 
 namespace ostrel::testing {
@@ -40,6 +47,7 @@ struct BoxSeen {
   Qt::TextFormat format = Qt::AutoText;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  QStringList captions;
   QString default_button;
 };
 
@@ -65,7 +73,10 @@ void SeeBoxThenPress(BoxSeen& seen, Qt::Key key) {
     seen.text = box->text();
     seen.format = box->textFormat();
     seen.icon = box->icon();
-    for (QAbstractButton* button : box->buttons()) seen.buttons.append(ButtonName(*box, button));
+    for (QAbstractButton* button : box->buttons()) {
+      seen.buttons.append(ButtonName(*box, button));
+      seen.captions.append(button->text());
+    }
     if (QPushButton* def = box->defaultButton()) seen.default_button = ButtonName(*box, def);
     Activate(*box);
     QTest::keyClick(box, key);
@@ -81,6 +92,7 @@ TEST(QtMessageBoxTest, InformationWithOkShowsTheApplicationTitleWithoutATitle) {
   EXPECT_EQ(seen.text, QStringLiteral("Ostrel Ver.1.1.0\n二行目")) << "CR LF is one line break";
   EXPECT_EQ(seen.icon, QMessageBox::Information);
   EXPECT_EQ(seen.buttons, QStringList{"OK"});
+  EXPECT_EQ(seen.captions, QStringList{"OK"});
 }
 
 TEST(QtMessageBoxTest, AGivenTitleIsShownAndTextIsNeverMarkup) {
@@ -115,6 +127,9 @@ TEST(QtMessageBoxTest, AQuestionHasTheDefaultItNamesAndEnterAnswersIt) {
               c.answer);
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, (QStringList{"Yes", "No"}));
+    // Japanese whatever the locale: Qt alone would say "&Yes" and "&No"
+    // unless the user's locale is Japanese.
+    EXPECT_EQ(seen.captions, (QStringList{"はい(&Y)", "いいえ(&N)"}));
     EXPECT_EQ(seen.default_button,
               c.default_answer == Answer::Yes ? QStringLiteral("Yes") : QStringLiteral("No"));
   }
@@ -175,12 +190,15 @@ TEST(QtInputBoxTest, OkGivesTheTextAndCancelIsToldApart) {
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.name);
     QString title, label, initial;
+    QStringList captions;
     OnNextModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QInputDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();
       label = dialog->labelText();
       initial = dialog->textValue();
+      for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons())
+        captions.append(button->text());
       Activate(*dialog);
       c.user(dialog);
     });
@@ -188,6 +206,8 @@ TEST(QtInputBoxTest, OkGivesTheTextAndCancelIsToldApart) {
     EXPECT_EQ(title, QStringLiteral("Tamsarin"));
     EXPECT_EQ(label, QStringLiteral("ブラウザのパスを入力してください。"));
     EXPECT_EQ(initial, QStringLiteral("/usr/bin/firefox"));
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"OK", "キャンセル"}));
   }
 }
 
@@ -307,15 +327,106 @@ TEST(QtStartProcessTest, StartsDetachedAndReportsAFailure) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(marker) && !ReadBytes(marker).empty(); }));
   EXPECT_EQ(ReadBytes(marker), "http://example.jp/ a b\n") << "each argument arrives whole";
 
-  command.argv = {(dir / "no such browser").u16string(), u"http://example.jp/"};
-  error.clear();
-  EXPECT_FALSE(services.StartProcess(command, error));
-  EXPECT_FALSE(error.empty());
-
   command.argv.clear();
   error.clear();
   EXPECT_FALSE(services.StartProcess(command, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, u"起動するプログラムがありません。");
+}
+
+// xdg-open as the browser path opens the URL in the system's default
+// browser: here the one $BROWSER names (xdg-open's choice outside a
+// desktop session), a script that writes down what it got.
+TEST(QtStartProcessTest, XdgOpenAsTheBrowserPathOpensTheDefaultBrowser) {
+  Sandbox dir;
+  const std::filesystem::path marker = dir / "opened";
+  const std::filesystem::path browser = dir / "default-browser";
+  WriteBytes(browser,
+             "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$OSTREL_MARKER.part\" && mv \"$OSTREL_MARKER.part\" "
+             "\"$OSTREL_MARKER\"\n");
+  std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+      << "xdg-open is missing: install xdg-utils";
+
+  // Outside any desktop session, so that xdg-open asks $BROWSER.
+  const char* const kSession[] = {
+      "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DISPLAY",
+      "WAYLAND_DISPLAY",     "BROWSER",         "OSTREL_MARKER"};
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+  for (const char* name : kSession) {
+    saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qunsetenv(name);
+  }
+  qputenv("BROWSER", QFile::encodeName(QtPath(browser)));
+  qputenv("OSTREL_MARKER", QFile::encodeName(QtPath(marker)));
+
+  const std::u16string url = u"http://example.jp/a b?q=1&r=2";
+  std::u16string reason;
+  FaultyFileOps files;
+  const std::optional<LaunchCommand> command =
+      BuildLaunchCommand(u"xdg-open", url, files, reason, LaunchPlatform::Posix);
+  ASSERT_TRUE(command);
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  std::u16string error;
+  const bool started = services.StartProcess(*command, error);
+  const bool opened = started && QTest::qWaitFor([&] { return std::filesystem::exists(marker); }, 20000);
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+  ASSERT_TRUE(started) << ToUtf8(error);
+  ASSERT_TRUE(opened) << "the default browser never got the URL";
+  EXPECT_EQ(ReadBytes(marker), "http://example.jp/a b?q=1&r=2\n") << "the URL arrives whole";
+}
+
+// Why a start failed is told in Japanese, as the file layer tells causes,
+// whatever the locale and whether Qt's own translations are there: Qt's
+// words would be "execv: Permission denied" or the C library's text in the
+// user's language.
+TEST(QtStartProcessTest, AFailureIsToldWithItsCauseInJapanese) {
+  Sandbox dir;
+  WriteBytes(dir / "no exec bit", "#!/bin/sh\n");
+  WriteBytes(dir / "no program", "\x01\x02 neither a program nor a script");
+  std::filesystem::permissions(dir / "no program", std::filesystem::perms::owner_all);
+  const struct {
+    std::filesystem::path program;
+    std::u16string_view cause;
+  } cases[] = {
+      {dir / "no such browser", u"ファイルまたはフォルダーが見つかりません。"},
+      {dir / "no exec bit", u"アクセスが拒否されました。"},
+      {dir.path(), u"アクセスが拒否されました。"},
+      {dir / "no program", u"実行できる形式のファイルではありません。"},
+      {dir / "no exec bit" / "below", u"パスの途中にフォルダーでないものがあります。"},
+  };
+  QtWindowServices services(QStringLiteral("Tamsarin"));
+  for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), InstallQtTranslations(*qApp)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.program.string() + (translator != nullptr ? " with Qt's translations" : ""));
+      LaunchCommand command;
+      command.argv = {c.program.u16string(), u"http://example.jp/"};
+      std::u16string error;
+      EXPECT_FALSE(services.StartProcess(command, error));
+      EXPECT_EQ(error, c.cause) << ToUtf8(error);
+    }
+    if (translator != nullptr) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+}
+
+// Qt's own texts (the file dialog's) in Japanese whatever the locale.
+TEST(QtTranslationsTest, QtsOwnTextsAreJapaneseWhateverTheLocale) {
+  const QString english = QCoreApplication::translate("QFileDialog", "File &name:");
+  ASSERT_EQ(english, QStringLiteral("File &name:")) << "no translation installed before";
+  QTranslator* translator = InstallQtTranslations(*qApp);
+  ASSERT_NE(translator, nullptr) << "qtbase_ja.qm is missing: install qt6-translations-l10n";
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("ファイル名(&N):"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 TEST(QtEntryDialogServiceTest, ANewDialogIsHiddenAndEmptyAboveTheOwner) {

@@ -405,6 +405,40 @@ TEST(MessageBoxWinTest, TheApplicationTitleStandsInForAMissingTitle) {
   }
 }
 
+// The buttons speak Japanese whatever the system's language, as the rest
+// of the program does: the shared captions, not the system's "Yes"/"No".
+TEST(MessageBoxWinTest, TheButtonsHaveTheJapaneseCaptions) {
+  win32::Win32MessageBox messages(u"OstrelUnReg");
+  // An English user interface for this thread, where the system's own
+  // captions would be English.
+  const LANGID before = GetThreadUILanguage();
+  SetThreadUILanguage(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  for (const MessageRequest& request : {Notice(u"本文"), Question(u"本文", Answer::No)}) {
+    const bool question = request.buttons == MessageButtons::YesNo;
+    SCOPED_TRACE(question ? "question" : "notice");
+    UiScript script;
+    std::wstring ok, yes, no;
+    script.Then(
+        "the box", [&] { return FindThreadWindow(L"#32770", L"OstrelUnReg") != nullptr; },
+        [&] {
+          HWND box = FindThreadWindow(L"#32770", L"OstrelUnReg");
+          if (HWND button = GetDlgItem(box, IDOK)) ok = WindowText(button);
+          if (HWND button = GetDlgItem(box, IDYES)) yes = WindowText(button);
+          if (HWND button = GetDlgItem(box, IDNO)) no = WindowText(button);
+          PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(question ? IDNO : IDOK), 0);
+        });
+    script.Run([&] { (void)messages.MessageBox(request); });
+    EXPECT_TRUE(script.done());
+    if (question) {
+      EXPECT_EQ(yes, L"はい(&Y)");
+      EXPECT_EQ(no, L"いいえ(&N)");
+    } else {
+      EXPECT_EQ(ok, L"OK");
+    }
+  }
+  SetThreadUILanguage(before);
+}
+
 TEST(MessageBoxWinTest, EnterAnswersTheQuestionsDefault) {
   win32::Win32MessageBox messages(u"OstrelUnReg");
   for (const Answer default_answer : {Answer::Yes, Answer::No}) {

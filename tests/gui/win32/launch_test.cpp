@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/ports/file_ops.hpp"
 #include "gui/win32/process_launch.hpp"
+#include "support/call_log.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 #include "win32_test_support.hpp"
@@ -111,7 +113,37 @@ TEST_F(LaunchTest, AProgramThatCannotStartIsReported) {
   std::u16string error;
   const std::wstring missing = (sandbox_ / "no such browser.exe").wstring() + L" http://x/";
   EXPECT_FALSE(win32::StartCommandLine(std::u16string(missing.begin(), missing.end()), error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, u"ファイルが見つかりません。") << "in Japanese, whatever the system's language";
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// explorer.exe as the browser path opens the URL in the system's default
+// browser. Under Wine that is the host's: explorer hands the URL to
+// winebrowser, which asks xdg-open, which (outside a desktop session) runs
+// $BROWSER. scripts/ci/30-win32.sh sets $BROWSER, before Wine starts, to a
+// script that writes the URL it got to $OSTREL_BROWSER_RECORD (a Unix path
+// under Wine's Z:). On Windows itself the test would open a real browser,
+// so it runs under Wine only.
+TEST_F(LaunchTest, ExplorerAsTheBrowserPathOpensTheDefaultBrowser) {
+  if (!UnderWine()) GTEST_SKIP() << "not under Wine: explorer.exe would start a real browser";
+  const char* record_unix = std::getenv("OSTREL_BROWSER_RECORD");
+  if (record_unix == nullptr) GTEST_SKIP() << "no recording browser set up (scripts/ci/30-win32.sh sets one)";
+  std::wstring record = L"Z:";
+  for (const char* c = record_unix; *c != '\0'; ++c) record += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  std::filesystem::remove(record);
+
+  std::u16string error;
+  const bool started = win32::StartCommandLine(u"explorer.exe http://example.jp/a?b=1&c=2", error);
+  bool arrived = false;
+  for (int i = 0; started && i < 600 && !arrived; ++i) {
+    arrived = std::filesystem::exists(record);
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(started) << ToUtf8(error);
+  ASSERT_TRUE(arrived) << "the default browser never got the URL";
+  EXPECT_EQ(ReadBytes(record), "http://example.jp/a?b=1&c=2\n");
+  std::filesystem::remove(record);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "core/ports/file_ops.hpp"
 #include "core/safe_file.hpp"
 #include "gui/win32/win32_test_support.hpp"
+#include "support/call_log.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
+#include "system/win32/error_text.hpp"
 
 namespace ostrel::testing {
 namespace {
@@ -58,7 +60,11 @@ TEST(Win32FileOpsTest, AFailedReplaceKeepsTheOldFileAndTellsWhy) {
     const IoStatus status = SaveFileSafely(target, "new\r\n", SystemFileOps());
     c.undo();
     ASSERT_FALSE(status.ok());
-    EXPECT_FALSE(status.error().cause.empty()) << "the system's description of the cause";
+    // In Japanese, from the table of common causes, whatever the system's
+    // language.
+    const std::u16string& cause = status.error().cause;
+    EXPECT_TRUE(cause == u"ファイルは別のプログラムが使用中です。" || cause == u"アクセスが拒否されました。")
+        << ToUtf8(cause);
     EXPECT_EQ(ReadBytes(target), "old\r\n");
     EXPECT_EQ(Temporaries(sandbox.path()), 0u) << "the temporary file is removed";
   }
@@ -86,7 +92,8 @@ TEST(Win32FileOpsTest, AReadOnlyFileIsRefused) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, IoError::Kind::ReadOnly);
   EXPECT_EQ(status.error().path, target);
-  EXPECT_FALSE(status.error().cause.empty());
+  // Told in Japanese: Wine has no text of its own for this code.
+  EXPECT_EQ(status.error().cause, u"ファイルが読み取り専用です。") << ToUtf8(status.error().cause);
   EXPECT_EQ(ReadBytes(target), "old\r\n");
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(Temporaries(sandbox.path()), 0u);
@@ -217,6 +224,33 @@ TEST(Win32FileOpsTest, PathsBeyondMaxPathAreReadAndSavedSafely) {
 
 TEST(Win32FileOpsTest, ExecutableDirectoryHoldsTheRunningProgram) {
   EXPECT_TRUE(std::filesystem::exists(ExecutableDirectory() / "ostrel_win32_tests.exe"));
+}
+
+// The common causes in Japanese whatever the system's language, and never
+// the bare code of one that the system has no text for.
+TEST(Win32ErrorTextTest, CommonCausesAreJapaneseFromTheTable) {
+  const struct {
+    DWORD code;
+    std::u16string_view text;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, u"ファイルは別のプログラムが使用中です。"},
+      {ERROR_ACCESS_DENIED, u"アクセスが拒否されました。"},
+      {ERROR_DISK_FULL, u"ディスクの空き領域が足りません。"},
+      {ERROR_HANDLE_DISK_FULL, u"ディスクの空き領域が足りません。"},
+      {ERROR_FILE_READ_ONLY, u"ファイルが読み取り専用です。"},
+      {ERROR_PATH_NOT_FOUND, u"パスが見つかりません。"},
+      {ERROR_FILE_NOT_FOUND, u"ファイルが見つかりません。"},
+      {ERROR_WRITE_PROTECT, u"メディアが書き込み禁止になっています。"},
+      {ERROR_LOCK_VIOLATION, u"ファイルの一部が別のプログラムによってロックされています。"},
+      {ERROR_FILENAME_EXCED_RANGE, u"ファイル名が長すぎます。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::SystemErrorText(c.code), c.text) << c.code;
+  // A code no one has a text for is named as a number, in Japanese words.
+  EXPECT_EQ(win32::SystemErrorText(0x2FFFFFFF), u"Windows のエラー 805306367");
+  // Every entry of the table is Japanese and ends as a sentence.
+  for (const auto& cause : win32::kErrorCauses) {
+    EXPECT_EQ(cause.text.back(), u'。') << cause.code;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/data/button_captions.hpp"
 #include "gui/qt/common/qt_text.hpp"
 
 namespace ostrel {
@@ -27,13 +28,19 @@ Answer ShowMessageBox(QWidget* owner, const QString& app_title, const MessageReq
   // Names from the list go in as they are: never read as markup.
   box.setTextFormat(Qt::PlainText);
   box.setText(ToQString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  // The standard buttons, with the program's Japanese captions: Qt would
+  // name them in the user's language.
   if (request.buttons == MessageButtons::Ok) {
-    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    ok->setText(ToQString(kOkButton));
+    box.setDefaultButton(ok);
     box.exec();
     return Answer::Ok;
   }
   QPushButton* yes = box.addButton(QMessageBox::Yes);
+  yes->setText(ToQString(kYesButton));
   QPushButton* no = box.addButton(QMessageBox::No);
+  no->setText(ToQString(kNoButton));
   box.setDefaultButton(request.default_answer == Answer::No ? no : yes);
   box.setEscapeButton(no);
   box.exec();

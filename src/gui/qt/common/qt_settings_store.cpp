@@ -1,5 +1,8 @@
 #include "gui/qt/common/qt_settings_store.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,37 +10,43 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "gui/qt/common/qt_text.hpp"
+#include "system/posix/error_text.hpp"
 
 namespace ostrel {
 
 namespace {
 
-// Why the file could not be written, in the system's words: QSettings only
-// tells that it failed, so ask the file system the same question again.
+// The causes the store finds itself, in Japanese as every cause is.
+constexpr std::u16string_view kCannotWriteCause = u"設定ファイルに書き込めませんでした。";
+constexpr std::u16string_view kNotSettingsFileCause = u"設定ファイルの形式が正しくありません。";
+constexpr std::u16string_view kNotRegularFileCause = u"設定ファイルが通常のファイルではありません。";
+
+SettingsStatus FailedWith(const QString& file, std::u16string_view cause) {
+  return {SettingsOutcome::Failed, ToU16(QDir::toNativeSeparators(file)) + u": " + std::u16string(cause)};
+}
+
+// Why the file could not be written: QSettings only tells that it failed,
+// so ask the file system the same question again and tell its answer as
+// the file layer tells causes.
 std::u16string WriteFailureCause(const QString& file) {
   std::error_code ec;
   const std::filesystem::path dir = QFileInfo(file).absolutePath().toStdU16String();
   std::filesystem::create_directories(dir, ec);
-  QString reason;
-  if (ec) {
-    reason = QString::fromStdString(ec.message());
-  } else {
-    QFile probe(file);
-    const bool existed = probe.exists();
-    if (!probe.open(QIODevice::ReadWrite)) {
-      reason = probe.errorString();
-    } else {
-      probe.close();
-      if (!existed) probe.remove();
-      reason = QStringLiteral("設定ファイルに書き込めませんでした。");
-    }
-  }
-  return ToU16(QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason);
+  if (ec) return ErrorCause(ec.value());
+  const QByteArray name = QFile::encodeName(file);
+  const bool existed = QFileInfo::exists(file);
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrorCause(errno);
+  ::close(fd);
+  if (!existed) ::unlink(name.constData());
+  return std::u16string(kCannotWriteCause);
 }
 
 SettingsStatus StatusOf(const QSettings& settings) {
@@ -45,12 +54,11 @@ SettingsStatus StatusOf(const QSettings& settings) {
     case QSettings::NoError:
       return {};
     case QSettings::AccessError:
-      return {SettingsOutcome::Failed, WriteFailureCause(settings.fileName())};
+      return FailedWith(settings.fileName(), WriteFailureCause(settings.fileName()));
     case QSettings::FormatError:
       break;
   }
-  return {SettingsOutcome::Failed,
-          ToU16(QDir::toNativeSeparators(settings.fileName()) + QStringLiteral(": not a settings file"))};
+  return FailedWith(settings.fileName(), kNotSettingsFileCause);
 }
 
 // A name that exists but is no regular file (a FIFO, a device, a folder):
@@ -61,10 +69,7 @@ bool NotAFile(const QString& file) {
   return info.exists() && !info.isFile();
 }
 
-SettingsStatus NotAFileStatus(const QString& file) {
-  return {SettingsOutcome::Failed, ToU16(QDir::toNativeSeparators(file) +
-                                         QStringLiteral(": 設定ファイルが通常のファイルではありません。"))};
-}
+SettingsStatus NotAFileStatus(const QString& file) { return FailedWith(file, kNotRegularFileCause); }
 
 }  // namespace
 

@@ -7,14 +7,16 @@
 
 namespace ostrel {
 
-void InstallQtTranslations(QCoreApplication& app) {
+QTranslator* InstallQtTranslations(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);
-  if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  // Japanese whatever the user's locale, as the program's own texts are.
+  if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
-  } else {
-    delete translator;
+    return translator;
   }
+  delete translator;
+  return nullptr;
 }
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/win32/error_text.hpp"
 #include "system/win32/wide.hpp"
 #include "system/win32/windows_api.hpp"
 
