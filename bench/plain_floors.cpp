@@ -35,6 +35,41 @@ char16_t Unit(const char* le) {
 
 void Fail(const char* what) { throw std::runtime_error(what); }
 
+// Sixteen ASCII bytes at in[i] widened to units at out, both moved on; false
+// (nothing done) when fewer than sixteen are left or one is not ASCII.
+bool WidenSixteenAscii(const unsigned char* in, std::size_t n, std::size_t& i, char16_t*& out) {
+#if defined(__SSE2__)
+  if (i + 16 > n) return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+  if (_mm_movemask_epi8(v) != 0) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+  i += 16;
+  out += 16;
+  return true;
+#else
+  (void)in, (void)n, (void)i, (void)out;
+  return false;
+#endif
+}
+
+// Eight units below 0x80 at in[i] narrowed to bytes at out, both moved on.
+bool NarrowEightAscii(const char16_t* in, std::size_t n, std::size_t& i, char*& out) {
+#if defined(__SSE2__)
+  if (i + 8 > n) return false;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-128)), _mm_setzero_si128())) != 0xFFFF)
+    return false;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+  i += 8;
+  out += 8;
+  return true;
+#else
+  (void)in, (void)n, (void)i, (void)out;
+  return false;
+#endif
+}
+
 }  // namespace
 
 PlainCp932::PlainCp932() : single_(256), pair_(65536), encode_(65536) {
@@ -70,18 +105,7 @@ std::size_t PlainCp932::Decode(const unsigned char* in, std::size_t n, char16_t*
   char16_t* const first = out;
   std::size_t i = 0;
   while (i < n) {
-#if defined(__SSE2__)
-    if (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      if (_mm_movemask_epi8(v) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-        i += 16;
-        out += 16;
-        continue;
-      }
-    }
-#endif
+    if (WidenSixteenAscii(in, n, i, out)) continue;
     const unsigned b = in[i];
     if (b < 0x80) {
       *out++ = static_cast<char16_t>(b);
@@ -101,18 +125,7 @@ std::size_t PlainCp932::Encode(const char16_t* in, std::size_t n, char* out) con
   char* const first = out;
   std::size_t i = 0;
   while (i < n) {
-#if defined(__SSE2__)
-    if (i + 8 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-128)), _mm_setzero_si128())) ==
-          0xFFFF) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-        i += 8;
-        out += 8;
-        continue;
-      }
-    }
-#endif
+    if (NarrowEightAscii(in, n, i, out)) continue;
     const std::uint16_t code = encode_[in[i++]];
     if (code == 0) {
       *out++ = '?';
@@ -130,18 +143,7 @@ std::size_t PlainUtf8Decode(const unsigned char* in, std::size_t n, char16_t* ou
   char16_t* const first = out;
   std::size_t i = 0;
   while (i < n) {
-#if defined(__SSE2__)
-    if (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      if (_mm_movemask_epi8(v) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-        i += 16;
-        out += 16;
-        continue;
-      }
-    }
-#endif
+    if (WidenSixteenAscii(in, n, i, out)) continue;
     const unsigned b = in[i];
     const auto cont = [&](std::size_t k) { return i + k < n && (in[i + k] & 0xC0) == 0x80; };
     if (b < 0x80) {
@@ -176,18 +178,7 @@ std::size_t PlainUtf8Encode(const char16_t* in, std::size_t n, char* out) {
   char* const first = out;
   std::size_t i = 0;
   while (i < n) {
-#if defined(__SSE2__)
-    if (i + 8 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(-128)), _mm_setzero_si128())) ==
-          0xFFFF) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-        i += 8;
-        out += 8;
-        continue;
-      }
-    }
-#endif
+    if (NarrowEightAscii(in, n, i, out)) continue;
     unsigned c = in[i++];
     if (c >= 0xD800 && c < 0xDC00 && i < n && in[i] >= 0xDC00 && in[i] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (in[i++] - 0xDC00u);
