@@ -20,7 +20,10 @@ std::filesystem::path ConflictCopyPath(const std::filesystem::path& file, const 
   std::snprintf(moment, sizeof moment, " (%04d-%02d-%02d %02d%02d%02d", when.year, when.month, when.day, when.hour,
                 when.minute, when.second);
   std::string suffix = moment;
-  if (number > 1) suffix += "-" + std::to_string(number);
+  if (number > 1) {
+    suffix += '-';
+    suffix += std::to_string(number);
+  }
   suffix += ")";
   std::filesystem::path::string_type name = file.stem().native();
   name += std::filesystem::path(suffix).native();
