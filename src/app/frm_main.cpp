@@ -142,6 +142,9 @@ void FrmMain::LoadWindowAndFile() {
   ToggleAlwaysTop();
 
   FileStamp stamp;
+  // The key of each line read, for a merge at the close.
+  std::vector<EntryHash> line_keys;
+  const std::uint32_t first_serial = ctx_.list.NextSerial();
   IoStatus read;
   // Rows up to a failure may be in the list: it holds all of the file or
   // none of it.
@@ -152,14 +155,15 @@ void FrmMain::LoadWindowAndFile() {
     read = error;
   };
   try {
-    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp, ctx_.address_file_limit);
+    read = ReadAddressFile(ctx_.address_file, ctx_.list, ctx_.codec, ctx_.files, &stamp, ctx_.address_file_limit,
+                           &line_keys);
   } catch (const std::bad_alloc&) {
     unread(kOutOfMemory);
   } catch (...) {
     unread(kUnexpectedError);
   }
   if (read.ok()) {
-    RememberWhatWasRead(stamp);
+    RememberWhatWasRead(stamp, first_serial, std::move(line_keys));
   } else {
     const std::u16string cause = read.error().kind == IoError::Kind::TooLarge
                                      ? AddressFileTooLargeCause(read.error().size, ctx_.address_file_limit)
@@ -168,17 +172,17 @@ void FrmMain::LoadWindowAndFile() {
   }
 }
 
-void FrmMain::RememberWhatWasRead(const FileStamp& stamp) {
+void FrmMain::RememberWhatWasRead(const FileStamp& stamp, std::uint32_t first_serial,
+                                  std::vector<EntryHash> line_keys) {
   state_->file_unread = false;
   state_->read.emplace();
   state_->read->stamp = stamp;
-  try {
-    state_->read->base = MergeBase::Of(ctx_.list);
-  } catch (const std::bad_alloc&) {
-    // Without the hashes the merge takes every entry either side has (an
-    // entry of neither base can have been deleted): no delete of the other
-    // copy is carried out, and nothing is lost.
-    state_->read->base = MergeBase();
+  // The read gives no keys when it had no room for them. Without them the
+  // merge takes every entry either side has (an entry of neither base can
+  // have been deleted): no delete of the other copy is carried out, and
+  // nothing is lost.
+  if (line_keys.size() == ctx_.list.NextSerial() - first_serial) {
+    state_->read->base = MergeBase::OfRead(ctx_.list, first_serial, std::move(line_keys), ctx_.codec);
   }
 }
 

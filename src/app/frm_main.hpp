@@ -141,7 +141,7 @@ class FrmMain {
   void Commit(ListChange change);
   void ShowBroughtBack(AddressRow* row);
   void ShowUndoState();
-  void RememberWhatWasRead(const FileStamp& stamp);
+  void RememberWhatWasRead(const FileStamp& stamp, std::uint32_t first_serial, std::vector<EntryHash> line_keys);
   IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
   void ToggleAlwaysTop();

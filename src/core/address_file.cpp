@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -254,10 +255,11 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
 }
 
 // Adds the row of each line to a list. `text` is room for the decoded line,
-// kept from one line to the next.
+// kept from one line to the next. With `keys`, the AddressLineKey of each
+// row goes there too (LineKeys).
 class ListLineSink {
  public:
-  explicit ListLineSink(AddressList& list) : list_(list) {}
+  explicit ListLineSink(AddressList& list, std::vector<EntryHash>* keys = nullptr) : list_(list), keys_(keys) {}
 
   void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
     AddressTexts texts{};
@@ -269,50 +271,82 @@ class ListLineSink {
         unescaped[f] = UnescapeField(s);
         texts[static_cast<std::size_t>(kFileColumns[f])] = unescaped[f];
       });
+      Keep([&] { return AddressLineKey(texts, codec); });
       list_.AddTexts(texts);
     } else {
       // A comma byte never ends a two-byte character in the code page, so
       // the line decodes to its fields' texts joined by commas: it is
       // decoded once, and the row takes its texts from there in one block.
-      codec.Decode(line, text);
+      const bool exact = keys_ == nullptr ? (codec.Decode(line, text), false) : codec.DecodeExact(line, text);
+      int fields = 0;
       SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
         texts[static_cast<std::size_t>(kFileColumns[f])] = s;
+        // A field the line does not have comes as a view of nothing.
+        if (s.data() != nullptr) fields = f + 1;
       });
+      Keep([&] { return LineKey(line, texts, codec, exact && fields == 4); });
       list_.AddTexts(texts);
     }
   }
 
  private:
+  // The key of a classic line. The line is the one the writer writes for
+  // its texts when the codec writes every character of it as it was read
+  // (`exact`), all four fields are there, and CR and LF are written as
+  // themselves (so a text read from a line holds neither, which the classic
+  // line could not carry): then its bytes are hashed as they are. Any other
+  // line (written by another program, say) is keyed by the line the writer
+  // would write.
+  EntryHash LineKey(std::string_view line, const AddressTexts& texts, const TextCodec& codec, bool exact) {
+    if (!line_ends_known_) {
+      std::string ends;
+      line_ends_are_bytes_ = codec.Encode(u"\r\n", ends) == 2 && ends == "\r\n";
+      line_ends_known_ = true;
+    }
+    if (exact && line_ends_are_bytes_) return HashBytes(line);
+    return AddressLineKey(texts, codec);
+  }
+
+  // The keys are no reason to fail a read: without room for them, the read
+  // goes on and gives none.
+  template <class Key>
+  void Keep(Key key) {
+    if (keys_ == nullptr) return;
+    try {
+      keys_->push_back(key());
+    } catch (const std::bad_alloc&) {
+      *keys_ = std::vector<EntryHash>();
+      keys_ = nullptr;
+    }
+  }
+
   AddressList& list_;
+  std::vector<EntryHash>* keys_;
+  bool line_ends_known_ = false;
+  bool line_ends_are_bytes_ = false;
 };
 
 // Hands the four texts of each line to a callback as views into buffers
 // that the next line reuses: nothing is allocated for a classic line.
 class EntryLineSink {
  public:
-  explicit EntryLineSink(const EntryFieldsSink& each) : each_(each) {}
+  EntryLineSink(const EntryFieldsSink& each, const TextCodec& codec) : each_(each), decoder_(codec) {}
 
-  void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
-    AddressTexts fields{};
-    text.clear();
-    if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
-      codec.Decode(line.substr(kEscapedMarker.size()), text);
-      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
-        unescaped_[f] = UnescapeField(s);
-        fields[static_cast<std::size_t>(kFileColumns[f])] = unescaped_[f];
-      });
-    } else {
-      codec.Decode(line, text);
-      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
-        fields[static_cast<std::size_t>(kFileColumns[f])] = s;
-      });
-    }
-    each_(fields);
-  }
+  void Line(std::string_view line, const TextCodec&, std::u16string&) { each_(decoder_.Decode(line)); }
 
  private:
   const EntryFieldsSink& each_;
-  std::array<std::u16string, 4> unescaped_;
+  AddressLineDecoder decoder_;
+};
+
+// Hands each line's bytes to a callback.
+class RawLineSink {
+ public:
+  explicit RawLineSink(const std::function<void(std::string_view)>& each) : each_(each) {}
+  void Line(std::string_view line, const TextCodec&, std::u16string&) { each_(line); }
+
+ private:
+  const std::function<void(std::string_view)>& each_;
 };
 
 // Cuts bytes that arrive in pieces into lines and hands each to the sink.
@@ -439,11 +473,44 @@ class StampHasher {
 
 // The file's line for one entry.
 void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
-  if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
+  AppendAddressLine(entry, codec, out);
   out += "\r\n";
 }
 
 }  // namespace
+
+void AppendAddressLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
+  if (!AppendClassicLine(entry, codec, out)) AppendEscapedLine(entry, codec, out);
+}
+
+EntryHash AddressLineKey(const AddressTexts& entry, const TextCodec& codec) {
+  std::string line;
+  AppendAddressLine(entry, codec, line);
+  return HashBytes(line);
+}
+
+EntryFields AddressLineDecoder::Decode(std::string_view line) {
+  AddressTexts fields{};
+  // The room of a very long line is not kept for the ordinary ones after it.
+  if (text_.capacity() > 64 * 1024) {
+    text_ = std::u16string();
+  } else {
+    text_.clear();
+  }
+  if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
+    codec_.Decode(line.substr(kEscapedMarker.size()), text_);
+    SplitFields<char16_t>(text_, u',', [&](int f, std::u16string_view s) {
+      unescaped_[f] = UnescapeField(s);
+      fields[static_cast<std::size_t>(kFileColumns[f])] = unescaped_[f];
+    });
+  } else {
+    codec_.Decode(line, text_);
+    SplitFields<char16_t>(text_, u',', [&](int f, std::u16string_view s) {
+      fields[static_cast<std::size_t>(kFileColumns[f])] = s;
+    });
+  }
+  return fields;
+}
 
 // Reads the file into the list as it arrives, so that the file's bytes are
 // never held beside the whole list; a file that fails half way leaves the
@@ -451,11 +518,13 @@ void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& 
 class AddressFileReader {
  public:
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
-                       FileOps& files, FileStamp* stamp, std::uint64_t max_bytes) {
+                       FileOps& files, FileStamp* stamp, std::uint64_t max_bytes,
+                       std::vector<EntryHash>* line_keys) {
     if (const auto size = files.FileSize(path); size && *size > max_bytes) return TooLarge(path, *size);
     const std::size_t before = static_cast<std::size_t>(list.Count());
     StampHasher hasher;
-    ListLineSink sink(list);
+    std::vector<EntryHash> keys;
+    ListLineSink sink(list, line_keys != nullptr ? &keys : nullptr);
     LineDecoder decoder(sink, codec);
     bool filling = false;
     std::uint64_t taken = 0;
@@ -492,6 +561,7 @@ class AddressFileReader {
       list.EndBulk();
     }
     if (stamp != nullptr) *stamp = hasher.Finish();
+    if (line_keys != nullptr) *line_keys = std::move(keys);
     return IoStatus::Ok();
   }
 
@@ -544,9 +614,10 @@ void DecodeAddressFile(std::string_view bytes, AddressList& list, const TextCode
 }
 
 IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
-                         FileOps& files, FileStamp* stamp, std::uint64_t max_bytes) {
+                         FileOps& files, FileStamp* stamp, std::uint64_t max_bytes,
+                         std::vector<EntryHash>* line_keys) {
   RemoveStaleTemporaries(path, files);
-  return AddressFileReader::Read(path, list, codec, files, stamp, max_bytes);
+  return AddressFileReader::Read(path, list, codec, files, stamp, max_bytes, line_keys);
 }
 
 namespace {
@@ -610,7 +681,31 @@ IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::funct
 IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
                             const EntryFieldsSink& each, EntriesRead* facts) {
   StampHasher hasher;
-  EntryLineSink sink(each);
+  EntryLineSink sink(each, codec);
+  LineDecoder decoder(sink, codec);
+  char last = '\n';
+  IoStatus read = files.ReadPieces(path, [&](std::string_view piece) {
+    hasher.Add(piece);
+    if (!piece.empty()) last = piece.back();
+    decoder.Feed(piece);
+  });
+  if (!read) return read;
+  decoder.Finish();
+  if (facts != nullptr) {
+    facts->stamp = hasher.Finish();
+    facts->ends_with_line_end = last == '\n' || last == '\r';
+  }
+  return IoStatus::Ok();
+}
+
+}  // namespace ostrel
+
+namespace ostrel {
+
+IoStatus ReadAddressLines(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
+                          const std::function<void(std::string_view)>& each, EntriesRead* facts) {
+  StampHasher hasher;
+  RawLineSink sink(each);
   LineDecoder decoder(sink, codec);
   char last = '\n';
   IoStatus read = files.ReadPieces(path, [&](std::string_view piece) {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/address_list.hpp"
+#include "core/entry_hash.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/io_status.hpp"
 #include "core/ports/text_codec.hpp"
@@ -63,10 +65,25 @@ inline std::uint64_t AddressFileLimit(std::uint64_t available_memory) {
 // reports why. A file larger than `max_bytes` is not read (it is refused
 // by its size before the read, or as soon as the read passes the limit):
 // an IoError of kind TooLarge with the size. `stamp`, if given, receives
-// what was read.
+// what was read. `line_keys`, if given, receives the AddressLineKey of each
+// row added, in the order of the file's lines (the order of their Serial).
 IoStatus ReadAddressFile(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                          FileOps& files, FileStamp* stamp = nullptr,
-                         std::uint64_t max_bytes = kAddressFileMaxBytes);
+                         std::uint64_t max_bytes = kAddressFileMaxBytes,
+                         std::vector<EntryHash>* line_keys = nullptr);
+
+// The line the program writes for an entry, without its line end: the
+// classic line where it reads back as the same four texts, else the escaped
+// line.
+void AppendAddressLine(const AddressTexts& entry, const TextCodec& codec, std::string& out);
+
+// The hash of the line the program writes for an entry (AppendAddressLine):
+// a key of the entry that equals the hash of its line as the file holds it
+// (HashBytes) whenever the file holds it in that line. A reader gets it
+// from the bytes it reads without encoding, unless the file holds the entry
+// in another form (written by another program, a character in its other
+// code, a line with fewer than three commas).
+EntryHash AddressLineKey(const AddressTexts& entry, const TextCodec& codec);
 
 // Replaces the file's content with the list's rows, safely: a failure at any
 // step, or an exception while the rows are encoded (which passes on), leaves
@@ -94,6 +111,26 @@ struct EntriesRead {
 // it. `facts`, if given, receives what was read when the read succeeds.
 IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
                             const EntryFieldsSink& each, EntriesRead* facts = nullptr);
+
+// Reads the file's lines (not empty, without their line ends) as bytes,
+// handing each to `each`, as ReadAddressEntries hands over entries; the
+// views are valid only while the callback runs.
+IoStatus ReadAddressLines(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
+                          const std::function<void(std::string_view)>& each, EntriesRead* facts = nullptr);
+
+// The four texts of single lines of the file (as ReadAddressLines hands them
+// over), decoded as a read decodes them.
+class AddressLineDecoder {
+ public:
+  explicit AddressLineDecoder(const TextCodec& codec) : codec_(codec) {}
+  // The texts, as views valid until the next call.
+  EntryFields Decode(std::string_view line);
+
+ private:
+  const TextCodec& codec_;
+  std::u16string text_;
+  std::array<std::u16string, 4> unescaped_;
+};
 
 // WriteAddressFile for entries that `next` hands over one at a time, in the
 // order of the file's lines (their texts, valid until the next call), and

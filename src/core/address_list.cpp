@@ -247,6 +247,10 @@ void AddressRow::SetField(Column column, std::u16string_view text) {
                         Field(Column::Comment)};
   texts[static_cast<std::size_t>(column)] = text;
   Store(texts);  // reads the old block, which it frees only once the new one is whole
+  // A row with other texts is numbered anew: a Serial names one row with
+  // the texts it had when it got that number (what the merge at close
+  // relies on).
+  serial_ = list_->next_serial_++;
   list_->RowFieldChanged(*this, column);
 }
 

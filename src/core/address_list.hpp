@@ -32,8 +32,10 @@ class AddressRow {
   void SetSubItems(int k, std::u16string_view text);
   // The row's current 1-based position.
   std::int32_t Index() const;
-  // The row's number in the order rows were added to its list: a later row
-  // has a greater one (AddressList::NextSerial).
+  // The row's number in the order rows were added to its list or had their
+  // texts changed: a later row, or one changed later, has a greater one
+  // (AddressList::NextSerial), so a row keeps its Serial exactly as long as
+  // it keeps its texts.
   std::uint32_t Serial() const { return serial_; }
 
   // A copy of the four texts.
@@ -140,8 +142,8 @@ class AddressList {
   void AddObserver(AddressListObserver* observer);
   void RemoveObserver(AddressListObserver* observer);
 
-  // The Serial that the next added row gets: rows added after this was read
-  // have one at least as great.
+  // The Serial that the next added or changed row gets: rows added or
+  // changed after this was read have one at least as great.
   std::uint32_t NextSerial() const { return next_serial_; }
 
  private:

@@ -2,86 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
-#include <string_view>
+#include <stdexcept>
+#include <string>
 
 #include "base/prefetch.hpp"
 
 namespace ostrel {
 namespace {
-
-// The hash is MurmurHash3's 128-bit x64 round, over the code units of each
-// field in turn, each field closed by a block of its length and its number,
-// so that "ab","c" and "a","bc" differ. Hashes live only while the program
-// runs and are never written anywhere, so the byte order of the machine
-// does not matter.
-constexpr std::uint64_t kC1 = 0x87C37B91114253D5ULL;
-constexpr std::uint64_t kC2 = 0x4CF5AD432745937FULL;
-
-constexpr std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-
-constexpr std::uint64_t FinalMix(std::uint64_t k) {
-  k ^= k >> 33;
-  k *= 0xFF51AFD7ED558CCDULL;
-  k ^= k >> 33;
-  k *= 0xC4CEB9FE1A85EC53ULL;
-  k ^= k >> 33;
-  return k;
-}
-
-struct HashState {
-  std::uint64_t h1 = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t h2 = 0xD1B54A32D192ED03ULL;
-
-  void Block(std::uint64_t k1, std::uint64_t k2) {
-    k1 *= kC1;
-    k1 = Rotl(k1, 31);
-    k1 *= kC2;
-    h1 ^= k1;
-    h1 = Rotl(h1, 27);
-    h1 += h2;
-    h1 = h1 * 5 + 0x52DCE729;
-    k2 *= kC2;
-    k2 = Rotl(k2, 33);
-    k2 *= kC1;
-    h2 ^= k2;
-    h2 = Rotl(h2, 31);
-    h2 += h1;
-    h2 = h2 * 5 + 0x38495AB5;
-  }
-
-  void Field(std::u16string_view text, std::uint64_t number) {
-    const char* data = reinterpret_cast<const char*>(text.data());
-    const std::size_t size = text.size() * sizeof(char16_t);
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-      std::uint64_t k1;
-      std::uint64_t k2;
-      std::memcpy(&k1, data + i, 8);
-      std::memcpy(&k2, data + i + 8, 8);
-      Block(k1, k2);
-    }
-    unsigned char tail[16] = {};
-    if (size > i) std::memcpy(tail, data + i, size - i);
-    std::uint64_t k1;
-    std::uint64_t k2;
-    std::memcpy(&k1, tail, 8);
-    std::memcpy(&k2, tail + 8, 8);
-    Block(k1, k2);
-    Block(static_cast<std::uint64_t>(text.size()), number);
-  }
-
-  EntryHash Finish() {
-    h1 += h2;
-    h2 += h1;
-    h1 = FinalMix(h1);
-    h2 = FinalMix(h2);
-    h1 += h2;
-    h2 += h1;
-    return EntryHash{h1, h2};
-  }
-};
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
@@ -101,46 +29,71 @@ constexpr std::size_t kAhead = 8;
 
 }  // namespace
 
-EntryHash HashEntry(const EntryFields& fields) {
-  HashState state;
-  for (std::size_t f = 0; f < fields.size(); ++f) state.Field(fields[f], f);
-  return state.Finish();
-}
-
-EntryHash HashEntry(const AddressEntry& entry) {
-  return HashEntry(TextsOf(entry));
+EntryHash MergeBase::KeyOf(const AddressTexts& texts) const {
+  return codec_ != nullptr ? AddressLineKey(texts, *codec_) : HashTexts(texts);
 }
 
 MergeBase MergeBase::Of(const AddressList& list) {
   MergeBase base;
   const std::int32_t count = list.Count();
-  base.hashes_.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 1; i <= count; ++i) base.hashes_.push_back(HashEntry(list.Item(i).Texts()));
+  base.keys_.reserve(static_cast<std::size_t>(count));
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t last = 0;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    first = std::min(first, list.Item(i).Serial());
+    last = std::max(last, list.Item(i).Serial());
+  }
+  if (count > 0 && last - first + 1 == static_cast<std::uint32_t>(count)) {
+    // Every Serial once: the keys in their order, so that rows are known by them.
+    base.keys_.resize(static_cast<std::size_t>(count));
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const AddressRow& row = list.Item(i);
+      base.keys_[row.Serial() - first] = HashTexts(row.Texts());
+    }
+    base.list_ = &list;
+    base.first_serial_ = first;
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) base.keys_.push_back(HashTexts(list.Item(i).Texts()));
+  }
+  return base;
+}
+
+MergeBase MergeBase::OfRead(const AddressList& list, std::uint32_t first_serial, std::vector<EntryHash> line_keys,
+                            const TextCodec& codec) {
+  MergeBase base;
+  base.keys_ = std::move(line_keys);
+  base.codec_ = &codec;
+  base.list_ = &list;
+  base.first_serial_ = first_serial;
   return base;
 }
 
 // One of theirs' entries on its way into the table: its slot is asked for
 // when it arrives and counted kAhead entries later, so that the waits for
-// the table's memory overlap. The texts wait with it, copied into room that
-// the next ones reuse.
+// the table's memory overlap. What it needs waits with it, copied into
+// room that the next ones reuse: a line's bytes, or an entry's texts.
 struct AddressMerge::Pending {
   EntryHash hash;
+  bool is_line = false;
+  std::string line;
   AddressEntry entry;
 };
 
 // An open-addressing table of the distinct entries of the three sides,
-// indexed by the hash itself (which is already well spread).
+// indexed by the key itself (which is already well spread).
 struct AddressMerge::Table {
   const MergeBase& base;
   std::vector<Slot> slots;
   std::size_t mask = 0;
   std::size_t used = 0;
-  std::vector<std::uint32_t> row_slot;  // the slot of each row of ours, by 0-based position
-  std::vector<AddressEntry> kept;       // theirs' texts that the result may take
+  std::vector<std::uint32_t> base_slot;  // the slot of each entry of the base
+  std::vector<std::uint32_t> row_slot;   // the slot of each row of ours, by 0-based position
+  std::vector<AddressEntry> kept;        // theirs' texts that the result may take, in theirs' order
 
   // Theirs' entries on their way into the table (see Pending).
   std::array<Pending, kAhead> pending;
   std::size_t pending_count = 0;  // entries added; the last min(count, kAhead) wait
+  std::unique_ptr<AddressLineDecoder> decoder;  // for theirs' lines that are no key
 
   // Decided:
   std::vector<const AddressEntry*> extras;  // taken from theirs, in the list's order
@@ -176,9 +129,19 @@ struct AddressMerge::Table {
     return static_cast<std::uint32_t>(at);
   }
 
+  // The slot of a key that is there, or kNone.
+  std::uint32_t Lookup(const EntryHash& h) const {
+    std::size_t at = Index(h) & mask;
+    while (slots[at].Used()) {
+      if (slots[at].key == h) return static_cast<std::uint32_t>(at);
+      at = (at + 1) & mask;
+    }
+    return kNone;
+  }
+
   void Prefetch(const EntryHash& h) const { PrefetchForRead(&slots[Index(h) & mask]); }
 
-  // Twice the room, every slot placed again, the rows' slots with them.
+  // Twice the room, every slot placed again, the base's and the rows' slots with them.
   void Grow() {
     std::vector<Slot> old = std::move(slots);
     Reset(old.size());
@@ -189,6 +152,7 @@ struct AddressMerge::Table {
       slots[at] = old[i];
       moved[i] = at;
     }
+    for (std::uint32_t& s : base_slot) s = moved[s];
     for (std::uint32_t& s : row_slot) s = moved[s];
   }
 
@@ -197,27 +161,56 @@ struct AddressMerge::Table {
     // Mostly the same entries on the three sides: room for the larger side
     // at half load, grown if the distinct entries need more.
     Reset(std::max(base.size(), rows));
+    base_slot.clear();
     row_slot.clear();
     kept.clear();
-    const std::vector<EntryHash>& b = base.hashes();
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      if (i + kAhead < b.size()) Prefetch(b[i + kAhead]);
-      ++slots[Insert(b[i])].base;
+    const std::vector<EntryHash>& keys = base.keys();
+    // Rows known by their Serial: the base's entries count for ours too,
+    // and those whose rows are gone or changed are taken off below.
+    const bool by_serial = base.list_ == &ours;
+    base_slot.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i + kAhead < keys.size()) Prefetch(keys[i + kAhead]);
+      const std::uint32_t at = Insert(keys[i]);
+      ++slots[at].base;
+      if (by_serial) ++slots[at].ours;
+      base_slot.push_back(at);
     }
-    // The hashes first, in one walk over the rows, then the slots, each
-    // asked for a few rows ahead.
-    std::vector<EntryHash> hashes(rows);
-    // The rows lie anywhere in memory: each row is asked for a few rows
-    // ahead, and its texts a few rows after that.
     const auto row = [&ours](std::size_t i) -> const AddressRow& {
       return ours.Item(static_cast<std::int32_t>(i + 1));
     };
+    row_slot.reserve(rows);
+    if (by_serial) {
+      // One walk over the rows, reading only their Serials; the texts of a
+      // row added or changed since the read are keyed (few, as a rule).
+      std::vector<bool> present(keys.size(), false);
+      for (std::size_t i = 0; i < rows; ++i) {
+        if (i + 2 * kAhead < rows) PrefetchForRead(&row(i + 2 * kAhead));
+        const AddressRow& r = row(i);
+        const std::uint32_t k = r.Serial() - base.first_serial_;
+        if (k < keys.size()) {
+          present[k] = true;
+          row_slot.push_back(base_slot[k]);
+        } else {
+          const std::uint32_t at = Insert(base.KeyOf(r.Texts()));
+          ++slots[at].ours;
+          row_slot.push_back(at);
+        }
+      }
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!present[k]) --slots[base_slot[k]].ours;
+      }
+      return;
+    }
+    // The keys first, in one walk over the rows, then the slots, each
+    // asked for a few rows ahead. The rows lie anywhere in memory: each row
+    // is asked for a few rows ahead, and its texts a few rows after that.
+    std::vector<EntryHash> hashes(rows);
     for (std::size_t i = 0; i < rows; ++i) {
       if (i + 2 * kAhead < rows) PrefetchForRead(&row(i + 2 * kAhead));
       if (i + kAhead < rows) PrefetchForRead(row(i + kAhead).Field(Column::Name).data());
-      hashes[i] = HashEntry(row(i).Texts());
+      hashes[i] = base.KeyOf(row(i).Texts());
     }
-    row_slot.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i) {
       if (i + kAhead < rows) Prefetch(hashes[i + kAhead]);
       const std::uint32_t at = Insert(hashes[i]);
@@ -228,7 +221,7 @@ struct AddressMerge::Table {
 };
 
 AddressMerge::AddressMerge(const MergeBase& base, const AddressList& ours)
-    : ours_(ours), table_(std::make_unique<Table>(base)) {
+    : base_(base), ours_(ours), table_(std::make_unique<Table>(base)) {
   table_->Build(ours_);
 }
 
@@ -238,7 +231,8 @@ void AddressMerge::AddTheirs(const EntryFields& fields) {
   Table& t = *table_;
   Pending& p = t.pending[t.pending_count % kAhead];
   if (t.pending_count >= kAhead) CountTheirs(p);
-  p.hash = HashEntry(fields);
+  p.hash = base_.KeyOf(fields);
+  p.is_line = false;
   p.entry.Name.assign(fields[0]);
   p.entry.URL.assign(fields[1]);
   p.entry.Category.assign(fields[2]);
@@ -247,15 +241,47 @@ void AddressMerge::AddTheirs(const EntryFields& fields) {
   ++t.pending_count;
 }
 
+void AddressMerge::AddTheirsLine(std::string_view line) {
+  if (base_.codec() == nullptr) throw std::logic_error("AddTheirsLine needs a base of line keys");
+  Table& t = *table_;
+  Pending& p = t.pending[t.pending_count % kAhead];
+  if (t.pending_count >= kAhead) CountTheirs(p);
+  p.hash = HashBytes(line);
+  p.is_line = true;
+  p.line.assign(line);
+  t.Prefetch(p.hash);
+  ++t.pending_count;
+}
+
 void AddressMerge::CountTheirs(Pending& p) {
   Table& t = *table_;
-  Slot& slot = t.slots[t.Insert(p.hash)];
+  std::uint32_t at = kNone;
+  if (p.is_line) {
+    // The bytes of a key's line are that entry; any other line may still
+    // be an entry of the table written otherwise: it is decoded and keyed.
+    at = t.Lookup(p.hash);
+    if (at == kNone) {
+      if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
+      const EntryFields fields = t.decoder->Decode(p.line);
+      at = t.Insert(base_.KeyOf(fields));
+    }
+  } else {
+    at = t.Insert(p.hash);
+  }
+  Slot& slot = t.slots[at];
   ++slot.theirs;
   // The result can take from theirs only what theirs has more of than ours:
   // one copy of the texts is kept the first time that happens.
   if (slot.theirs > slot.ours && slot.kept == kNone) {
     slot.kept = static_cast<std::uint32_t>(t.kept.size());
-    t.kept.push_back(std::move(p.entry));
+    if (p.is_line) {
+      if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
+      const EntryFields fields = t.decoder->Decode(p.line);
+      t.kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]),
+                                    std::u16string(fields[2]), std::u16string(fields[3])});
+    } else {
+      t.kept.push_back(std::move(p.entry));
+    }
   }
 }
 
@@ -291,8 +317,10 @@ void AddressMerge::Decide() {
     for (std::uint32_t k = slot.ours; k < result; ++k) t.extras.push_back(&t.kept[slot.kept]);
     if (result > slot.ours) t.taken += result - slot.ours;
   }
+  // In theirs' order first (the kept texts are), so that entries equal in
+  // the sort column keep it.
+  std::sort(t.extras.begin(), t.extras.end());
   const Column key = static_cast<Column>(ours_.SortKey());
-  // Equal texts keep the order in which theirs held them.
   std::stable_sort(t.extras.begin(), t.extras.end(), [key](const AddressEntry* a, const AddressEntry* b) {
     return CompareTexts(a->Field(key), b->Field(key)) < 0;
   });

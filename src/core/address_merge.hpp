@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/address_entry.hpp"
 #include "core/address_file.hpp"
 #include "core/address_list.hpp"
+#include "core/entry_hash.hpp"
+#include "core/ports/text_codec.hpp"
 
 // Two copies of one address book (a second window, or a second PC over a
 // synced folder) each change the entries they read. At the close, the
@@ -19,18 +22,6 @@
 // the result as often as MergedCount says.
 
 namespace ostrel {
-
-// A 128-bit hash of an entry's four texts: what the merge keeps of the base
-// instead of a second copy of the texts. Entries with equal texts have equal
-// hashes; different entries have different ones but for a chance of about
-// one in 2^128 per pair.
-struct EntryHash {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  friend auto operator<=>(const EntryHash&, const EntryHash&) = default;
-};
-EntryHash HashEntry(const EntryFields& fields);
-EntryHash HashEntry(const AddressEntry& entry);
 
 // How often an entry is in the merged result, from how often it is in the
 // base, ours and theirs: a side that did not change it takes the other
@@ -42,21 +33,41 @@ constexpr std::uint32_t MergedCount(std::uint32_t base, std::uint32_t ours, std:
   return ours > theirs ? ours : theirs;
 }
 
-// The entries as they were read, as hashes only: one hash per entry read,
-// 16 bytes each (a multiset).
+// The entries as they were read, as keys only: one 128-bit key per entry
+// read, 16 bytes each (a multiset). A key is the hash of the line the
+// program writes for the entry (AddressLineKey) when the base was made by a
+// read with a codec (OfRead), else the hash of its texts (HashTexts): either
+// is the same for equal entries and differs for different ones.
 class MergeBase {
  public:
   MergeBase() = default;
-  // The base of a list just filled from the file.
+  // The base of a list just filled, keyed by its rows' texts.
   static MergeBase Of(const AddressList& list);
+  // The base of a read of the file into `list`: `line_keys` are
+  // ReadAddressFile's, of the rows with the Serials from `first_serial` on,
+  // keyed with `codec` (which must outlive the base).
+  static MergeBase OfRead(const AddressList& list, std::uint32_t first_serial, std::vector<EntryHash> line_keys,
+                          const TextCodec& codec);
 
-  std::size_t size() const { return hashes_.size(); }
-  const std::vector<EntryHash>& hashes() const { return hashes_; }
+  std::size_t size() const { return keys_.size(); }
+  const std::vector<EntryHash>& keys() const { return keys_; }
+  // The codec of keys of lines, or nullptr for keys of texts.
+  const TextCodec* codec() const { return codec_; }
+  // The key of an entry, as this base makes them.
+  EntryHash KeyOf(const AddressTexts& texts) const;
   // The heap this base holds.
-  std::size_t MemoryBytes() const { return hashes_.capacity() * sizeof(EntryHash); }
+  std::size_t MemoryBytes() const { return keys_.capacity() * sizeof(EntryHash); }
 
  private:
-  std::vector<EntryHash> hashes_;
+  friend class AddressMerge;
+  std::vector<EntryHash> keys_;
+  const TextCodec* codec_ = nullptr;
+  // When the keys are those of the rows of `list_` with the Serials from
+  // `first_serial_` on, in that order: a row that still has such a Serial
+  // has the texts it was read with (a row gets a new one when its texts
+  // change), so its key is known without looking at its texts.
+  const AddressList* list_ = nullptr;
+  std::uint32_t first_serial_ = 0;
 };
 
 // One three-way merge: built from the base and the list, then given the
@@ -71,15 +82,20 @@ class AddressMerge {
 
   // One entry of the file now (in any order).
   void AddTheirs(const EntryFields& fields);
+  // The same from one line of the file as it was read (ReadAddressLines),
+  // for a base with a codec: a line whose bytes are a key of the merge is
+  // that entry and is not decoded (unless the result takes it from theirs);
+  // any other line is decoded and keyed by its texts.
+  void AddTheirsLine(std::string_view line);
   // Forgets every entry of theirs, for a read that starts over.
   void ClearTheirs();
 
   // The merged entries, in the order of the list's sort column (as the list
   // would hold them, an entry taken from theirs after the equal rows of
-  // ours), one at a time and false after the last: what
-  // WriteAddressEntries takes. Each call starts from the first entry. The
-  // function refers to this merge and to the list; neither may change
-  // while it is used.
+  // ours, entries taken from theirs that are equal there in theirs' order),
+  // one at a time and false after the last: what WriteAddressEntries takes.
+  // Each call starts from the first entry. The function refers to this
+  // merge and to the list; neither may change while it is used.
   std::function<bool(AddressTexts&)> Result();
 
   // How many entries the result holds, and how many of them come from
@@ -95,6 +111,7 @@ class AddressMerge {
   void CountPendingTheirs();
   void Decide();
 
+  const MergeBase& base_;
   const AddressList& ours_;
   std::unique_ptr<Table> table_;
   bool decided_ = false;

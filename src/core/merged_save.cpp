@@ -59,13 +59,22 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
     }
     EntriesRead facts;
     std::size_t entries = 0;
-    IoStatus s = ReadAddressEntries(
-        file, codec, files,
-        [&](const EntryFields& fields) {
-          merge->AddTheirs(fields);
-          ++entries;
-        },
-        &facts);
+    // With keys of the lines the program writes, most lines are known by
+    // their bytes and never decoded.
+    IoStatus s = read.base.codec() == &codec ? ReadAddressLines(
+                                                   file, codec, files,
+                                                   [&](std::string_view line) {
+                                                     merge->AddTheirsLine(line);
+                                                     ++entries;
+                                                   },
+                                                   &facts)
+                                             : ReadAddressEntries(
+                                                   file, codec, files,
+                                                   [&](const EntryFields& fields) {
+                                                     merge->AddTheirs(fields);
+                                                     ++entries;
+                                                   },
+                                                   &facts);
     if (!s) {
       if (s.error().kind == IoError::Kind::NotFound) return Saved(WriteAddressFile(file, list, codec, files));
       unreadable = s.error();

@@ -53,6 +53,19 @@ class TextCodec {
   // character; any other lone surrogate than U+DC80..U+DCFF cannot be held.
   virtual std::size_t Encode(std::u16string_view text, std::string& out) const = 0;
 
+  // Decode, and whether the code page writes what was appended as exactly
+  // `bytes` again (Encode converts all of it to the same bytes): false for
+  // a character that has two codes and was read in the one that Encode
+  // does not write. This default decodes and encodes back; an adapter may
+  // tell it as it decodes.
+  virtual bool DecodeExact(std::string_view bytes, std::u16string& out) const {
+    const std::size_t start = out.size();
+    Decode(bytes, out);
+    const std::u16string_view text = std::u16string_view(out).substr(start);
+    std::string back;
+    return Encode(text, back) == text.size() && back == bytes;
+  }
+
   // The IANA name of the code page ("Shift_JIS" for code page 932), as a
   // document declares its character set.
   virtual std::string_view CharsetName() const = 0;

@@ -43,6 +43,10 @@ struct Cp932Tables {
   std::array<std::uint16_t, 0x10000> encode{};
   // Every unit below 0x80 is its own byte, both ways: ASCII runs are copied.
   bool ascii_is_itself = false;
+  // The bytes that start a character which `encode` writes otherwise (one
+  // of a character's two codes, the one not written): where DecodeExact
+  // looks twice.
+  std::array<bool, 256> other_code{};
 };
 
 constexpr std::uint16_t kOneByte = 0x100;
@@ -177,6 +181,14 @@ std::unique_ptr<Cp932Tables> BuildTables() {
   for (char16_t c = 0; c < 0x80; ++c) {
     t->ascii_is_itself = t->ascii_is_itself && t->encode[c] == (kOneByte | c) && t->single[c] == c;
   }
+  for (int b = 0; b < 256; ++b) {
+    bool other = t->encode[t->single[b]] != (kOneByte | b);
+    for (int trail = 0; t->row[b] != 0 && trail < 256; ++trail) {
+      const char16_t c = t->pair[t->row[b] + trail];
+      other = other || (c != 0 && t->encode[c] != ((b << 8) | trail));
+    }
+    t->other_code[b] = other;
+  }
   return t;
 }
 
@@ -185,27 +197,18 @@ class Cp932Codec final : public TextCodec {
   Cp932Codec() : tables_(BuildTables()) {}
 
   void Decode(std::string_view bytes, std::u16string& out) const override {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    char16_t chunk[kChunk];
-    if (n <= kChunk) {
-      // A field of the data file: decoded beside, then appended at its size.
-      out.append(chunk, DecodeRange(p, n, 0, n, chunk).units);
-      return;
-    }
-    // A long text gets room for one unit a byte (never too little; measuring
-    // the exact length first would cost a second pass over the bytes), then
-    // is decoded a chunk at a time beside and appended, so that its memory
-    // is written once.
-    out.reserve(out.size() + n);
-    for (std::size_t i = 0; i < n;) {
-      const Progress step = DecodeRange(p, n, i, std::min(n, i + kChunk), chunk);
-      out.append(chunk, step.units);
-      i = step.next;
-    }
+    bool exact = true;
+    DecodeAll<false>(bytes, out, exact);
+  }
+
+  bool DecodeExact(std::string_view bytes, std::u16string& out) const override {
+    bool exact = true;
+    DecodeAll<true>(bytes, out, exact);
+    return exact;
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
+
     // Locals, not members: the byte stores below may alias anything, which
     // would make the compiler read members again after every one.
     const char16_t* const units = text.data();
@@ -251,6 +254,30 @@ class Cp932Codec final : public TextCodec {
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:
+  // Decode, and with kExact also whether every character was read in the
+  // code that Encode writes (`exact` becomes false if not).
+  template <bool kExact>
+  void DecodeAll(std::string_view bytes, std::u16string& out, bool& exact) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    char16_t chunk[kChunk];
+    if (n <= kChunk) {
+      // A field of the data file: decoded beside, then appended at its size.
+      out.append(chunk, DecodeRange<kExact>(p, n, 0, n, chunk, exact).units);
+      return;
+    }
+    // A long text gets room for one unit a byte (never too little; measuring
+    // the exact length first would cost a second pass over the bytes), then
+    // is decoded a chunk at a time beside and appended, so that its memory
+    // is written once.
+    out.reserve(out.size() + n);
+    for (std::size_t i = 0; i < n;) {
+      const Progress step = DecodeRange<kExact>(p, n, i, std::min(n, i + kChunk), chunk, exact);
+      out.append(chunk, step.units);
+      i = step.next;
+    }
+  }
+
   // Input handled per step, and the room of the buffers on the stack.
   static constexpr std::size_t kChunk = 2048;
 
@@ -262,12 +289,15 @@ class Cp932Codec final : public TextCodec {
   // Decodes the characters that start in [from, limit) of the n bytes at p
   // into dst, which has room for limit - from units (a character never
   // takes more units than bytes). The last one may end at limit.
+  template <bool kExact>
   Progress DecodeRange(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit,
-                       char16_t* dst) const {
+                       char16_t* dst, bool& exact) const {
     const char16_t* const single = tables_->single.data();
     const std::uint16_t* const row = tables_->row.data();
     const char16_t* const pair = tables_->pair.data();
     const bool ascii_is_itself = tables_->ascii_is_itself;
+    [[maybe_unused]] const bool* const other_code = tables_->other_code.data();
+    [[maybe_unused]] const std::uint16_t* const encode = tables_->encode.data();
     char16_t* const first = dst;
     std::size_t i = from;
     while (i < limit) {
@@ -284,10 +314,16 @@ class Cp932Codec final : public TextCodec {
         if (r != 0 && i + 1 < n) {
           const char16_t c = pair[r + p[i + 1]];
           if (c != 0) {
+            if constexpr (kExact) {
+              if (other_code[b]) exact = exact && encode[c] == ((b << 8) | p[i + 1]);
+            }
             *dst++ = c;
             i += 2;
             continue;
           }
+        }
+        if constexpr (kExact) {
+          if (other_code[b]) exact = exact && encode[single[b]] == (kOneByte | b);
         }
         *dst++ = single[b];
         ++i;

@@ -1,0 +1,94 @@
+#include "core/entry_hash.hpp"
+
+#include <cstring>
+
+namespace ostrel {
+namespace {
+
+// MurmurHash3's 128-bit x64 round. The byte order of the machine does not
+// matter: the hashes never leave the process.
+constexpr std::uint64_t kC1 = 0x87C37B91114253D5ULL;
+constexpr std::uint64_t kC2 = 0x4CF5AD432745937FULL;
+
+constexpr std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+constexpr std::uint64_t FinalMix(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xFF51AFD7ED558CCDULL;
+  k ^= k >> 33;
+  k *= 0xC4CEB9FE1A85EC53ULL;
+  k ^= k >> 33;
+  return k;
+}
+
+struct HashState {
+  std::uint64_t h1 = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h2 = 0xD1B54A32D192ED03ULL;
+
+  void Block(std::uint64_t k1, std::uint64_t k2) {
+    k1 *= kC1;
+    k1 = Rotl(k1, 31);
+    k1 *= kC2;
+    h1 ^= k1;
+    h1 = Rotl(h1, 27);
+    h1 += h2;
+    h1 = h1 * 5 + 0x52DCE729;
+    k2 *= kC2;
+    k2 = Rotl(k2, 33);
+    k2 *= kC1;
+    h2 ^= k2;
+    h2 = Rotl(h2, 31);
+    h2 += h1;
+    h2 = h2 * 5 + 0x38495AB5;
+  }
+
+  // The bytes in blocks of sixteen, the last one padded with zeros.
+  void Bytes(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+      std::uint64_t k1;
+      std::uint64_t k2;
+      std::memcpy(&k1, data + i, 8);
+      std::memcpy(&k2, data + i + 8, 8);
+      Block(k1, k2);
+    }
+    unsigned char tail[16] = {};
+    if (size > i) std::memcpy(tail, data + i, size - i);
+    std::uint64_t k1;
+    std::uint64_t k2;
+    std::memcpy(&k1, tail, 8);
+    std::memcpy(&k2, tail + 8, 8);
+    Block(k1, k2);
+  }
+
+  EntryHash Finish() {
+    h1 += h2;
+    h2 += h1;
+    h1 = FinalMix(h1);
+    h2 = FinalMix(h2);
+    h1 += h2;
+    h2 += h1;
+    return EntryHash{h1, h2};
+  }
+};
+
+}  // namespace
+
+EntryHash HashTexts(const AddressTexts& texts) {
+  HashState state;
+  for (std::size_t f = 0; f < texts.size(); ++f) {
+    state.Bytes(reinterpret_cast<const char*>(texts[f].data()), texts[f].size() * sizeof(char16_t));
+    state.Block(static_cast<std::uint64_t>(texts[f].size()), f);
+  }
+  return state.Finish();
+}
+
+EntryHash HashBytes(std::string_view bytes) {
+  HashState state;
+  state.Bytes(bytes.data(), bytes.size());
+  // Closed by the length, and by a number no text hash uses there.
+  state.Block(static_cast<std::uint64_t>(bytes.size()), 0xB7);
+  return state.Finish();
+}
+
+}  // namespace ostrel
