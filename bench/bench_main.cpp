@@ -344,28 +344,31 @@ class NoWaitClock final : public ostrel::Clock {
 // The close when another copy wrote the file since this one read it, with
 // one entry in a hundred edited on each side (other entries on each): the
 // stamp of the file on disk, its entries read and merged with the list and
-// the base of hashes, and the merge saved; beside the plain save of the
-// same list. The base's memory is reported beside.
+// the base of keys, and the merge saved; beside the plain save of the
+// same list. The list is read as the program reads it (with the keys of
+// its lines) and edited in place, as a user edits. The base's memory is
+// reported beside.
 void CloseMerge(benchmark::State& state, Fixture& f) {
   const std::int32_t n = f.n;
   const fs::path target = f.out_dir / "Address.adr";
   WhatWasRead read;
-  read.stamp = StampOf(f.bytes);
-  read.base = MergeBase::Of(*f.list);
   auto ours = std::make_unique<AddressList>();
+  std::vector<EntryHash> keys;
+  const std::uint32_t first_serial = ours->NextSerial();
+  Check(static_cast<bool>(ReadAddressFile(f.file, *ours, SystemCodec(), SystemFileOps(), &read.stamp,
+                                          kAddressFileMaxBytes, &keys)),
+        "cannot load the data file");
+  read.base = MergeBase::OfRead(*ours, first_serial, std::move(keys), SystemCodec());
   AddressList theirs_list;
-  ours->BeginBulk();
   theirs_list.BeginBulk();
   for (std::int32_t i = 1; i <= n; ++i) {
-    AddressEntry mine = f.list->Item(i).Entry();
-    AddressEntry theirs = mine;
-    if (i % 100 == 0) mine.Comment += u" (edited here)";
+    AddressRow& mine = ours->Item(i);
+    AddressEntry theirs = mine.Entry();
+    if (i % 100 == 0) mine.SetSubItems(3, std::u16string(mine.SubItems(3)) + u" (edited here)");
     if (i % 100 == 50) theirs.Comment += u" (edited there)";
-    ours->Add(std::move(mine));
     theirs_list.Add(std::move(theirs));
   }
   theirs_list.EndBulk();
-  ours->EndBulk();
   const std::string theirs = EncodeAddressFile(theirs_list, SystemCodec());
   theirs_list.Clear();
   NoWaitClock clock;

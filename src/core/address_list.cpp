@@ -475,6 +475,7 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
     DropRanks();
     for (auto& row : added) {
       row->slot_ = static_cast<std::int32_t>(order_.size());
+      row->serial_ = next_serial_++;
       order_.push_back(std::move(row));
     }
     return;
@@ -494,6 +495,8 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
 
   // From here on nothing allocates.
   for (auto* o : observers_) o->ListAboutToBeReset();
+  // Numbered as added rows are, after the observers have seen the list as it was.
+  for (auto& row : added) row->serial_ = next_serial_++;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t from = sorted[i];
     merged[i] = from < held ? std::move(order_[from]) : std::move(added[from - held]);

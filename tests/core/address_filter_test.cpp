@@ -165,6 +165,21 @@ TEST(AddressFilter, AnImportWhileFilteredShowsTheImportedRows) {
   EXPECT_EQ(filter.Item(3).Text(), u"c1");
 }
 
+// The import adds its entries in one step (AddAll): they are shown as
+// added rows, matching or not.
+TEST(AddressFilter, AnImportInOneStepShowsTheImportedRows) {
+  AddressList list;
+  testing::Fill(list, {Entry(u"a1"), Entry(u"b1")});
+  AddressFilter filter(list);
+  filter.SetQuery(u"a");
+  ASSERT_EQ(filter.Count(), 1);
+  list.AddAll({Entry(u"c1"), Entry(u"a2")});
+  ASSERT_EQ(filter.Count(), 3);
+  EXPECT_EQ(filter.Item(1).Text(), u"a1");
+  EXPECT_EQ(filter.Item(2).Text(), u"a2");
+  EXPECT_EQ(filter.Item(3).Text(), u"c1");
+}
+
 TEST(AddressFilter, RemovingRowsShownAndHidden) {
   AddressList list;
   testing::Fill(list, {Entry(u"a1"), Entry(u"b1"), Entry(u"a2"), Entry(u"a3")});
