@@ -15,8 +15,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // One distinct entry: how often the base, ours and theirs hold it, and
 // where theirs' copy of its texts is kept (when the result may need it).
-struct Slot {
-  EntryHash key;
+struct Counts {
   std::uint32_t base = 0;
   std::uint32_t ours = 0;
   std::uint32_t theirs = 0;  // after Decide: how many more of ours' rows to drop
@@ -68,31 +67,23 @@ MergeBase MergeBase::OfRead(const AddressList& list, std::uint32_t first_serial,
   return base;
 }
 
-// One of theirs' entries on its way into the table: its slot is asked for
-// when it arrives and counted kAhead entries later, so that the waits for
-// the table's memory overlap. What it needs waits with it, copied into
-// room that the next ones reuse: a line's bytes, or an entry's texts.
-struct AddressMerge::Pending {
-  EntryHash hash;
-  bool is_line = false;
-  std::string line;
-  AddressEntry entry;
-};
-
-// An open-addressing table of the distinct entries of the three sides,
-// indexed by the key itself (which is already well spread).
+// The distinct entries of the three sides, numbered: an entry of the base
+// by its first line (so that, the file and theirs being in much the same
+// order, the counts are mostly walked in order), any other after those. An
+// open-addressing index finds an entry by its key: 8 bytes a place, part of
+// the key beside the entry's number, so that it stays small enough for the
+// processor's cache.
 struct AddressMerge::Table {
   const MergeBase& base;
-  std::vector<Slot> slots;
+  std::size_t n = 0;                      // entries of the base
+  std::vector<Counts> counts;             // by entry
+  std::vector<EntryHash> extra_keys;      // the keys of the entries from n on
+  std::vector<std::uint32_t> base_entry;  // the entry of each line of the base
+  std::vector<std::uint32_t> row_entry;   // the entry of each row of ours, by 0-based position
+  std::vector<std::uint64_t> index;       // part of the key << 32 | entry + 1; 0: free
   std::size_t mask = 0;
-  std::size_t used = 0;
-  std::vector<std::uint32_t> base_slot;  // the slot of each entry of the base
-  std::vector<std::uint32_t> row_slot;   // the slot of each row of ours, by 0-based position
-  std::vector<AddressEntry> kept;        // theirs' texts that the result may take, in theirs' order
-
-  // Theirs' entries on their way into the table (see Pending).
-  std::array<Pending, kAhead> pending;
-  std::size_t pending_count = 0;  // entries added; the last min(count, kAhead) wait
+  std::size_t cursor = 0;                 // the line of the base that theirs' next line likely is
+  std::vector<AddressEntry> kept;         // theirs' texts that the result may take, in theirs' order
   std::unique_ptr<AddressLineDecoder> decoder;  // for theirs' lines that are no key
 
   // Decided:
@@ -103,119 +94,149 @@ struct AddressMerge::Table {
 
   explicit Table(const MergeBase& b) : base(b) {}
 
-  static std::size_t Index(const EntryHash& h) { return static_cast<std::size_t>(h.low); }
+  const EntryHash& KeyAt(std::uint32_t entry) const {
+    return entry < n ? base.keys()[entry] : extra_keys[entry - n];
+  }
+  static std::size_t Home(const EntryHash& h) { return static_cast<std::size_t>(h.low); }
+  static std::uint64_t Tag(const EntryHash& h) { return (h.high & 0xFFFFFFFFULL) << 32; }
 
-  void Reset(std::size_t entries) {
+  void ResetIndex(std::size_t entries) {
     std::size_t capacity = 64;
     while (capacity < 2 * entries) capacity *= 2;
-    slots.assign(capacity, Slot{});
+    index.assign(capacity, 0);
     mask = capacity - 1;
-    used = 0;
   }
 
-  // Find, with room made first: the table stays at most three quarters full.
-  std::uint32_t Insert(const EntryHash& h) {
-    if (4 * (used + 1) > 3 * slots.size()) Grow();
-    return Find(h);
-  }
-
-  std::uint32_t Find(const EntryHash& h) {
-    std::size_t at = Index(h) & mask;
-    while (slots[at].Used() && slots[at].key != h) at = (at + 1) & mask;
-    if (!slots[at].Used()) {
-      slots[at].key = h;
-      ++used;
-    }
-    return static_cast<std::uint32_t>(at);
-  }
-
-  // The slot of a key that is there, or kNone.
+  // The entry of the key, or kNone.
   std::uint32_t Lookup(const EntryHash& h) const {
-    std::size_t at = Index(h) & mask;
-    while (slots[at].Used()) {
-      if (slots[at].key == h) return static_cast<std::uint32_t>(at);
-      at = (at + 1) & mask;
+    const std::uint64_t tag = Tag(h);
+    for (std::size_t at = Home(h) & mask; index[at] != 0; at = (at + 1) & mask) {
+      if ((index[at] & 0xFFFFFFFF00000000ULL) != tag) continue;
+      const auto entry = static_cast<std::uint32_t>(index[at] - 1);
+      if (KeyAt(entry) == h) return entry;
     }
     return kNone;
   }
 
-  void Prefetch(const EntryHash& h) const { PrefetchForRead(&slots[Index(h) & mask]); }
-
-  // Twice the room, every slot placed again, the base's and the rows' slots with them.
-  void Grow() {
-    std::vector<Slot> old = std::move(slots);
-    Reset(old.size());
-    std::vector<std::uint32_t> moved(old.size(), kNone);
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (!old[i].Used()) continue;
-      const std::uint32_t at = Find(old[i].key);
-      slots[at] = old[i];
-      moved[i] = at;
-    }
-    for (std::uint32_t& s : base_slot) s = moved[s];
-    for (std::uint32_t& s : row_slot) s = moved[s];
+  // Places an entry known not to be there.
+  void Place(std::uint32_t entry) {
+    std::size_t at = Home(KeyAt(entry)) & mask;
+    while (index[at] != 0) at = (at + 1) & mask;
+    index[at] = Tag(KeyAt(entry)) | (static_cast<std::uint64_t>(entry) + 1);
   }
+
+  // The entry of a key, a new one after the others if it is not there.
+  std::uint32_t FindOrAdd(const EntryHash& h) {
+    const std::uint32_t found = Lookup(h);
+    if (found != kNone) return found;
+    const auto entry = static_cast<std::uint32_t>(counts.size());
+    extra_keys.push_back(h);
+    counts.emplace_back();
+    if (4 * counts.size() > 3 * index.size()) {
+      // Twice the room, every entry placed again.
+      ResetIndex(index.size());
+      for (std::uint32_t e = 0; e < counts.size(); ++e) {
+        if (e >= n || base_entry[e] == e) Place(e);
+      }
+    } else {
+      Place(entry);
+    }
+    return entry;
+  }
+
+  void PrefetchPlace(const EntryHash& h) const { PrefetchForRead(&index[Home(h) & mask]); }
 
   void Build(const AddressList& ours) {
     const std::size_t rows = static_cast<std::size_t>(ours.Count());
+    const std::vector<EntryHash>& keys = base.keys();
+    n = keys.size();
     // Mostly the same entries on the three sides: room for the larger side
     // at half load, grown if the distinct entries need more.
-    Reset(std::max(base.size(), rows));
-    base_slot.clear();
-    row_slot.clear();
+    ResetIndex(std::max(n, rows));
+    counts.assign(n, Counts{});
+    extra_keys.clear();
+    base_entry.assign(n, 0);
+    row_entry.clear();
     kept.clear();
-    const std::vector<EntryHash>& keys = base.keys();
+    cursor = 0;
     // Rows known by their Serial: the base's entries count for ours too,
     // and those whose rows are gone or changed are taken off below.
     const bool by_serial = base.list_ == &ours;
-    base_slot.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (i + kAhead < keys.size()) Prefetch(keys[i + kAhead]);
-      const std::uint32_t at = Insert(keys[i]);
-      ++slots[at].base;
-      if (by_serial) ++slots[at].ours;
-      base_slot.push_back(at);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) PrefetchPlace(keys[k + kAhead]);
+      std::uint32_t entry = Lookup(keys[k]);
+      if (entry == kNone) {
+        entry = static_cast<std::uint32_t>(k);
+        Place(entry);
+      }
+      base_entry[k] = entry;
+      ++counts[entry].base;
+      if (by_serial) ++counts[entry].ours;
     }
     const auto row = [&ours](std::size_t i) -> const AddressRow& {
       return ours.Item(static_cast<std::int32_t>(i + 1));
     };
-    row_slot.reserve(rows);
+    row_entry.reserve(rows);
     if (by_serial) {
       // One walk over the rows, reading only their Serials; the texts of a
       // row added or changed since the read are keyed (few, as a rule).
-      std::vector<bool> present(keys.size(), false);
+      std::vector<bool> present(n, false);
       for (std::size_t i = 0; i < rows; ++i) {
-        if (i + 2 * kAhead < rows) PrefetchForRead(&row(i + 2 * kAhead));
+        if (i + 4 * kAhead < rows) {
+          // Both ends of the row: its Serial may lie in the next cache line.
+          const auto* ahead = reinterpret_cast<const char*>(&row(i + 4 * kAhead));
+          PrefetchForRead(ahead);
+          PrefetchForRead(ahead + sizeof(AddressRow) - 1);
+        }
         const AddressRow& r = row(i);
         const std::uint32_t k = r.Serial() - base.first_serial_;
-        if (k < keys.size()) {
+        if (k < n) {
           present[k] = true;
-          row_slot.push_back(base_slot[k]);
+          row_entry.push_back(base_entry[k]);
         } else {
-          const std::uint32_t at = Insert(base.KeyOf(r.Texts()));
-          ++slots[at].ours;
-          row_slot.push_back(at);
+          const std::uint32_t entry = FindOrAdd(base.KeyOf(r.Texts()));
+          ++counts[entry].ours;
+          row_entry.push_back(entry);
         }
       }
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (!present[k]) --slots[base_slot[k]].ours;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!present[k]) --counts[base_entry[k]].ours;
       }
       return;
     }
-    // The keys first, in one walk over the rows, then the slots, each
-    // asked for a few rows ahead. The rows lie anywhere in memory: each row
-    // is asked for a few rows ahead, and its texts a few rows after that.
-    std::vector<EntryHash> hashes(rows);
+    // Each row's texts keyed. The rows lie anywhere in memory: each row is
+    // asked for a few rows ahead, and its texts a few rows after that.
     for (std::size_t i = 0; i < rows; ++i) {
       if (i + 2 * kAhead < rows) PrefetchForRead(&row(i + 2 * kAhead));
       if (i + kAhead < rows) PrefetchForRead(row(i + kAhead).Field(Column::Name).data());
-      hashes[i] = base.KeyOf(row(i).Texts());
+      const std::uint32_t entry = FindOrAdd(base.KeyOf(row(i).Texts()));
+      ++counts[entry].ours;
+      row_entry.push_back(entry);
     }
-    for (std::size_t i = 0; i < rows; ++i) {
-      if (i + kAhead < rows) Prefetch(hashes[i + kAhead]);
-      const std::uint32_t at = Insert(hashes[i]);
-      ++slots[at].ours;
-      row_slot.push_back(at);
+  }
+
+  // The entry of one of theirs' keys: the base's next line when theirs
+  // follows the base there, else looked up.
+  std::uint32_t Known(const EntryHash& h) {
+    if (cursor < n && base.keys()[cursor] == h) return base_entry[cursor++];
+    const std::uint32_t entry = Lookup(h);
+    if (entry != kNone && entry < n) cursor = entry + 1;
+    return entry;
+  }
+
+  // One more of theirs for the entry; `texts` gives its texts when the
+  // result may take them.
+  template <class Texts>
+  void CountTheirs(std::uint32_t entry, Texts texts) {
+    Counts& c = counts[entry];
+    ++c.theirs;
+    // The result can take from theirs only what theirs has more of than
+    // ours: one copy of the texts is kept the first time that happens.
+    if (c.theirs > c.ours && c.kept == kNone) {
+      c.kept = static_cast<std::uint32_t>(kept.size());
+      const EntryFields fields = texts();
+      kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]), std::u16string(fields[2]),
+                                  std::u16string(fields[3])});
     }
   }
 };
@@ -229,72 +250,27 @@ AddressMerge::~AddressMerge() = default;
 
 void AddressMerge::AddTheirs(const EntryFields& fields) {
   Table& t = *table_;
-  Pending& p = t.pending[t.pending_count % kAhead];
-  if (t.pending_count >= kAhead) CountTheirs(p);
-  p.hash = base_.KeyOf(fields);
-  p.is_line = false;
-  p.entry.Name.assign(fields[0]);
-  p.entry.URL.assign(fields[1]);
-  p.entry.Category.assign(fields[2]);
-  p.entry.Comment.assign(fields[3]);
-  t.Prefetch(p.hash);
-  ++t.pending_count;
+  const EntryHash key = base_.KeyOf(fields);
+  std::uint32_t entry = t.Known(key);
+  if (entry == kNone) entry = t.FindOrAdd(key);
+  t.CountTheirs(entry, [&] { return fields; });
 }
 
 void AddressMerge::AddTheirsLine(std::string_view line) {
   if (base_.codec() == nullptr) throw std::logic_error("AddTheirsLine needs a base of line keys");
   Table& t = *table_;
-  Pending& p = t.pending[t.pending_count % kAhead];
-  if (t.pending_count >= kAhead) CountTheirs(p);
-  p.hash = HashBytes(line);
-  p.is_line = true;
-  p.line.assign(line);
-  t.Prefetch(p.hash);
-  ++t.pending_count;
-}
-
-void AddressMerge::CountTheirs(Pending& p) {
-  Table& t = *table_;
-  std::uint32_t at = kNone;
-  if (p.is_line) {
-    // The bytes of a key's line are that entry; any other line may still
-    // be an entry of the table written otherwise: it is decoded and keyed.
-    at = t.Lookup(p.hash);
-    if (at == kNone) {
-      if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
-      const EntryFields fields = t.decoder->Decode(p.line);
-      at = t.Insert(base_.KeyOf(fields));
-    }
-  } else {
-    at = t.Insert(p.hash);
+  if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
+  // The bytes of a key's line are that entry; any other line may still be
+  // an entry of the table written otherwise: it is decoded and keyed.
+  std::uint32_t entry = t.Known(HashBytes(line));
+  if (entry == kNone) {
+    entry = t.FindOrAdd(base_.KeyOf(t.decoder->Decode(line)));
   }
-  Slot& slot = t.slots[at];
-  ++slot.theirs;
-  // The result can take from theirs only what theirs has more of than ours:
-  // one copy of the texts is kept the first time that happens.
-  if (slot.theirs > slot.ours && slot.kept == kNone) {
-    slot.kept = static_cast<std::uint32_t>(t.kept.size());
-    if (p.is_line) {
-      if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
-      const EntryFields fields = t.decoder->Decode(p.line);
-      t.kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]),
-                                    std::u16string(fields[2]), std::u16string(fields[3])});
-    } else {
-      t.kept.push_back(std::move(p.entry));
-    }
-  }
-}
-
-void AddressMerge::CountPendingTheirs() {
-  Table& t = *table_;
-  const std::size_t waiting = std::min(t.pending_count, kAhead);
-  for (std::size_t k = t.pending_count - waiting; k < t.pending_count; ++k) CountTheirs(t.pending[k % kAhead]);
-  t.pending_count = 0;
+  t.CountTheirs(entry, [&] { return t.decoder->Decode(line); });
 }
 
 void AddressMerge::ClearTheirs() {
   decided_ = false;
-  table_->pending_count = 0;
   table_->extras.clear();
   table_->dropped_rows.clear();
   table_->taken = table_->dropped = 0;
@@ -303,19 +279,18 @@ void AddressMerge::ClearTheirs() {
 
 void AddressMerge::Decide() {
   if (decided_) return;
-  CountPendingTheirs();
   Table& t = *table_;
   t.extras.clear();
   t.taken = t.dropped = 0;
-  for (Slot& slot : t.slots) {
-    if (!slot.Used()) continue;
-    const std::uint32_t result = MergedCount(slot.base, slot.ours, slot.theirs);
-    slot.theirs = slot.ours > result ? slot.ours - result : 0;
-    t.dropped += slot.theirs;
+  for (Counts& c : t.counts) {
+    if (!c.Used()) continue;
+    const std::uint32_t result = MergedCount(c.base, c.ours, c.theirs);
+    c.theirs = c.ours > result ? c.ours - result : 0;
+    t.dropped += c.theirs;
     // More than ours has only where theirs has more (MergedCount gives
     // ours, theirs or the larger), so its texts were kept.
-    for (std::uint32_t k = slot.ours; k < result; ++k) t.extras.push_back(&t.kept[slot.kept]);
-    if (result > slot.ours) t.taken += result - slot.ours;
+    for (std::uint32_t k = c.ours; k < result; ++k) t.extras.push_back(&t.kept[c.kept]);
+    if (result > c.ours) t.taken += result - c.ours;
   }
   // In theirs' order first (the kept texts are), so that entries equal in
   // the sort column keep it.
@@ -327,12 +302,12 @@ void AddressMerge::Decide() {
   t.dropped_rows.clear();
   if (t.dropped > 0) {
     // The first rows of each entry in the list's order are the ones left out.
-    t.dropped_rows.assign(t.row_slot.size(), false);
-    for (std::size_t i = 0; i < t.row_slot.size(); ++i) {
-      if (i + kAhead < t.row_slot.size()) PrefetchForRead(&t.slots[t.row_slot[i + kAhead]]);
-      Slot& slot = t.slots[t.row_slot[i]];
-      if (slot.theirs > 0) {
-        --slot.theirs;
+    t.dropped_rows.assign(t.row_entry.size(), false);
+    for (std::size_t i = 0; i < t.row_entry.size(); ++i) {
+      if (i + kAhead < t.row_entry.size()) PrefetchForRead(&t.counts[t.row_entry[i + kAhead]]);
+      Counts& c = t.counts[t.row_entry[i]];
+      if (c.theirs > 0) {
+        --c.theirs;
         t.dropped_rows[i] = true;
       }
     }

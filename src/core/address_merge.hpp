@@ -106,9 +106,6 @@ class AddressMerge {
 
  private:
   struct Table;
-  struct Pending;
-  void CountTheirs(Pending& pending);
-  void CountPendingTheirs();
   void Decide();
 
   const MergeBase& base_;

@@ -84,11 +84,34 @@ EntryHash HashTexts(const AddressTexts& texts) {
 }
 
 EntryHash HashBytes(std::string_view bytes) {
-  HashState state;
-  state.Bytes(bytes.data(), bytes.size());
+  // Two rounds side by side, over every other block of sixteen bytes, so
+  // that the processor works on both at once; the second one's result is
+  // the first one's last block.
+  HashState a;
+  HashState b;
+  b.h1 = 0xBF58476D1CE4E5B9ULL;
+  b.h2 = 0x94D049BB133111EBULL;
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  const auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  for (; i + 32 <= size; i += 32) {
+    a.Block(word(data + i), word(data + i + 8));
+    b.Block(word(data + i + 16), word(data + i + 24));
+  }
+  char tail[32] = {};
+  if (size > i) std::memcpy(tail, data + i, size - i);
+  a.Block(word(tail), word(tail + 8));
+  b.Block(word(tail + 16), word(tail + 24));
+  const EntryHash second = b.Finish();
+  a.Block(second.low, second.high);
   // Closed by the length, and by a number no text hash uses there.
-  state.Block(static_cast<std::uint64_t>(bytes.size()), 0xB7);
-  return state.Finish();
+  a.Block(static_cast<std::uint64_t>(size), 0xB7);
+  return a.Finish();
 }
 
 }  // namespace ostrel
