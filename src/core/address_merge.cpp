@@ -144,6 +144,21 @@ struct AddressMerge::Table {
     return entry;
   }
 
+  // The entry of the base's line k: the first line with its key, placed
+  // there in one walk along the index if it is the first.
+  std::uint32_t FirstLineOf(std::uint32_t k) {
+    const EntryHash& h = base.keys()[k];
+    const std::uint64_t tag = Tag(h);
+    std::size_t at = Home(h) & mask;
+    for (; index[at] != 0; at = (at + 1) & mask) {
+      if ((index[at] & 0xFFFFFFFF00000000ULL) != tag) continue;
+      const auto entry = static_cast<std::uint32_t>(index[at] - 1);
+      if (KeyAt(entry) == h) return entry;
+    }
+    index[at] = tag | (static_cast<std::uint64_t>(k) + 1);
+    return k;
+  }
+
   void PrefetchPlace(const EntryHash& h) const { PrefetchForRead(&index[Home(h) & mask]); }
 
   void Build(const AddressList& ours) {
@@ -164,11 +179,7 @@ struct AddressMerge::Table {
     const bool by_serial = base.list_ == &ours;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) PrefetchPlace(keys[k + kAhead]);
-      std::uint32_t entry = Lookup(keys[k]);
-      if (entry == kNone) {
-        entry = static_cast<std::uint32_t>(k);
-        Place(entry);
-      }
+      const std::uint32_t entry = FirstLineOf(static_cast<std::uint32_t>(k));
       base_entry[k] = entry;
       ++counts[entry].base;
       if (by_serial) ++counts[entry].ours;
