@@ -199,5 +199,37 @@ TEST(Cp932IconvTest, LongTextsAsIconvAcrossEveryPieceEdge) {
   ExpectBytesAsIconv(mixed);
 }
 
+// DecodeExact tells whether Encode gives the bytes back, as the port's plain
+// way (decode, encode, compare) does: for every byte and every two-byte
+// sequence, between ASCII and alone, and for both codes of a character
+// that has two.
+TEST(Cp932IconvTest, DecodeExactTellsTheBytesEncodeGivesBack) {
+  const TextCodec& codec = SystemCodec();
+  int other_codes = 0;
+  const auto check = [&](const std::string& bytes) {
+    std::u16string fast;
+    std::u16string plain;
+    const bool exact = codec.DecodeExact(bytes, fast);
+    EXPECT_EQ(exact, codec.TextCodec::DecodeExact(bytes, plain)) << Hex(bytes);
+    EXPECT_EQ(fast, plain) << Hex(bytes);
+    if (!exact) ++other_codes;
+  };
+  for (int b = 0; b < 256; ++b) check(std::string(1, static_cast<char>(b)));
+  for (int lead = 0x80; lead < 256; ++lead) {
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      check(pair);
+      check(kAsciiBefore + pair + kAsciiAfter);
+    }
+  }
+  // "\x87\x90" and "\x81\xE0" are both U+2252; Encode writes the second.
+  std::u16string out;
+  EXPECT_FALSE(codec.DecodeExact("a\x87\x90", out));
+  EXPECT_EQ(out, u"a\u2252");
+  out.clear();
+  EXPECT_TRUE(codec.DecodeExact("a\x81\xE0", out));
+  EXPECT_GT(other_codes, 300);
+}
+
 }  // namespace
 }  // namespace ostrel
