@@ -277,7 +277,15 @@ class ListLineSink {
       // A comma byte never ends a two-byte character in the code page, so
       // the line decodes to its fields' texts joined by commas: it is
       // decoded once, and the row takes its texts from there in one block.
-      const bool exact = keys_ == nullptr ? (codec.Decode(line, text), false) : codec.DecodeExact(line, text);
+      if (keys_ == nullptr) {
+        codec.Decode(line, text);
+        SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
+          texts[static_cast<std::size_t>(kFileColumns[f])] = s;
+        });
+        list_.AddTexts(texts);
+        return;
+      }
+      const bool exact = codec.DecodeExact(line, text);
       int fields = 0;
       SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
         texts[static_cast<std::size_t>(kFileColumns[f])] = s;
