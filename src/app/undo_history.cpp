@@ -47,28 +47,32 @@ void RemoveEntries(AddressList& list, const std::vector<AddressEntry>& entries) 
 // when that was one row.
 AddressRow* Apply(AddressList& list, const std::vector<AddressEntry>& take_out,
                   const std::vector<AddressEntry>& put_in) {
+  // Each way changes the list in one step that either happens whole or,
+  // out of memory, not at all: an edit, an add or a removal.
   if (take_out.size() == 1 && put_in.size() == 1) {
     // An edit: the same row takes its other texts, as the edit did.
     if (AddressRow* row = FindRow(list, take_out.front())) {
-      const AddressEntry& e = put_in.front();
-      row->SetText(e.Name);
-      row->SetSubItems(1, e.URL);
-      row->SetSubItems(2, e.Category);
-      row->SetSubItems(3, e.Comment);
+      row->SetTexts(TextsOf(put_in.front()));
       return row;
     }
   } else {
     RemoveEntries(list, take_out);
   }
   if (put_in.size() == 1) return &list.Add(put_in.front());
-  if (put_in.empty()) return nullptr;
-  list.BeginBulk();
-  for (const AddressEntry& e : put_in) list.Add(e);
-  list.EndBulk();
+  // Many (an import) each in its sorted place after the rows equal to it,
+  // as a bulk fill of them would put them.
+  if (!put_in.empty()) list.AddAll(put_in);
   return nullptr;
 }
 
+// Room for one more step in `steps`, before the list changes.
+void MakeRoomIn(std::vector<ListChange>& steps) {
+  if (steps.size() == steps.capacity()) steps.reserve(steps.size() * 2 + 1);
+}
+
 }  // namespace
+
+void UndoHistory::MakeRoom() { MakeRoomIn(done_); }
 
 void UndoHistory::Record(ListChange change) {
   if (change.empty()) return;
@@ -79,6 +83,7 @@ void UndoHistory::Record(ListChange change) {
 
 AddressRow* UndoHistory::Undo(AddressList& list) {
   if (done_.empty()) return nullptr;
+  MakeRoomIn(undone_);
   AddressRow* row = Apply(list, done_.back().added, done_.back().removed);
   undone_.push_back(std::move(done_.back()));
   done_.pop_back();
@@ -87,6 +92,7 @@ AddressRow* UndoHistory::Undo(AddressList& list) {
 
 AddressRow* UndoHistory::Redo(AddressList& list) {
   if (undone_.empty()) return nullptr;
+  MakeRoomIn(done_);
   AddressRow* row = Apply(list, undone_.back().removed, undone_.back().added);
   done_.push_back(std::move(undone_.back()));
   undone_.pop_back();
