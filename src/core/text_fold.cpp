@@ -37,9 +37,11 @@ std::size_t FoldInto(std::u16string_view text, char16_t* out) {
       continue;
     }
     const char16_t c = FoldForFind(unit);
-    if ((c == kVoicedMark || c == kSemiVoicedMark) && n > 0) {
-      const char16_t composed =
-          c == kVoicedMark ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
+    // A mark, combining (half-width ones fold to those) or spacing, after a
+    // kana that has the form.
+    const bool voiced = c == kVoicedMark || c == kSpacingVoicedMark;
+    if ((voiced || c == kSemiVoicedMark || c == kSpacingSemiVoicedMark) && n > 0) {
+      const char16_t composed = voiced ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
       if (composed != 0) {
         out[n - 1] = composed;
         continue;
