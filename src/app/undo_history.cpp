@@ -70,6 +70,19 @@ void MakeRoomIn(std::vector<ListChange>& steps) {
   if (steps.size() == steps.capacity()) steps.reserve(steps.size() * 2 + 1);
 }
 
+// Makes the last step of `from` again, backwards or forwards, and moves it
+// to `to`. The room in `to` comes first, so that the step moves whenever
+// the list changed.
+AddressRow* Replay(AddressList& list, std::vector<ListChange>& from, std::vector<ListChange>& to, bool backwards) {
+  if (from.empty()) return nullptr;
+  MakeRoomIn(to);
+  const ListChange& step = from.back();
+  AddressRow* row = backwards ? Apply(list, step.added, step.removed) : Apply(list, step.removed, step.added);
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+  return row;
+}
+
 }  // namespace
 
 void UndoHistory::MakeRoom() { MakeRoomIn(done_); }
@@ -81,22 +94,8 @@ void UndoHistory::Record(ListChange change) {
   done_.push_back(std::move(change));
 }
 
-AddressRow* UndoHistory::Undo(AddressList& list) {
-  if (done_.empty()) return nullptr;
-  MakeRoomIn(undone_);
-  AddressRow* row = Apply(list, done_.back().added, done_.back().removed);
-  undone_.push_back(std::move(done_.back()));
-  done_.pop_back();
-  return row;
-}
+AddressRow* UndoHistory::Undo(AddressList& list) { return Replay(list, done_, undone_, /*backwards=*/true); }
 
-AddressRow* UndoHistory::Redo(AddressList& list) {
-  if (undone_.empty()) return nullptr;
-  MakeRoomIn(done_);
-  AddressRow* row = Apply(list, undone_.back().removed, undone_.back().added);
-  done_.push_back(std::move(undone_.back()));
-  undone_.pop_back();
-  return row;
-}
+AddressRow* UndoHistory::Redo(AddressList& list) { return Replay(list, undone_, done_, /*backwards=*/false); }
 
 }  // namespace ostrel
