@@ -535,6 +535,7 @@ void FrmMain::CloseFind() {
 
 void FrmMain::ShowFindCount() {
   ctx_.view.SetFindCount(FindCountText(ctx_.shown.Count(), ctx_.list.Count()));
+  state_->find_watch->count_stale = false;
 }
 
 // Each item's handler is an edge of its own, which tells its failure.

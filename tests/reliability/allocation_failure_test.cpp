@@ -394,6 +394,10 @@ TEST_P(CommandSweepTest, EachAllocationThatFailsLeavesTheCommandWholeOrUndone) {
       EXPECT_EQ(testing::Entries(app.list), undone_before) << "the history holds a step the list does not";
     }
     ExpectShownInListOrder(app.shown);
+    if (find) {
+      // The step taken back changed the list again: the count is true.
+      EXPECT_EQ(app.view.find_count, FindCountText(app.shown.Count(), app.list.Count()));
+    }
     app.services.message_answers.clear();
     EXPECT_TRUE(app.form.Form_Unload());
     AddressList saved;
