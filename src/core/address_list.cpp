@@ -224,6 +224,11 @@ void AddressRow::Store(const AddressTexts& texts) {
     p = std::copy(texts[k].begin(), texts[k].end(), p);
     ends[k] = static_cast<std::uint32_t>(p - block.get());
   }
+  // A row whose texts change (it had texts before) is numbered anew: a
+  // Serial names one row with the texts it had when it got that number
+  // (what the merge at close relies on). Every change of a row's texts
+  // passes here; a new row is numbered by the list that adds it.
+  if (texts_ != nullptr) serial_ = list_->next_serial_++;
   texts_ = std::move(block);
   ends_ = ends;
 }
@@ -244,6 +249,10 @@ void AddressRow::SetTexts(const AddressTexts& texts) {
   for (std::size_t k = 0; k < kColumnCount; ++k) changed[k] = Field(static_cast<Column>(k)) != texts[k];
   if (std::find(changed.begin(), changed.end(), true) == changed.end()) return;
   Store(texts);  // the one allocation: past it nothing fails
+  // Numbered as if set one by one: Store numbered it once, and each further
+  // text that changed numbers it again.
+  const auto texts_changed = std::count(changed.begin(), changed.end(), true);
+  for (auto k = texts_changed; k > 1; --k) serial_ = list_->next_serial_++;
   // Every changed column's ranks go before any observer is told.
   for (std::size_t k = 0; k < kColumnCount; ++k) {
     if (changed[k]) list_->ranks_[k].clear();
@@ -261,10 +270,6 @@ void AddressRow::SetField(Column column, std::u16string_view text) {
                         Field(Column::Comment)};
   texts[static_cast<std::size_t>(column)] = text;
   Store(texts);  // reads the old block, which it frees only once the new one is whole
-  // A row with other texts is numbered anew: a Serial names one row with
-  // the texts it had when it got that number (what the merge at close
-  // relies on).
-  serial_ = list_->next_serial_++;
   list_->RowFieldChanged(*this, column);
 }
 

@@ -242,7 +242,13 @@ void EditOurs(Random& rng, AddressList& list, const TwoCodes& two) {
         break;
       }
       case 1:
-        row.SetSubItems(3, RandomText(rng, two.unit));
+        if (rng.Percent(50)) {
+          row.SetSubItems(3, RandomText(rng, two.unit));
+        } else {
+          // The four texts in one step, as the edit command sets them.
+          const AddressEntry e = rng.Percent(30) ? row.Entry() : RandomEntry(rng, two.unit);
+          row.SetTexts(TextsOf(e));
+        }
         break;
       case 2:
         list.Remove(row.Index());
@@ -397,6 +403,10 @@ TEST(AddressMergeRandomTest, ARowWithOtherTextsGetsANewSerial) {
   EXPECT_GT(row.Serial(), edited);
   EXPECT_EQ(list.NextSerial(), row.Serial() + 1);
   EXPECT_EQ(list.Item(2).Serial(), 1u);
+  // Also the four texts set in one step.
+  const std::uint32_t before = row.Serial();
+  row.SetTexts({u"a", u"u", u"", u"other"});
+  EXPECT_GT(row.Serial(), before);
   // Rows of an import in one step are numbered as added rows are.
   const std::uint32_t next = list.NextSerial();
   list.AddAll({{u"c", u"", u"", u""}, {u"d", u"", u"", u""}});
