@@ -115,7 +115,8 @@ std::string LineIn(Random& rng, const AddressEntry& e, const TwoCodes& two) {
     }
     case 1: {
       // The character with two codes in the code the writer does not use.
-      const bool raw = std::any_of(TextsOf(e).begin(), TextsOf(e).end(), [](std::u16string_view s) {
+      const AddressTexts texts = TextsOf(e);
+      const bool raw = std::any_of(texts.begin(), texts.end(), [](std::u16string_view s) {
         return std::any_of(s.begin(), s.end(), IsKeptRawByte);
       });
       if (!classic || raw || two.unit == 0) return canonical;
