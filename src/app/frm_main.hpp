@@ -143,7 +143,8 @@ class FrmMain {
   void RunCommand(const std::function<ListChange()>& command);
   void ShowBroughtBack(AddressRow* row);
   void ShowUndoState();
-  void RememberWhatWasRead(const FileStamp& stamp, std::uint32_t first_serial, std::vector<EntryHash> line_keys);
+  void RememberWhatWasRead(const FileStamp& stamp, std::uint32_t first_serial,
+                           std::vector<EntryHash> line_keys);
   IoStatus WriteAddressFileAtClose();
   void AskBrowserPath();
   void ToggleAlwaysTop();

@@ -57,8 +57,8 @@ MergeBase MergeBase::Of(const AddressList& list) {
   return base;
 }
 
-MergeBase MergeBase::OfRead(const AddressList& list, std::uint32_t first_serial, std::vector<EntryHash> line_keys,
-                            const TextCodec& codec) {
+MergeBase MergeBase::OfRead(const AddressList& list, std::uint32_t first_serial,
+                            std::vector<EntryHash> line_keys, const TextCodec& codec) {
   MergeBase base;
   base.keys_ = std::move(line_keys);
   base.codec_ = &codec;
@@ -82,8 +82,8 @@ struct AddressMerge::Table {
   std::vector<std::uint32_t> row_entry;   // the entry of each row of ours, by 0-based position
   std::vector<std::uint64_t> index;       // part of the key << 32 | entry + 1; 0: free
   std::size_t mask = 0;
-  std::size_t cursor = 0;                 // the line of the base that theirs' next line likely is
-  std::vector<AddressEntry> kept;         // theirs' texts that the result may take, in theirs' order
+  std::size_t cursor = 0;                       // the line of the base that theirs' next line likely is
+  std::vector<AddressEntry> kept;               // theirs' texts that the result may take, in theirs' order
   std::unique_ptr<AddressLineDecoder> decoder;  // for theirs' lines that are no key
 
   // Decided:
@@ -246,8 +246,8 @@ struct AddressMerge::Table {
     if (c.theirs > c.ours && c.kept == kNone) {
       c.kept = static_cast<std::uint32_t>(kept.size());
       const EntryFields fields = texts();
-      kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]), std::u16string(fields[2]),
-                                  std::u16string(fields[3])});
+      kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]),
+                                  std::u16string(fields[2]), std::u16string(fields[3])});
     }
   }
 };

@@ -46,8 +46,8 @@ class MergeBase {
   // The base of a read of the file into `list`: `line_keys` are
   // ReadAddressFile's, of the rows with the Serials from `first_serial` on,
   // keyed with `codec` (which must outlive the base).
-  static MergeBase OfRead(const AddressList& list, std::uint32_t first_serial, std::vector<EntryHash> line_keys,
-                          const TextCodec& codec);
+  static MergeBase OfRead(const AddressList& list, std::uint32_t first_serial,
+                          std::vector<EntryHash> line_keys, const TextCodec& codec);
 
   std::size_t size() const { return keys_.size(); }
   const std::vector<EntryHash>& keys() const { return keys_; }

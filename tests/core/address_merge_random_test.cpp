@@ -52,8 +52,8 @@ TwoCodes FindTwoCodes() {
 }
 
 std::u16string RandomText(Random& rng, char16_t two_codes) {
-  static const std::u16string pieces[] = {u"a", u"A", u"b", u"日本", u"ﾆｭｰｽ", u",", u"%", u"%2C", u"x",
-                                          u"\r\n", u"http://", u" ", u"€", u"\U0001F600"};
+  static const std::u16string pieces[] = {u"a",   u"A", u"b",    u"日本",    u"ﾆｭｰｽ", u",", u"%",
+                                          u"%2C", u"x", u"\r\n", u"http://", u" ",    u"€", u"\U0001F600"};
   std::u16string s;
   const int n = rng.Below(4);
   for (int i = 0; i < n; ++i) {
@@ -138,7 +138,8 @@ std::string LineIn(Random& rng, const AddressEntry& e, const TwoCodes& two) {
       if (!classic) return canonical;
       std::string line = canonical;
       // (An entry of four empty texts keeps a comma: an empty line is no entry.)
-      for (int f = 3; f > 0 && e.Field(static_cast<Column>(f)).empty() && line.size() > 1 && rng.Percent(70); --f) {
+      for (int f = 3; f > 0 && e.Field(static_cast<Column>(f)).empty() && line.size() > 1 && rng.Percent(70);
+           --f) {
         line.pop_back();
       }
       return line;
@@ -199,7 +200,8 @@ Entries_ ReferenceMerge(const Entries_& base, const Entries_& ours, const Entrie
   Entries_ out;
   std::size_t t = 0;
   for (const AddressEntry& mine : kept) {
-    while (t < taken.size() && CompareTexts(taken[t].Field(key), mine.Field(key)) < 0) out.push_back(taken[t++]);
+    while (t < taken.size() && CompareTexts(taken[t].Field(key), mine.Field(key)) < 0)
+      out.push_back(taken[t++]);
     out.push_back(mine);
   }
   while (t < taken.size()) out.push_back(taken[t++]);
@@ -313,9 +315,9 @@ TEST(AddressMergeRandomTest, TheMergeOfLineKeysGivesTheEntriesOfThePlainMerge) {
     SCOPED_TRACE("round " + std::to_string(round));
     Entries_ start;
     for (int i = rng.Below(30); i > 0; --i) {
-      start.push_back(rng.Percent(15) && !start.empty() ? start[static_cast<std::size_t>(rng.Below(
-                                                              static_cast<int>(start.size())))]
-                                                        : RandomEntry(rng, two.unit));
+      start.push_back(rng.Percent(15) && !start.empty()
+                          ? start[static_cast<std::size_t>(rng.Below(static_cast<int>(start.size())))]
+                          : RandomEntry(rng, two.unit));
     }
     const std::filesystem::path base_file = box / ("base" + std::to_string(round) + ".adr");
     testing::WriteBytes(base_file, FileOf(rng, start, two));
@@ -324,8 +326,8 @@ TEST(AddressMergeRandomTest, TheMergeOfLineKeysGivesTheEntriesOfThePlainMerge) {
     std::vector<EntryHash> keys;
     WhatWasRead read;
     const std::uint32_t first = ours.NextSerial();
-    ASSERT_TRUE(ReadAddressFile(base_file, ours, Codec(), SystemFileOps(), &read.stamp, kAddressFileMaxBytes,
-                                &keys));
+    ASSERT_TRUE(
+        ReadAddressFile(base_file, ours, Codec(), SystemFileOps(), &read.stamp, kAddressFileMaxBytes, &keys));
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(ours.Count()));
     const Entries_ base = testing::Entries(ours);
     read.base = MergeBase::OfRead(ours, first, keys, Codec());
@@ -339,11 +341,10 @@ TEST(AddressMergeRandomTest, TheMergeOfLineKeysGivesTheEntriesOfThePlainMerge) {
     AddressList theirs_read;
     ASSERT_TRUE(ReadAddressFile(theirs_file, theirs_read, Codec(), SystemFileOps()));
     Entries_ theirs_entries;
-    ASSERT_TRUE(ReadAddressEntries(theirs_file, Codec(), SystemFileOps(),
-                                   [&](const EntryFields& f) {
-                                     theirs_entries.push_back(AddressEntry{std::u16string(f[0]), std::u16string(f[1]),
-                                                                           std::u16string(f[2]), std::u16string(f[3])});
-                                   }));
+    ASSERT_TRUE(ReadAddressEntries(theirs_file, Codec(), SystemFileOps(), [&](const EntryFields& f) {
+      theirs_entries.push_back(AddressEntry{std::u16string(f[0]), std::u16string(f[1]), std::u16string(f[2]),
+                                            std::u16string(f[3])});
+    }));
     ASSERT_EQ(FirstDifference(theirs_entries, theirs), "") << "theirs' lines do not read as meant";
 
     const Column key = static_cast<Column>(ours.SortKey());

@@ -208,7 +208,6 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
-
     // Locals, not members: the byte stores below may alias anything, which
     // would make the compiler read members again after every one.
     const char16_t* const units = text.data();
