@@ -389,7 +389,8 @@ void FrmMain::mnuBackupImport_Click() {
     const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
     if (!chosen) return;
     Commit(
-        ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
+        ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec,
+                           ctx_.address_file_limit));
   });
 }
 
@@ -632,7 +633,9 @@ bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  AtEdge(ctx_.services, [&] { Commit(DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec)); });
+  AtEdge(ctx_.services, [&] {
+    Commit(DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec, ctx_.address_file_limit));
+  });
 }
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -78,9 +79,17 @@ bool AskImportQuestion(MessageBoxService& messages, const std::u16string& text) 
   return messages.MessageBox(Question(text, Answer::Yes)) == Answer::Yes;
 }
 
-bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileOps& files, std::string& bytes,
+bool ReadDroppedFile(const std::filesystem::path& file, std::uint64_t limit, FileOps& files, std::string& bytes,
                      std::u16string& cause) {
   bytes.clear();
+  if (const std::optional<std::uint64_t> size = files.FileSize(file)) {
+    if (*size > limit) {
+      cause = kDroppedFileTooLarge;
+      return false;
+    }
+    // One buffer of the file's size: no copy as it arrives.
+    bytes.reserve(static_cast<std::size_t>(*size));
+  }
   try {
     const IoStatus read = files.ReadPieces(file, [&](std::string_view piece) {
       if (piece.size() > limit - bytes.size()) throw TooLarge{};
@@ -99,11 +108,12 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
 }
 
 ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list,
-                              MessageBoxService& messages, FileOps& files, const TextCodec& codec) {
+                              MessageBoxService& messages, FileOps& files, const TextCodec& codec,
+                              std::uint64_t max_file_bytes) {
   const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
-  if (!ReadDroppedFile(file, kMaxDroppedFileBytes, files, bytes, cause)) {
+  if (!ReadDroppedFile(file, max_file_bytes, files, bytes, cause)) {
     ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, cause));
     return {};
   }
