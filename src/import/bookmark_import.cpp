@@ -177,6 +177,10 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
       result.kind = ImportedBookmarks::Kind::Opera;
       if (!bom && !OperaSaysUtf8(bytes) && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
     }
+    if (result.kind == ImportedBookmarks::Kind::Netscape && encoding == Encoding::Utf8) {
+      ParseNetscapeBookmarksUtf8(bytes, result);
+      return result;
+    }
     if (result.kind != ImportedBookmarks::Kind::None) {
       Decode(bytes, encoding, ansi, text);
     } else if (!bom && LooksLikeAddressFile(bytes)) {
@@ -185,25 +189,25 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
       return result;
     }
   }
-  const auto parse = [&text](ImportedBookmarks& into) {
-    if (into.kind == ImportedBookmarks::Kind::Netscape) ParseNetscapeBookmarks(text, into);
-    if (into.kind == ImportedBookmarks::Kind::Opera) ParseOperaHotlist(text, into);
-  };
   if (result.kind == ImportedBookmarks::Kind::None) {
     result.status = ImportedBookmarks::Status::NotBookmarkFile;
+    return result;
+  }
+  if (result.kind == ImportedBookmarks::Kind::Netscape) {
+    ParseNetscapeBookmarks(text, result);
     return result;
   }
   // What the entries would take is known before any of them is held; the
   // vector that holds them then never grows past their number.
   ImportedBookmarks count = result;
   count.counting = true;
-  parse(count);
+  ParseOperaHotlist(text, count);
   if (!count.ok()) {
     result.status = count.status;
     return result;
   }
   result.entries.reserve(count.counted);
-  parse(result);
+  ParseOperaHotlist(text, result);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ostrel {
 namespace {
@@ -81,30 +82,37 @@ constexpr NamedEntity kEntities[] = {
 // a bounded look at each.
 constexpr std::size_t kLongestEntityName = 8;
 
-bool IsAsciiAlnum(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+// The unit of raw[j] as a number: a byte of UTF-8 stays at or above 0x80,
+// so no byte of a character outside ASCII looks like markup.
+inline std::uint32_t UnitAt(std::u16string_view raw, std::size_t j) { return raw[j]; }
+inline std::uint32_t UnitAt(std::string_view raw, std::size_t j) { return static_cast<unsigned char>(raw[j]); }
+
+bool IsAsciiAlnumUnit(std::uint32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Reads a reference at raw[i] == '&'. Returns the units it spans (0: not a
-// reference) and appends what it stands for.
-std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16string& out) {
+// Reads a reference at raw[i] == '&' (UTF-16, or UTF-8 bytes: a reference
+// is ASCII either way). Returns the units it spans (0: not a reference)
+// and appends what it stands for.
+template <class View>
+std::size_t DecodeReference(View raw, std::size_t i, std::u16string& out) {
   std::size_t j = i + 1;
-  if (j < raw.size() && raw[j] == u'#') {
+  if (j < raw.size() && UnitAt(raw, j) == '#') {
     ++j;
-    const bool hex = j < raw.size() && (raw[j] == u'x' || raw[j] == u'X');
+    const bool hex = j < raw.size() && (UnitAt(raw, j) == 'x' || UnitAt(raw, j) == 'X');
     if (hex) ++j;
     const std::size_t digits_from = j;
     std::uint32_t cp = 0;
     bool too_big = false;
     for (; j < raw.size(); ++j) {
-      const char16_t c = raw[j];
+      const std::uint32_t c = UnitAt(raw, j);
       std::uint32_t d;
-      if (c >= u'0' && c <= u'9') {
-        d = c - u'0';
-      } else if (hex && c >= u'a' && c <= u'f') {
-        d = c - u'a' + 10;
-      } else if (hex && c >= u'A' && c <= u'F') {
-        d = c - u'A' + 10;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (hex && c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (hex && c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
       } else {
         break;
       }
@@ -115,7 +123,7 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
       }
     }
     if (j == digits_from) return 0;
-    if (j < raw.size() && raw[j] == u';') ++j;
+    if (j < raw.size() && UnitAt(raw, j) == ';') ++j;
     if (too_big || cp == 0) {
       out += kReplacement;
     } else if (cp == u'\r' || cp == u'\n' || cp == u'\t') {
@@ -130,11 +138,14 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
     }
     return j - i;
   }
-  while (j < raw.size() && j - i - 1 < kLongestEntityName && IsAsciiAlnum(raw[j])) ++j;
-  if (j >= raw.size() || raw[j] != u';') return 0;
-  const std::u16string_view name = raw.substr(i + 1, j - i - 1);
+  while (j < raw.size() && j - i - 1 < kLongestEntityName && IsAsciiAlnumUnit(UnitAt(raw, j))) ++j;
+  if (j >= raw.size() || UnitAt(raw, j) != ';') return 0;
+  const std::size_t length = j - i - 1;
   for (const NamedEntity& e : kEntities) {
-    if (e.name == name) {
+    if (e.name.size() != length) continue;
+    std::size_t k = 0;
+    while (k < length && UnitAt(raw, i + 1 + k) == e.name[k]) ++k;
+    if (k == length) {
       out += e.value;
       return j + 1 - i;
     }
@@ -142,27 +153,83 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
   return 0;
 }
 
-}  // namespace
-
-void DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  out.reserve(out.size() + n);
-  for (std::size_t i = 0; i < n;) {
+// Appends the UTF-8 bytes p[0, n) decoded, written where they land.
+void AppendUtf8(const unsigned char* p, std::size_t n, std::u16string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + n);  // a byte gives one unit at most
+  char16_t* const begin = out.data() + at;
+  char16_t* o = begin;
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, sizeof w);
+      if ((w & 0x8080808080808080ULL) != 0) break;
+      for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[i + k]);
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
     if (p[i] < 0x80) {
-      out += static_cast<char16_t>(p[i++]);
+      *o++ = static_cast<char16_t>(p[i++]);
       continue;
     }
     std::uint32_t cp = 0;
     const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
     if (len == 0) {
-      out += kReplacement;
+      *o++ = kReplacement;
       ++i;
       continue;
     }
-    AppendCodePoint(cp, out);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(cp);
+    }
     i += len;
   }
+  out.resize(at + static_cast<std::size_t>(o - begin));
+}
+
+void AppendRun(std::u16string_view run, std::u16string& out) { out.append(run); }
+void AppendRun(std::string_view run, std::u16string& out) {
+  AppendUtf8(reinterpret_cast<const unsigned char*>(run.data()), run.size(), out);
+}
+
+template <class View>
+void AppendHtml(View raw, std::u16string& out) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < raw.size();) {
+    const std::uint32_t c = UnitAt(raw, i);
+    if (c == '&') {
+      AppendRun(raw.substr(run, i - run), out);
+      const std::size_t used = DecodeReference(raw, i, out);
+      if (used == 0) {
+        out += u'&';
+        ++i;
+      } else {
+        i += used;
+      }
+      run = i;
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+      AppendRun(raw.substr(run, i - run), out);
+      out += u' ';
+      i += (c == '\r' && i + 1 < raw.size() && UnitAt(raw, i + 1) == '\n') ? 2 : 1;
+      run = i;
+    } else {
+      ++i;
+    }
+  }
+  AppendRun(raw.substr(run), out);
+}
+
+}  // namespace
+
+void DecodeUtf8(std::string_view bytes, std::u16string& out) {
+  AppendUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -204,31 +271,9 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
   if (i < bytes.size()) out += kReplacement;
 }
 
-void AppendHtmlText(std::u16string_view raw, std::u16string& out) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < raw.size();) {
-    const char16_t c = raw[i];
-    if (c == u'&') {
-      out.append(raw.substr(run, i - run));
-      const std::size_t used = DecodeReference(raw, i, out);
-      if (used == 0) {
-        out += u'&';
-        ++i;
-      } else {
-        i += used;
-      }
-      run = i;
-    } else if (c == u'\r' || c == u'\n' || c == u'\t') {
-      out.append(raw.substr(run, i - run));
-      out += u' ';
-      i += (c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n') ? 2 : 1;
-      run = i;
-    } else {
-      ++i;
-    }
-  }
-  out.append(raw.substr(run));
-}
+void AppendHtmlText(std::u16string_view raw, std::u16string& out) { AppendHtml(raw, out); }
+
+void AppendHtmlTextUtf8(std::string_view raw, std::u16string& out) { AppendHtml(raw, out); }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
 
