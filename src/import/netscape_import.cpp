@@ -383,6 +383,10 @@ void Parse(std::basic_string_view<Char> text, ImportedBookmarks& result, TakenEn
 template <class Char>
 void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result) {
   TakenEntries taken;
+  // Room for every text at once, so that the buffer is never copied as it
+  // grows: a text never has more units than its markup has bytes or units.
+  // What is never written is never touched.
+  taken.units.reserve(text.size());
   Parse(text, result, taken);
   if (!result.ok()) {
     result.skipped = 0;  // a refused file gives nothing, not even a count

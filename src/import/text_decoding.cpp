@@ -9,16 +9,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-void AppendCodePoint(std::uint32_t cp, std::u16string& out) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
-
 // The length of the valid UTF-8 sequence at p[0], or 0 when it is invalid
 // (bad lead byte, missing continuation, overlong form, surrogate, beyond
 // U+10FFFF, cut by the end).
@@ -91,11 +81,22 @@ bool IsAsciiAlnumUnit(std::uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Writes the code point at `o`: one unit, or a surrogate pair.
+inline void PutCodePoint(std::uint32_t cp, char16_t*& o) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *o++ = static_cast<char16_t>(cp);
+  }
+}
+
 // Reads a reference at raw[i] == '&' (UTF-16, or UTF-8 bytes: a reference
 // is ASCII either way). Returns the units it spans (0: not a reference)
-// and appends what it stands for.
+// and writes what it stands for at `o`: never more units than it spans.
 template <class View>
-std::size_t DecodeReference(View raw, std::size_t i, std::u16string& out) {
+std::size_t DecodeReference(View raw, std::size_t i, char16_t*& o) {
   std::size_t j = i + 1;
   if (j < raw.size() && UnitAt(raw, j) == '#') {
     ++j;
@@ -125,16 +126,16 @@ std::size_t DecodeReference(View raw, std::size_t i, std::u16string& out) {
     if (j == digits_from) return 0;
     if (j < raw.size() && UnitAt(raw, j) == ';') ++j;
     if (too_big || cp == 0) {
-      out += kReplacement;
+      *o++ = kReplacement;
     } else if (cp == u'\r' || cp == u'\n' || cp == u'\t') {
-      out += u' ';  // as the same characters written plainly
+      *o++ = u' ';  // as the same characters written plainly
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       // A single surrogate is kept as the code unit it names: the list holds
       // such units (a byte of the data file that no character begins is one),
       // and the export writes them as references.
-      out += static_cast<char16_t>(cp);
+      *o++ = static_cast<char16_t>(cp);
     } else {
-      AppendCodePoint(cp, out);
+      PutCodePoint(cp, o);  // two units only from 0x10000 on: "&#65536" at least
     }
     return j - i;
   }
@@ -146,90 +147,135 @@ std::size_t DecodeReference(View raw, std::size_t i, std::u16string& out) {
     std::size_t k = 0;
     while (k < length && UnitAt(raw, i + 1 + k) == e.name[k]) ++k;
     if (k == length) {
-      out += e.value;
+      *o++ = e.value;
       return j + 1 - i;
     }
   }
   return 0;
 }
 
-// Appends the UTF-8 bytes p[0, n) decoded, written where they land.
-void AppendUtf8(const unsigned char* p, std::size_t n, std::u16string& out) {
-  const std::size_t at = out.size();
-  out.resize(at + n);  // a byte gives one unit at most
-  char16_t* const begin = out.data() + at;
-  char16_t* o = begin;
+// What the HTML text marks: a reference, or a line end or TAB (a blank).
+constexpr bool IsHtmlMark(std::uint32_t c) { return c == '&' || c == '\r' || c == '\n' || c == '\t'; }
+
+// Reads the character of UTF-8 at p[i] (a byte at or above 0x80), writes
+// it at `o` (U+FFFD for a byte no valid sequence starts with) and returns
+// the bytes it took. Two- and three-byte characters are read here; the
+// rest by Utf8SequenceAt.
+inline std::size_t PutUtf8Character(const unsigned char* p, std::size_t i, std::size_t n, char16_t*& o) {
+  const std::uint32_t b = p[i];
+  if (b >= 0xE0 && b <= 0xEF && i + 2 < n) {
+    const std::uint32_t b1 = p[i + 1];
+    const std::uint32_t b2 = p[i + 2];
+    if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+      const std::uint32_t cp = ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+        *o++ = static_cast<char16_t>(cp);
+        return 3;
+      }
+    }
+  } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+    *o++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+    return 2;
+  }
+  std::uint32_t cp = 0;
+  const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
+  if (len == 0) {
+    *o++ = kReplacement;
+    return 1;
+  }
+  PutCodePoint(cp, o);
+  return len;
+}
+
+// Whether the eight bytes at p are all ASCII and none is an HTML mark (or,
+// for plain decoding, `marks` false: all ASCII).
+inline bool PlainAsciiBlock(const unsigned char* p, bool marks) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  if ((w & kHigh) != 0) return false;
+  if (!marks) return true;
+  // A byte equal to m shows as a zero byte of w ^ (m * kOnes).
+  const auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+  return !has_zero(w ^ (kOnes * '&')) && !has_zero(w ^ (kOnes * '\r')) && !has_zero(w ^ (kOnes * '\n')) &&
+         !has_zero(w ^ (kOnes * '\t'));
+}
+
+// Decodes raw UTF-8 (marks: also the references, line ends and TABs of
+// HTML text), written at `o`; returns the end of what it wrote. It writes
+// no more units than raw has bytes.
+char16_t* DecodeUtf8Into(std::string_view raw, bool marks, char16_t* o) {
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  const std::size_t n = raw.size();
   std::size_t i = 0;
   while (i < n) {
     // ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, sizeof w);
-      if ((w & 0x8080808080808080ULL) != 0) break;
+    while (i + 8 <= n && PlainAsciiBlock(p + i, marks)) {
       for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[i + k]);
       o += 8;
       i += 8;
     }
     if (i >= n) break;
-    if (p[i] < 0x80) {
-      *o++ = static_cast<char16_t>(p[i++]);
-      continue;
-    }
-    std::uint32_t cp = 0;
-    const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
-    if (len == 0) {
-      *o++ = kReplacement;
+    const std::uint32_t c = p[i];
+    if (c >= 0x80) {
+      i += PutUtf8Character(p, i, n, o);
+    } else if (!marks || !IsHtmlMark(c)) {
+      *o++ = static_cast<char16_t>(c);
       ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *o++ = static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  out.resize(at + static_cast<std::size_t>(o - begin));
-}
-
-void AppendRun(std::u16string_view run, std::u16string& out) { out.append(run); }
-void AppendRun(std::string_view run, std::u16string& out) {
-  AppendUtf8(reinterpret_cast<const unsigned char*>(run.data()), run.size(), out);
-}
-
-template <class View>
-void AppendHtml(View raw, std::u16string& out) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < raw.size();) {
-    const std::uint32_t c = UnitAt(raw, i);
-    if (c == '&') {
-      AppendRun(raw.substr(run, i - run), out);
-      const std::size_t used = DecodeReference(raw, i, out);
+    } else if (c == '&') {
+      const std::size_t used = DecodeReference(raw, i, o);
       if (used == 0) {
-        out += u'&';
+        *o++ = u'&';
         ++i;
       } else {
         i += used;
       }
-      run = i;
-    } else if (c == '\r' || c == '\n' || c == '\t') {
-      AppendRun(raw.substr(run, i - run), out);
-      out += u' ';
-      i += (c == '\r' && i + 1 < raw.size() && UnitAt(raw, i + 1) == '\n') ? 2 : 1;
-      run = i;
     } else {
-      ++i;
+      *o++ = u' ';
+      i += (c == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
     }
   }
-  AppendRun(raw.substr(run), out);
+  return o;
+}
+
+// The same for HTML text already in UTF-16.
+char16_t* HtmlTextInto(std::u16string_view raw, char16_t* o) {
+  const std::size_t n = raw.size();
+  for (std::size_t i = 0; i < n;) {
+    const char16_t c = raw[i];
+    if (!IsHtmlMark(c)) {
+      *o++ = c;
+      ++i;
+    } else if (c == u'&') {
+      const std::size_t used = DecodeReference(raw, i, o);
+      if (used == 0) {
+        *o++ = u'&';
+        ++i;
+      } else {
+        i += used;
+      }
+    } else {
+      *o++ = u' ';
+      i += (c == u'\r' && i + 1 < n && raw[i + 1] == u'\n') ? 2 : 1;
+    }
+  }
+  return o;
+}
+
+// Appends what `write` writes, given room for `most` units.
+template <class Write>
+void AppendWritten(std::u16string& out, std::size_t most, const Write& write) {
+  const std::size_t at = out.size();
+  out.resize(at + most);
+  char16_t* const begin = out.data() + at;
+  out.resize(at + static_cast<std::size_t>(write(begin) - begin));
 }
 
 }  // namespace
 
 void DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  AppendUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+  AppendWritten(out, bytes.size(), [&](char16_t* o) { return DecodeUtf8Into(bytes, false, o); });
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -271,9 +317,13 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
   if (i < bytes.size()) out += kReplacement;
 }
 
-void AppendHtmlText(std::u16string_view raw, std::u16string& out) { AppendHtml(raw, out); }
+void AppendHtmlText(std::u16string_view raw, std::u16string& out) {
+  AppendWritten(out, raw.size(), [&](char16_t* o) { return HtmlTextInto(raw, o); });
+}
 
-void AppendHtmlTextUtf8(std::string_view raw, std::u16string& out) { AppendHtml(raw, out); }
+void AppendHtmlTextUtf8(std::string_view raw, std::u16string& out) {
+  AppendWritten(out, raw.size(), [&](char16_t* o) { return DecodeUtf8Into(raw, true, o); });
+}
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
 

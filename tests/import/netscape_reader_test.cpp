@@ -166,5 +166,25 @@ TEST(NetscapeReaderTest, TheLimitRefusesTheSameFilesAsBefore) {
   }
 }
 
+TEST(NetscapeReaderTest, TheUtf8DecoderDecodesEveryByteSequenceAsBefore) {
+  // Random bytes of every kind: ASCII runs (eight bytes at a time), lead
+  // and continuation bytes in and out of place, cut sequences, surrogates,
+  // overlong forms and characters past U+10FFFF.
+  std::mt19937 random(1);
+  const std::vector<std::string> pieces = {"abcdefghijklmnop", "a", " ", "&", "\r\n", "\xC2\xA9", "\xE3\x81\x82",
+                                           "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xE0\x80\x80", "\xC1\xBF",
+                                           "\xF4\x90\x80\x80", "\xF5", "\x80", "\xBF", "\xE3", "\xE3\x81",
+                                           "\xF0\x9F", "\xFE", "\xFF", std::string(1, '\0')};
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int count = round % 40;
+    for (int k = 0; k < count; ++k) bytes += pieces[piece(random)];
+    std::u16string decoded = u"kept";
+    DecodeUtf8(bytes, decoded);
+    ASSERT_EQ(decoded, u"kept" + reference::DecodeUtf8(bytes)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
