@@ -81,6 +81,28 @@ struct Tag {
   }
 };
 
+// Where the quoted value from `i` ends: at its quote or its line's end.
+std::size_t QuotedValueEnd(std::u16string_view text, std::size_t i, char16_t quote) {
+  while (i < text.size() && text[i] != quote && !IsLineEnd(text[i])) ++i;
+  return i;
+}
+std::size_t QuotedValueEnd(std::string_view text, std::size_t i, char quote) {
+  // Eight bytes at a time while none of them is the quote or a line end (a
+  // byte equal to m shows as a zero byte of w ^ (m * kOnes)).
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+  const std::uint64_t q = kOnes * static_cast<unsigned char>(quote);
+  const std::size_t n = text.size();
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if (has_zero(w ^ q) || has_zero(w ^ (kOnes * '\r')) || has_zero(w ^ (kOnes * '\n'))) break;
+  }
+  while (i < n && text[i] != quote && !IsLineEnd(Unit(text[i]))) ++i;
+  return i;
+}
+
 // Reads the tag whose name starts at `i` (just after "<" or "</") and
 // returns the position after it. The attributes are read as HTML reads
 // them, except that a quoted value that does not end on its own line ends
@@ -115,7 +137,7 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
       if (i < n && (t[i] == '"' || t[i] == '\'')) {
         const Char quote = t[i++];
         const std::size_t value_from = i;
-        while (i < n && t[i] != quote && !IsLineEnd(Unit(t[i]))) ++i;
+        i = QuotedValueEnd(text, i, quote);
         value = text.substr(value_from, i - value_from);
         if (i >= n) {
           if (wanted) tag.Attribute(attribute, value);
@@ -400,11 +422,8 @@ void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result) 
     const std::u16string_view name(at + e.url, e.name);
     const std::u16string_view comment(at + e.url + e.name, e.comment);
     at += std::size_t{e.url} + e.name + e.comment;
-    AddressEntry& entry = result.entries.emplace_back();
-    entry.Name = name;
-    entry.URL = url;
-    entry.Category = taken.names[e.folder];
-    entry.Comment = comment;
+    result.entries.push_back(
+        AddressEntry{std::u16string(name), std::u16string(url), taken.names[e.folder], std::u16string(comment)});
   }
 }
 

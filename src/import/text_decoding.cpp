@@ -351,6 +351,9 @@ bool IsNonAddressLink(std::u16string_view url) {
   std::size_t i = 0;
   while (i < url.size() && url[i] <= u' ') ++i;
   url.remove_prefix(i);
+  if (url.empty()) return false;
+  const char16_t first = AsciiLower(url[0]);
+  if (first != u'j' && first != u'd' && first != u'p') return false;  // no scheme below can start it
   for (const std::u16string_view scheme : {u"javascript:", u"data:", u"place:"}) {
     if (StartsWithAsciiNoCase(url, scheme)) return true;
   }
