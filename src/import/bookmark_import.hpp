@@ -80,8 +80,9 @@ inline std::size_t ImportedCost(const AddressEntry& entry) {
 // take is counted before any entry is held, and a file past `max_bytes` is
 // refused (TooLarge): a Netscape file is read once, its texts taken into
 // one buffer as they are counted and the entries made of it at the end; an
-// Opera hotlist and an address file are read twice, once to count. The
-// entries then lie in a vector of exactly their number.
+// Opera hotlist and an address file are read twice, once to count (an
+// address file line by line, never held as a list). The entries then lie
+// in a vector of exactly their number.
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi,
                                    std::size_t max_bytes = kMaxImportedBytes);
 
