@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -162,6 +164,42 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
 void AppendText(std::string_view raw_utf8, std::u16string& out) { AppendHtmlTextUtf8(raw_utf8, out); }
 void AppendText(std::u16string_view raw, std::u16string& out) { AppendHtmlText(raw, out); }
 
+// The entries' texts side by side, in room taken once for all of them: the
+// markup's own length, which no text decodes past. Nothing is written
+// before a text lands.
+class TextBuffer {
+ public:
+  explicit TextBuffer(std::size_t room) : units_(new char16_t[room]), room_(room) {}
+
+  std::size_t size() const { return size_; }
+  const char16_t* data() const { return units_.get(); }
+  std::u16string_view View(std::size_t from, std::size_t length) const { return {units_.get() + from, length}; }
+  char16_t& operator[](std::size_t i) { return units_[i]; }
+
+  template <class Char>
+  void Append(std::basic_string_view<Char> raw) {
+    // The whole markup fits, so any text of it does.
+    if (raw.size() > room_ - size_) throw std::length_error("text buffer");
+    char16_t* const at = units_.get() + size_;
+    if constexpr (std::is_same_v<Char, char>) {
+      size_ += static_cast<std::size_t>(WriteHtmlTextUtf8(raw, at) - at);
+    } else {
+      size_ += static_cast<std::size_t>(WriteHtmlText(raw, at) - at);
+    }
+  }
+  void Cut(std::size_t size) { size_ = size; }
+  // Removes `count` units from `from`, moving the rest there.
+  void Erase(std::size_t from, std::size_t count) {
+    std::copy(units_.get() + from + count, units_.get() + size_, units_.get() + from);
+    size_ -= count;
+  }
+
+ private:
+  std::unique_ptr<char16_t[]> units_;  // uninitialised beyond size_
+  std::size_t room_;
+  std::size_t size_ = 0;
+};
+
 // Where `c` next occurs in text[from, n), or n.
 std::size_t Next(std::string_view text, std::size_t from, char c) {
   if (from >= text.size()) return text.size();
@@ -182,7 +220,8 @@ struct TakenEntries {
     std::uint32_t comment = 0;
     std::uint32_t folder = 0;  // in `names`
   };
-  std::u16string units;
+  explicit TakenEntries(std::size_t room) : units(room) {}
+  TextBuffer units;
   std::vector<Entry> entries;
   // The names of the folders met so far (the first: no folder).
   std::vector<std::u16string> names{std::u16string()};
@@ -203,7 +242,7 @@ class NetscapeReader {
         return AppendText(raw, folder_name_);
       case Capture::LinkTitle:
       case Capture::Comment:
-        return AppendText(raw, taken_.units);
+        return taken_.units.Append(raw);
     }
   }
 
@@ -276,9 +315,9 @@ class NetscapeReader {
 
   void StartLink(const Tag<Char>& tag) {
     link_from_ = taken_.units.size();
-    if (tag.has_href) AppendText(tag.href, taken_.units);
+    if (tag.has_href) taken_.units.Append(tag.href);
     link_url_ = taken_.units.size() - link_from_;
-    const std::u16string_view url(taken_.units.data() + link_from_, link_url_);
+    const std::u16string_view url = taken_.units.View(link_from_, link_url_);
     // A link needs its address. An empty one is kept as written (the list
     // may hold entries without a URL, and exports them so), except for a
     // feed, whose address is its FEEDURL.
@@ -293,7 +332,7 @@ class NetscapeReader {
     link_open_ = false;
     if (capture_ == Capture::LinkTitle) capture_ = Capture::None;
     if (!link_usable_) {
-      taken_.units.resize(link_from_);
+      taken_.units.Cut(link_from_);
       ++result_.skipped;
       return;
     }
@@ -307,7 +346,8 @@ class NetscapeReader {
     cost_ += kImportedEntryBytes + 2 * (std::size_t{entry.url} + entry.name + taken_.names[entry.folder].size());
     if (cost_ > result_.max_bytes) {
       result_.status = ImportedBookmarks::Status::TooLarge;
-      taken_ = TakenEntries();
+      taken_.units.Cut(0);
+      taken_.entries = {};
       return;
     }
     taken_.entries.push_back(entry);
@@ -323,13 +363,13 @@ class NetscapeReader {
     if (capture_ == Capture::Comment) {
       // The description without the blanks around it, at the end of the
       // buffer: nothing was taken after it.
-      std::u16string& units = taken_.units;
+      TextBuffer& units = taken_.units;
       std::size_t first = comment_from_;
       while (first < units.size() && units[first] == u' ') ++first;
       std::size_t last = units.size();
       while (last > first && units[last - 1] == u' ') --last;
-      units.resize(last);
-      units.erase(comment_from_, first - comment_from_);
+      units.Cut(last);
+      units.Erase(comment_from_, first - comment_from_);
       taken_.entries.back().comment = static_cast<std::uint32_t>(last - first);
       has_last_link_ = false;
     }
@@ -404,11 +444,10 @@ void Parse(std::basic_string_view<Char> text, ImportedBookmarks& result, TakenEn
 
 template <class Char>
 void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result) {
-  TakenEntries taken;
   // Room for every text at once, so that the buffer is never copied as it
   // grows: a text never has more units than its markup has bytes or units.
   // What is never written is never touched.
-  taken.units.reserve(text.size());
+  TakenEntries taken(text.size());
   Parse(text, result, taken);
   if (!result.ok()) {
     result.skipped = 0;  // a refused file gives nothing, not even a count

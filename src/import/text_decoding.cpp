@@ -325,6 +325,10 @@ void AppendHtmlTextUtf8(std::string_view raw, std::u16string& out) {
   AppendWritten(out, raw.size(), [&](char16_t* o) { return DecodeUtf8Into(raw, true, o); });
 }
 
+char16_t* WriteHtmlText(std::u16string_view raw, char16_t* out) { return HtmlTextInto(raw, out); }
+
+char16_t* WriteHtmlTextUtf8(std::string_view raw, char16_t* out) { return DecodeUtf8Into(raw, true, out); }
+
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
 
 bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b) {
