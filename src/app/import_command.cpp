@@ -149,8 +149,8 @@ ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& li
     ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, cause));
     return {};
   }
-  ImportedBookmarks read = ReadBookmarkFile(bytes, codec);
-  bytes = std::string();
+  // The file's bytes are freed as soon as they are read through.
+  ImportedBookmarks read = ReadBookmarkFile(std::move(bytes), codec);
   switch (read.status) {
     case ImportedBookmarks::Status::Ok:
       break;

@@ -85,5 +85,10 @@ inline std::size_t ImportedCost(const AddressEntry& entry) {
 // in a vector of exactly their number.
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi,
                                    std::size_t max_bytes = kMaxImportedBytes);
+// The same, freeing the bytes as soon as they are no longer needed (once a
+// Netscape file is read through, before its entries are made; once another
+// file is decoded): the file and its entries are not held at once.
+ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi,
+                                   std::size_t max_bytes = kMaxImportedBytes);
 
 }  // namespace ostrel

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -443,12 +444,14 @@ void Parse(std::basic_string_view<Char> text, ImportedBookmarks& result, TakenEn
 }
 
 template <class Char>
-void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result) {
+void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
+                  const std::function<void()>& read_through) {
   // Room for every text at once, so that the buffer is never copied as it
   // grows: a text never has more units than its markup has bytes or units.
   // What is never written is never touched.
   TakenEntries taken(text.size());
   Parse(text, result, taken);
+  if (read_through) read_through();  // `text` is not looked at again
   if (!result.ok()) {
     result.skipped = 0;  // a refused file gives nothing, not even a count
     return;
@@ -468,8 +471,14 @@ void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result) 
 
 }  // namespace
 
-void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result) { ReadNetscape(text, result); }
+void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result,
+                            const std::function<void()>& read_through) {
+  ReadNetscape(text, result, read_through);
+}
 
-void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& result) { ReadNetscape(bytes, result); }
+void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& result,
+                                const std::function<void()>& read_through) {
+  ReadNetscape(bytes, result, read_through);
+}
 
 }  // namespace ostrel
