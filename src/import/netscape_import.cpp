@@ -31,9 +31,27 @@ std::uint32_t Unit(Char c) {
 }
 
 bool IsAsciiAlpha(std::uint32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool IsAsciiAlnum(std::uint32_t c) { return IsAsciiAlpha(c) || (c >= '0' && c <= '9'); }
-bool IsSpace(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool IsLineEnd(std::uint32_t c) { return c == '\r' || c == '\n'; }
+
+// What a character is to a tag, as bits, so that each scan of a tag looks
+// at one table entry a character. Only ASCII has any.
+enum : std::uint8_t { kSpace = 1, kSlash = 2, kEquals = 4, kGreater = 8, kAlnum = 16 };
+
+struct CharClasses {
+  std::uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (const char c : {' ', '\t', '\r', '\n', '\f'}) of[static_cast<unsigned char>(c)] = kSpace;
+    of['/'] = kSlash;
+    of['='] = kEquals;
+    of['>'] = kGreater;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kAlnum;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 0x20] = kAlnum;
+  }
+};
+constexpr CharClasses kClasses;
+
+inline std::uint8_t ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+inline std::uint8_t ClassOf(char16_t c) { return c < 0x100 ? kClasses.of[c] : 0; }
 
 // Whether `text` is `ascii` (lower case) in any letter case.
 template <class Char>
@@ -116,27 +134,23 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
   const std::size_t n = text.size();
   const Char* const t = text.data();
   const std::size_t name_from = i;
-  while (i < n && IsAsciiAlnum(Unit(t[i]))) ++i;
+  while (i < n && (ClassOf(t[i]) & kAlnum) != 0) ++i;
   tag.name = NameOf(text.substr(name_from, i - name_from));
   // Only a link's attributes are looked at.
   const bool wanted = tag.name == TagName::A;
   for (;;) {
-    while (i < n && (IsSpace(Unit(t[i])) || t[i] == '/')) ++i;
+    while (i < n && (ClassOf(t[i]) & (kSpace | kSlash)) != 0) ++i;
     if (i >= n) return n;
     if (t[i] == '>') return i + 1;
     const std::size_t attr_from = i;
-    while (i < n) {
-      const std::uint32_t c = Unit(t[i]);
-      if (IsSpace(c) || c == '=' || c == '>' || c == '/') break;
-      ++i;
-    }
+    while (i < n && (ClassOf(t[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
     const auto attribute = text.substr(attr_from, i - attr_from);
     std::basic_string_view<Char> value;
     std::size_t j = i;
-    while (j < n && IsSpace(Unit(t[j]))) ++j;
+    while (j < n && (ClassOf(t[j]) & kSpace) != 0) ++j;
     if (j < n && t[j] == '=') {
       i = j + 1;
-      while (i < n && IsSpace(Unit(t[i]))) ++i;
+      while (i < n && (ClassOf(t[i]) & kSpace) != 0) ++i;
       if (i < n && (t[i] == '"' || t[i] == '\'')) {
         const Char quote = t[i++];
         const std::size_t value_from = i;
@@ -153,7 +167,7 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
         ++i;
       } else {
         const std::size_t value_from = i;
-        while (i < n && !IsSpace(Unit(t[i])) && t[i] != '>') ++i;
+        while (i < n && (ClassOf(t[i]) & (kSpace | kGreater)) == 0) ++i;
         value = text.substr(value_from, i - value_from);
       }
     }
