@@ -362,6 +362,34 @@ TEST_F(DropTest, TheImportsLimitIsTheOnePassedAndAFilePastItIsNotRead) {
   EXPECT_EQ(list_.Count(), 1);
 }
 
+// The window bounds both ways in (a drop, and the menu's backup import)
+// by the limit of its data file, which its main takes from the memory.
+TEST(ImportLimitTest, TheWindowBoundsADropAndTheMenusImportByItsDataFilesLimit) {
+  Sandbox dir;
+  const auto address_file = dir / "Address.adr";
+  const auto dropped = dir / "bookmarks.html";
+  WriteBytes(dropped, kThreeLinks);
+  const std::uint64_t size = kThreeLinks.size();
+  const std::u16string too_large = u"ブックマークファイルとして読み込めませんでした。\r\n" + PathText(dropped) +
+                                   u"\r\nファイルが大きすぎます。";
+  {
+    testing::MainWindowRig app(address_file, size - 1);
+    app.form.Form_Load();
+    app.form.lsvAddress_OLEDragDrop(DropPayload{{dropped}, {}});
+    app.services.open_answers.push_back(PathText(dropped));
+    app.form.mnuBackupImport_Click();
+    ASSERT_EQ(app.services.messages.size(), 2u);
+    EXPECT_EQ(app.services.messages[0].text, too_large);
+    EXPECT_EQ(app.services.messages[1].text, too_large);
+    EXPECT_EQ(app.list.Count(), 0);
+  }
+  testing::MainWindowRig app(address_file, size);
+  app.form.Form_Load();
+  app.services.message_answers.push_back(Answer::Yes);
+  app.form.lsvAddress_OLEDragDrop(DropPayload{{dropped}, {}});
+  EXPECT_EQ(app.list.Count(), 3);
+}
+
 TEST_F(DropTest, OnlyTheFirstOfSeveralFilesCounts) {
   services_.message_answers.push_back(Answer::Yes);
   Drop(DropPayload{{File("first.html", kThreeLinks), File("second.png", "x")}, {}});
