@@ -14,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -179,12 +178,14 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
 void AppendText(std::string_view raw_utf8, std::u16string& out) { AppendHtmlTextUtf8(raw_utf8, out); }
 void AppendText(std::u16string_view raw, std::u16string& out) { AppendHtmlText(raw, out); }
 
-// The entries' texts side by side, in room taken once for all of them: the
-// markup's own length, which no text decodes past. Nothing is written
-// before a text lands.
+// The entries' texts side by side. Its room starts at half the markup's
+// length, which a browser's export never fills (its tags and attributes
+// take more than half of it), and doubles if a file of little markup needs
+// more, up to the markup's whole length, which no text decodes past.
+// Nothing is written before a text lands.
 class TextBuffer {
  public:
-  explicit TextBuffer(std::size_t room) : units_(new char16_t[room]), room_(room) {}
+  explicit TextBuffer(std::size_t most) : most_(most), room_(most / 2 + 64) { units_.reset(new char16_t[room_]); }
 
   std::size_t size() const { return size_; }
   const char16_t* data() const { return units_.get(); }
@@ -193,8 +194,7 @@ class TextBuffer {
 
   template <class Char>
   void Append(std::basic_string_view<Char> raw) {
-    // The whole markup fits, so any text of it does.
-    if (raw.size() > room_ - size_) throw std::length_error("text buffer");
+    if (raw.size() > room_ - size_) Grow(size_ + raw.size());
     char16_t* const at = units_.get() + size_;
     if constexpr (std::is_same_v<Char, char>) {
       size_ += static_cast<std::size_t>(WriteHtmlTextUtf8(raw, at) - at);
@@ -210,8 +210,17 @@ class TextBuffer {
   }
 
  private:
-  std::unique_ptr<char16_t[]> units_;  // uninitialised beyond size_
+  void Grow(std::size_t needed) {
+    const std::size_t room = std::max(needed, std::min(2 * room_, std::max(most_, needed)));
+    std::unique_ptr<char16_t[]> units(new char16_t[room]);
+    std::copy(units_.get(), units_.get() + size_, units.get());
+    units_ = std::move(units);
+    room_ = room;
+  }
+
+  std::size_t most_;  // the markup's length
   std::size_t room_;
+  std::unique_ptr<char16_t[]> units_;  // uninitialised beyond size_
   std::size_t size_ = 0;
 };
 
@@ -460,9 +469,6 @@ void Parse(std::basic_string_view<Char> text, ImportedBookmarks& result, TakenEn
 template <class Char>
 void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
                   const std::function<void()>& read_through) {
-  // Room for every text at once, so that the buffer is never copied as it
-  // grows: a text never has more units than its markup has bytes or units.
-  // What is never written is never touched.
   TakenEntries taken(text.size());
   Parse(text, result, taken);
   if (read_through) read_through();  // `text` is not looked at again

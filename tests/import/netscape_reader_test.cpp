@@ -131,6 +131,16 @@ TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
   }
   file += "</DL><p>\r\n";
   ExpectLikeTheReference(file, "export");
+
+  // A file that is nearly all text: its texts take more room than half its
+  // length, and the buffer grows past its first room on the way.
+  std::string texts = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DT><A HREF=\"";
+  for (int k = 0; k < 3000; ++k) texts += "abc&amp;";
+  texts += "\">";
+  for (int k = 0; k < 3000; ++k) texts += "title ";
+  texts += "</A><DD>";
+  for (int k = 0; k < 3000; ++k) texts += "description, long ";
+  ExpectLikeTheReference(texts, "text");
 }
 
 TEST(NetscapeReaderTest, GeneratedFilesOfEveryMarkupReadAsBeforeWholeAndCutAnywhere) {
