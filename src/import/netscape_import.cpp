@@ -179,7 +179,7 @@ void AppendText(std::string_view raw_utf8, std::u16string& out) { AppendHtmlText
 void AppendText(std::u16string_view raw, std::u16string& out) { AppendHtmlText(raw, out); }
 
 // The entries' texts side by side. Its room starts at half the markup's
-// length, which a browser's export never fills (its tags and attributes
+// length, which a browser's export does not fill (its tags and attributes
 // take more than half of it), and doubles if a file of little markup needs
 // more, up to the markup's whole length, which no text decodes past.
 // Nothing is written before a text lands.
@@ -205,6 +205,7 @@ class TextBuffer {
   void Cut(std::size_t size) { size_ = size; }
   // Removes `count` units from `from`, moving the rest there.
   void Erase(std::size_t from, std::size_t count) {
+    if (count == 0) return;
     std::copy(units_.get() + from + count, units_.get() + size_, units_.get() + from);
     size_ -= count;
   }
