@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QPoint>
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 #include <cstdint>
 
 #include "app/list_keys.hpp"
@@ -22,13 +23,14 @@ namespace ostrel {
 //   tree view's meaning, typed letters finding rows by name
 //   (AddressTableModel::match).
 // The selection is kept in step with the list's SelectedItem both ways.
-class AddressListView final : public QTreeView {
+class AddressListView final : public QTableView {
   Q_OBJECT
 
  public:
   explicit AddressListView(AddressFilter& shown, QWidget* parent = nullptr);
 
   AddressTableModel& address_model() { return model_; }
+  QHeaderView* header() const { return horizontalHeader(); }
 
   // Shows the list's SelectedItem as the view's selection.
   void ShowListSelection();
@@ -43,6 +45,11 @@ class AddressListView final : public QTreeView {
   // Type-ahead: without a selected row it looks from the top, as the native
   // list views do, not from the focus a view gives itself.
   void keyboardSearch(const QString& search) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+  // The row under the pointer (-1 for none): every cell of it is drawn as
+  // under the pointer.
+  int HoveredRow() const;
 
  signals:
   void MouseDown(int button, QPoint global_position);
@@ -58,15 +65,27 @@ class AddressListView final : public QTreeView {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void updateGeometries() override;
 
  private:
   void TakeViewSelection();
+  // Every row as high as the first one needs (the style's height of a line
+  // while there is none).
+  void FitRowHeight();
+  // The top row shown starts at the top of the rows area, at the end too.
+  void KeepTopRowWhole();
   void Press(QMouseEvent* event);
 
   AddressFilter& shown_;
   AddressList& list_;
   AddressTableModel model_;
   bool syncing_ = false;
+  int hovered_row_ = -1;
   // Middle presses stay away from the tree view's own handling.
   bool middle_down_ = false;
   // The Menu key was answered as a key press; the window system's own
