@@ -66,8 +66,8 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   // Rows only, as a report view shows them: no row header, no grid, one
   // line a row, whole rows selected and the focus on the whole row. A table
   // view keeps nothing per row (a re-sort of a million rows lays out
-  // nothing); every row is as high as the first one, as in a tree view of
-  // uniform row heights, and the keys move and scroll as they do there.
+  // nothing); every row has the height of one line of text, and the keys
+  // move and scroll as they do in a tree view.
   QHeaderView* rows = verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -102,35 +102,22 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TakeViewSelection(); });
   // After the list changed (re-sorted, rows removed or refilled), show its
   // selection again.
-  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
-    FitRowHeight();
-    ShowListSelection();
-  });
-  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] {
-    FitRowHeight();
-    ShowListSelection();
-  });
-  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-    FitRowHeight();
-    ShowListSelection();
-  });
-  connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { FitRowHeight(); });
-  connect(&model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& top) {
-    if (top.row() == 0) FitRowHeight();
-  });
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { ShowListSelection(); });
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { ShowListSelection(); });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ShowListSelection(); });
   FitRowHeight();
 }
 
 void AddressListView::FitRowHeight() {
-  int height = 0;
-  if (model_.rowCount() > 0) {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    for (int column = 0; column < model_.columnCount(); ++column)
-      height = std::max(height, itemDelegate()->sizeHint(option, model_.index(0, column)).height());
-  } else {
-    height = fontMetrics().height();
-  }
+  // The height of a line of Latin and Japanese text, which is what a row
+  // of either needs (Japanese glyphs come from a taller fallback font).
+  // It never depends on the rows themselves: a change of it makes the
+  // header tell each of a million rows.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = QStringLiteral(u"Ag\u767b\u9332");
+  const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
   if (height > 0 && verticalHeader()->defaultSectionSize() != height) verticalHeader()->setDefaultSectionSize(height);
 }
 

@@ -74,8 +74,7 @@ class AddressListView final : public QTableView {
 
  private:
   void TakeViewSelection();
-  // Every row as high as the first one needs (the style's height of a line
-  // while there is none).
+  // Every row as high as a line of text (in the view's font and style).
   void FitRowHeight();
   // The top row shown starts at the top of the rows area, at the end too.
   void KeepTopRowWhole();
