@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QSocketNotifier>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,6 +217,7 @@ class QtBench : public QObject {
   void processClose_data() {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("free");
+    QTest::newRow("100000 entries, the program's own end") << 100'000 << false;
     QTest::newRow("1000000 entries, the program's own end") << 1'000'000 << false;
     QTest::newRow("1000000 entries, freeing everything first (for comparison)") << 1'000'000 << true;
     QTest::newRow("empty list, the program's own end (what any end costs)") << 0 << false;
@@ -285,6 +285,8 @@ class QtBench : public QObject {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("again");
     QTest::newRow("empty list") << 0 << false;
+    QTest::newRow("100000 entries, first click on each column") << 100'000 << false;
+    QTest::newRow("100000 entries, clicks again") << 100'000 << true;
     QTest::newRow("1000000 entries, first click on each column") << 1'000'000 << false;
     QTest::newRow("1000000 entries, clicks again") << 1'000'000 << true;
   }
@@ -335,14 +337,24 @@ class QtBench : public QObject {
 
   // The Qt program's peak memory: a process of this program starts as
   // Ostrel does (the window built, the file read, the window shown and
-  // painted) on an empty file and on the file of 1,000,000 entries, then
-  // clicks each header once. What the entries add to the empty program's
-  // peak RSS is compared with the list's texts in UTF-16.
+  // painted) on an empty file and on the file of 100,000 or 1,000,000
+  // entries, then clicks each header once. What the entries add to the
+  // empty program's peak RSS (VmHWM) is compared with the list's texts in
+  // UTF-16;
+  // the result is that ratio in hundredths (QTest counts events).
+  void peakMemory_data() {
+    QTest::addColumn<int>("entries");
+    QTest::newRow("100000 entries") << 100'000;
+    QTest::newRow("1000000 entries") << 1'000'000;
+  }
+
   void peakMemory() {
+    QFETCH(int, entries);
     const auto run = [](const std::filesystem::path& file) {
       QProcess child;
       child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      child.start(QString::fromStdString(g_self), {QStringLiteral("--memory-child"), QString::fromStdString(file.string())});
+      child.start(QString::fromStdString(g_self),
+                  {QStringLiteral("--memory-child"), QString::fromStdString(file.string())});
       if (!child.waitForFinished(300'000) || child.exitCode() != 0) qFatal("the memory child failed");
       std::map<std::string, double> v;
       for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -352,15 +364,15 @@ class QtBench : public QObject {
       return v;
     };
     auto empty = run(FileFor(0));
-    auto full = run(FileFor(1'000'000));
+    auto full = run(FileFor(entries));
     const double texts = full["texts_utf16_mib"];
     const double shown = full["peak_shown_mib"] - empty["peak_shown_mib"];
     const double clicked = full["peak_clicked_mib"] - empty["peak_clicked_mib"];
     qInfo("empty program: %.1f MiB at the shown window, %.1f MiB after the clicks", empty["peak_shown_mib"],
           empty["peak_clicked_mib"]);
-    std::printf("SUMMARY : peak RSS of the Qt program above the empty program with 1000000 entries: %.1f MiB, "
+    std::printf("SUMMARY : peak RSS of the Qt program above the empty program with %d entries: %.1f MiB, "
                 "%.2fx the texts in UTF-16 (%.1f MiB); after a click on each header %.1f MiB, %.2fx\n",
-                shown, shown / texts, texts, clicked, clicked / texts);
+                entries, shown, shown / texts, texts, clicked, clicked / texts);
     QTest::setBenchmarkResult(shown / texts * 100.0, QTest::Events);
   }
 };
@@ -415,10 +427,20 @@ int CloseChild(int argc, char** argv, bool free) {
 namespace ostrel::bench {
 namespace {
 
+// The peak RSS of this program since it started (VmHWM). Not getrusage:
+// its peak is carried over the exec from the process that forked this one,
+// which is the bench with its own lists.
 double PeakRssMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux gives KiB
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024.0;
+    }
+  }
+  return 0;
 }
 
 // The second process of peakMemory: Ostrel over `file`, shown and painted,

@@ -64,10 +64,8 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   // MouseDown handler, so only the keyboard's context menu event reaches
   // the view (contextMenuEvent); the rows area passes the pointer's on.
   // Rows only, as a report view shows them: no row header, no grid, one
-  // line a row, whole rows selected and the focus on the whole row. A table
-  // view keeps nothing per row (a re-sort of a million rows lays out
-  // nothing); every row has the height of one line of text, and the keys
-  // move and scroll as they do in a tree view.
+  // line a row, every row as high as a line of text, whole rows selected,
+  // no Tab from cell to cell, columns scrolled sideways by the pixel.
   QHeaderView* rows = verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
