@@ -9,14 +9,14 @@
 // Each result is the median of several runs, handed to QTest as the
 // benchmark result (wall time in ms); every single run is printed too.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QProcess>
-#include <QTest>
 #include <QSocketNotifier>
-#include <unistd.h>
-
+#include <QTest>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -268,15 +268,17 @@ class QtBench : public QObject {
       save_ms.push_back(save);
       ratios.push_back(ms.back() / save);
       end_ms.push_back(ms.back() - close_ms);
-      qInfo("process close with %d entries: %.1f ms (the window's close %.1f ms, then the end of the process "
-            "%.1f ms), the save alone %.1f ms",
-            entries, ms.back(), close_ms, end_ms.back(), save);
+      qInfo(
+          "process close with %d entries: %.1f ms (the window's close %.1f ms, then the end of the process "
+          "%.1f ms), the save alone %.1f ms",
+          entries, ms.back(), close_ms, end_ms.back(), save);
     }
     if (entries > 0) {
-      std::printf("SUMMARY : close from Exit to the process gone with %d entries%s: %.1f ms, %.2fx the save "
-                  "alone (%.1f ms); after the window's close, the end of the process %.1f ms\n",
-                  entries, free ? ", freeing everything first" : "", Median(ms), Median(ratios), Median(save_ms),
-                  Median(end_ms));
+      std::printf(
+          "SUMMARY : close from Exit to the process gone with %d entries%s: %.1f ms, %.2fx the save "
+          "alone (%.1f ms); after the window's close, the end of the process %.1f ms\n",
+          entries, free ? ", freeing everything first" : "", Median(ms), Median(ratios), Median(save_ms),
+          Median(end_ms));
     }
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
@@ -370,9 +372,10 @@ class QtBench : public QObject {
     const double clicked = full["peak_clicked_mib"] - empty["peak_clicked_mib"];
     qInfo("empty program: %.1f MiB at the shown window, %.1f MiB after the clicks", empty["peak_shown_mib"],
           empty["peak_clicked_mib"]);
-    std::printf("SUMMARY : peak RSS of the Qt program above the empty program with %d entries: %.1f MiB, "
-                "%.2fx the texts in UTF-16 (%.1f MiB); after a click on each header %.1f MiB, %.2fx\n",
-                entries, shown, shown / texts, texts, clicked, clicked / texts);
+    std::printf(
+        "SUMMARY : peak RSS of the Qt program above the empty program with %d entries: %.1f MiB, "
+        "%.2fx the texts in UTF-16 (%.1f MiB); after a click on each header %.1f MiB, %.2fx\n",
+        entries, shown, shown / texts, texts, clicked, clicked / texts);
     QTest::setBenchmarkResult(shown / texts * 100.0, QTest::Events);
   }
 };

@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -116,7 +116,8 @@ void AddressListView::FitRowHeight() {
   option.features |= QStyleOptionViewItem::HasDisplay;
   option.text = QStringLiteral(u"Ag\u767b\u9332");
   const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
-  if (height > 0 && verticalHeader()->defaultSectionSize() != height) verticalHeader()->setDefaultSectionSize(height);
+  if (height > 0 && verticalHeader()->defaultSectionSize() != height)
+    verticalHeader()->setDefaultSectionSize(height);
 }
 
 QModelIndex AddressListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
@@ -140,7 +141,8 @@ QModelIndex AddressListView::moveCursor(CursorAction action, Qt::KeyboardModifie
       if (height <= 0) return current;
       const int top = verticalScrollBar()->value();
       const int at = current.isValid() ? current.row() : 0;
-      const int y = (at - top) * height + (action == MovePageUp ? -viewport()->height() : viewport()->height());
+      const int y =
+          (at - top) * height + (action == MovePageUp ? -viewport()->height() : viewport()->height());
       const int floor_rows = y >= 0 ? y / height : -((-y + height - 1) / height);
       const int row = std::clamp(top + floor_rows, 0, rows - 1);
       return model_.index(row, current.isValid() ? current.column() : 0);
@@ -192,11 +194,13 @@ void AddressListView::paintEvent(QPaintEvent* event) {
   QStyleOptionFocusRect focus;
   focus.QStyleOption::operator=(row_option);
   focus.state |= QStyle::State_KeyboardFocusChange;
-  const QPalette::ColorGroup group = (row_option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+  const QPalette::ColorGroup group =
+      (row_option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
   focus.backgroundColor = row_option.palette.color(
       group, selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
   const QHeaderView* head = horizontalHeader();
-  const QRect rect(-head->offset(), rowViewportPosition(current.row()), head->length(), rowHeight(current.row()));
+  const QRect rect(-head->offset(), rowViewportPosition(current.row()), head->length(),
+                   rowHeight(current.row()));
   focus.rect = style()->visualRect(layoutDirection(), viewport()->rect(), rect);
   QPainter painter(viewport());
   style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);

@@ -51,7 +51,8 @@ class ReferenceTreeView final : public QTreeView {
   AddressTableModel& address_model() { return model_; }
   // Type-ahead without a selected row looks from the top.
   void keyboardSearch(const QString& search) override {
-    if (model_.list().SelectedItem() == nullptr && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+    if (model_.list().SelectedItem() == nullptr && currentIndex().isValid())
+      selectionModel()->clearCurrentIndex();
     QTreeView::keyboardSearch(search);
   }
 
@@ -100,7 +101,8 @@ class ListViewAsTreeTest : public ::testing::Test {
     s.pixels = view.grab().toImage();
     s.current_row = view.currentIndex().row();
     s.current_column = view.currentIndex().column();
-    for (const QModelIndex& index : view.selectionModel()->selectedRows()) s.selected_rows.push_back(index.row());
+    for (const QModelIndex& index : view.selectionModel()->selectedRows())
+      s.selected_rows.push_back(index.row());
     s.vertical = view.verticalScrollBar()->value();
     s.horizontal = view.horizontalScrollBar()->value();
     return s;
@@ -117,7 +119,8 @@ class ListViewAsTreeTest : public ::testing::Test {
     ASSERT_EQ(table.pixels.size(), tree.pixels.size()) << step;
     int differing = 0;
     for (int y = 0; y < tree.pixels.height(); ++y)
-      for (int x = 0; x < tree.pixels.width(); ++x) differing += table.pixels.pixel(x, y) != tree.pixels.pixel(x, y);
+      for (int x = 0; x < tree.pixels.width(); ++x)
+        differing += table.pixels.pixel(x, y) != tree.pixels.pixel(x, y);
     EXPECT_EQ(differing, 0) << step << ": pixels that differ";
     if (differing != 0 && qEnvironmentVariableIsSet("OSTREL_SHOTS")) {
       static int shot = 0;
@@ -149,12 +152,25 @@ TEST_F(ListViewAsTreeTest, AnswersEveryKeyAsTheTreeView) {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
   } keys[] = {
-      {Qt::Key_Down, {}},  {Qt::Key_Down, {}},     {Qt::Key_Up, {}},       {Qt::Key_PageDown, {}},
-      {Qt::Key_Right, {}}, {Qt::Key_Right, {}},    {Qt::Key_Left, {}},     {Qt::Key_End, {}},
-      {Qt::Key_PageUp, {}}, {Qt::Key_Home, {}},    {Qt::Key_Tab, {}},      {Qt::Key_Down, Qt::ShiftModifier},
-      {Qt::Key_End, Qt::ControlModifier},          {Qt::Key_Home, Qt::ControlModifier},
-      {Qt::Key_Space, {}}, {Qt::Key_Down, Qt::ControlModifier},            {Qt::Key_Space, Qt::ControlModifier},
-      {Qt::Key_Right, Qt::ControlModifier},        {Qt::Key_Left, Qt::ControlModifier},
+      {Qt::Key_Down, {}},
+      {Qt::Key_Down, {}},
+      {Qt::Key_Up, {}},
+      {Qt::Key_PageDown, {}},
+      {Qt::Key_Right, {}},
+      {Qt::Key_Right, {}},
+      {Qt::Key_Left, {}},
+      {Qt::Key_End, {}},
+      {Qt::Key_PageUp, {}},
+      {Qt::Key_Home, {}},
+      {Qt::Key_Tab, {}},
+      {Qt::Key_Down, Qt::ShiftModifier},
+      {Qt::Key_End, Qt::ControlModifier},
+      {Qt::Key_Home, Qt::ControlModifier},
+      {Qt::Key_Space, {}},
+      {Qt::Key_Down, Qt::ControlModifier},
+      {Qt::Key_Space, Qt::ControlModifier},
+      {Qt::Key_Right, Qt::ControlModifier},
+      {Qt::Key_Left, Qt::ControlModifier},
   };
   ExpectSame("before the keys");
   for (const auto& k : keys) {
@@ -163,7 +179,8 @@ TEST_F(ListViewAsTreeTest, AnswersEveryKeyAsTheTreeView) {
       view->setFocus();
       QTest::keyClick(view, k.key, k.modifiers);
     }
-    ExpectSame("after key " + std::to_string(k.key) + " with modifiers " + std::to_string(k.modifiers.toInt()));
+    ExpectSame("after key " + std::to_string(k.key) + " with modifiers " +
+               std::to_string(k.modifiers.toInt()));
   }
 }
 
@@ -192,7 +209,8 @@ TEST_F(ListViewAsTreeTest, PressesLandOnTheSameRows) {
     ExpectSame("pressed at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
   }
   for (QAbstractItemView* view : Views()) view->scrollToBottom();
-  for (QAbstractItemView* view : Views()) QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
+  for (QAbstractItemView* view : Views())
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
   ExpectSame("pressed after scrolling to the end");
 }
 
