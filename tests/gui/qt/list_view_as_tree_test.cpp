@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,21 @@ TEST_F(ListViewAsTreeTest, PressesLandOnTheSameRows) {
   for (QAbstractItemView* view : Views())
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, bottom));
   ExpectSame("pressed after scrolling to the end");
+}
+
+TEST_F(ListViewAsTreeTest, TheWheelScrollsTheSameRows) {
+  // Down two notches, up one, then sideways; the last notches past the end.
+  const QPoint notches[] = {{0, -120}, {0, -120}, {0, 120}, {-120, 0}, {0, -1200}, {0, -1200}, {0, -1200}};
+  for (const QPoint& delta : notches) {
+    for (QAbstractItemView* view : Views()) {
+      const QPointF at(50, 50);
+      QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view->viewport(), &wheel);
+    }
+    ExpectSame("wheel " + std::to_string(delta.x()) + "," + std::to_string(delta.y()));
+  }
+  EXPECT_EQ(tree_.verticalScrollBar()->value(), tree_.verticalScrollBar()->maximum()) << "scrolled to the end";
 }
 
 }  // namespace
