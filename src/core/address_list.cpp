@@ -239,6 +239,20 @@ std::u16string_view AddressRow::SubItems(int k) const { return Field(ColumnOfSub
 
 void AddressRow::SetSubItems(int k, std::u16string_view text) { SetField(ColumnOfSubItem(k), text); }
 
+void AddressRow::SetTexts(const AddressTexts& texts) {
+  std::array<bool, kColumnCount> changed{};
+  for (std::size_t k = 0; k < kColumnCount; ++k) changed[k] = Field(static_cast<Column>(k)) != texts[k];
+  if (std::find(changed.begin(), changed.end(), true) == changed.end()) return;
+  Store(texts);  // the one allocation: past it nothing fails
+  // Every changed column's ranks go before any observer is told.
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (changed[k]) list_->ranks_[k].clear();
+  }
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (changed[k]) list_->RowFieldChanged(*this, static_cast<Column>(k));
+  }
+}
+
 std::int32_t AddressRow::Index() const { return list_->PositionOf(*this); }
 
 void AddressRow::SetField(Column column, std::u16string_view text) {
