@@ -185,11 +185,15 @@ void AppendText(std::u16string_view raw, std::u16string& out) { AppendHtmlText(r
 // Nothing is written before a text lands.
 class TextBuffer {
  public:
-  explicit TextBuffer(std::size_t most) : most_(most), room_(most / 2 + 64) { units_.reset(new char16_t[room_]); }
+  explicit TextBuffer(std::size_t most) : most_(most), room_(most / 2 + 64) {
+    units_.reset(new char16_t[room_]);
+  }
 
   std::size_t size() const { return size_; }
   const char16_t* data() const { return units_.get(); }
-  std::u16string_view View(std::size_t from, std::size_t length) const { return {units_.get() + from, length}; }
+  std::u16string_view View(std::size_t from, std::size_t length) const {
+    return {units_.get() + from, length};
+  }
   char16_t& operator[](std::size_t i) { return units_[i]; }
 
   template <class Char>
@@ -368,7 +372,8 @@ class NetscapeReader {
     // What the entry costs (ImportedCost), its folder's name included: every
     // entry holds a copy of it. Its description, read later, comes from the
     // file itself and is not counted.
-    cost_ += kImportedEntryBytes + 2 * (std::size_t{entry.url} + entry.name + taken_.names[entry.folder].size());
+    cost_ +=
+        kImportedEntryBytes + 2 * (std::size_t{entry.url} + entry.name + taken_.names[entry.folder].size());
     if (cost_ > result_.max_bytes) {
       result_.status = ImportedBookmarks::Status::TooLarge;
       taken_.units.Cut(0);
@@ -485,8 +490,8 @@ void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
     const std::u16string_view name(at + e.url, e.name);
     const std::u16string_view comment(at + e.url + e.name, e.comment);
     at += std::size_t{e.url} + e.name + e.comment;
-    result.entries.push_back(
-        AddressEntry{std::u16string(name), std::u16string(url), taken.names[e.folder], std::u16string(comment)});
+    result.entries.push_back(AddressEntry{std::u16string(name), std::u16string(url), taken.names[e.folder],
+                                          std::u16string(comment)});
   }
 }
 

@@ -60,25 +60,105 @@ void ExpectLikeTheReference(const std::string& utf8, const std::string& what,
 // The pieces a generated file is made of: the markup browsers write, and
 // every odd case the reader has a rule for.
 const std::vector<std::string> kPieces = {
-    "<DT>", "<dt>", "<DL><p>", "<dl>", "</DL><p>", "</dl>", "<H3>", "<h3 ADD_DATE=\"1\">", "</H3>", "</h3>",
+    "<DT>",
+    "<dt>",
+    "<DL><p>",
+    "<dl>",
+    "</DL><p>",
+    "</dl>",
+    "<H3>",
+    "<h3 ADD_DATE=\"1\">",
+    "</H3>",
+    "</h3>",
     "<A HREF=\"http://a.example/x?q=1&amp;r=2\" ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1\">",
-    "<a href='https://single.example/'>", "<A HREF=http://unquoted.example/ ICON_URI=\"x\">", "<A HREF=\"\">",
-    "<A>", "<A HREF=\"javascript:void(0)\">", "<A HREF=\"  DATA:text/html,x\">",
-    "<A FEEDURL=\"http://feed/\" HREF=\"\">", "<A HREF=\"http://feed.example/\" FEEDURL=\"http://f/\">",
-    "<A HREF=\"http://broken.example/\n", "<A HREF =  \"http://spaced.example/\" >", "<A HREF=\"a\" HREF=\"b\">",
-    "<A / HREF=\"http://slash/\"/>", "<A HREF=\"http://x/&#106;s\" =\"stray\">", "</A>", "</a>", "<DD>",
-    "<dd>", "</DD>", "<HR>", "<hr/>", "<p>", "<B>", "</B>", "<BR>", "<!-- a comment <A HREF=\"x\"> -->",
-    "<!-- unclosed -", "<!DOCTYPE x>", "<?xml x?>", "<", "< ", "<3", "</", "<//>", ">", "&", "&amp;", "&lt;",
-    "&gt;", "&quot;", "&apos;", "&nbsp;", "&hellip;", "&AMP;", "&bogus;", "&am", "&#65;", "&#x3042;", "&#X1F600;",
-    "&#0;", "&#13;", "&#xD800;", "&#99999999999;", "&#;", "&#x;", "&longestname;", "&#38;amp;", "\r\n", "\r",
-    "\n", "\t", " ", "   ", "\f", "名前", "日本語のタイトル", "\xF0\x9F\x98\x80", "\xE3\x81", "\xFF", "\xC0\x80",
-    "\xED\xA0\x80", "\x80", "\xE3", "text", "Title", "a,b", "\"", "'", "=", "/", "x=y", "HREF=\"no tag\""};
+    "<a href='https://single.example/'>",
+    "<A HREF=http://unquoted.example/ ICON_URI=\"x\">",
+    "<A HREF=\"\">",
+    "<A>",
+    "<A HREF=\"javascript:void(0)\">",
+    "<A HREF=\"  DATA:text/html,x\">",
+    "<A FEEDURL=\"http://feed/\" HREF=\"\">",
+    "<A HREF=\"http://feed.example/\" FEEDURL=\"http://f/\">",
+    "<A HREF=\"http://broken.example/\n",
+    "<A HREF =  \"http://spaced.example/\" >",
+    "<A HREF=\"a\" HREF=\"b\">",
+    "<A / HREF=\"http://slash/\"/>",
+    "<A HREF=\"http://x/&#106;s\" =\"stray\">",
+    "</A>",
+    "</a>",
+    "<DD>",
+    "<dd>",
+    "</DD>",
+    "<HR>",
+    "<hr/>",
+    "<p>",
+    "<B>",
+    "</B>",
+    "<BR>",
+    "<!-- a comment <A HREF=\"x\"> -->",
+    "<!-- unclosed -",
+    "<!DOCTYPE x>",
+    "<?xml x?>",
+    "<",
+    "< ",
+    "<3",
+    "</",
+    "<//>",
+    ">",
+    "&",
+    "&amp;",
+    "&lt;",
+    "&gt;",
+    "&quot;",
+    "&apos;",
+    "&nbsp;",
+    "&hellip;",
+    "&AMP;",
+    "&bogus;",
+    "&am",
+    "&#65;",
+    "&#x3042;",
+    "&#X1F600;",
+    "&#0;",
+    "&#13;",
+    "&#xD800;",
+    "&#99999999999;",
+    "&#;",
+    "&#x;",
+    "&longestname;",
+    "&#38;amp;",
+    "\r\n",
+    "\r",
+    "\n",
+    "\t",
+    " ",
+    "   ",
+    "\f",
+    "名前",
+    "日本語のタイトル",
+    "\xF0\x9F\x98\x80",
+    "\xE3\x81",
+    "\xFF",
+    "\xC0\x80",
+    "\xED\xA0\x80",
+    "\x80",
+    "\xE3",
+    "text",
+    "Title",
+    "a,b",
+    "\"",
+    "'",
+    "=",
+    "/",
+    "x=y",
+    "HREF=\"no tag\""};
 
 // A file of `count` pieces drawn at random, mostly around the shape of a
 // real export so that links, folders and descriptions meet each other.
 std::string GeneratedFile(std::mt19937& random, std::size_t count) {
-  std::string out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                    "charset=UTF-8\">\n";
+  std::string out =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+      "charset=UTF-8\">\n";
   std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
   std::uniform_int_distribution<int> shape(0, 9);
   for (std::size_t k = 0; k < count; ++k) {
@@ -120,7 +200,8 @@ TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
   // and CR LF line ends, as the bench writes one.
   std::string file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<TITLE>Bookmarks</TITLE>\r\n<DL><p>\r\n";
   for (int folder = 0; folder < 20; ++folder) {
-    file += "    <DT><H3 ADD_DATE=\"1\">フォルダ " + std::to_string(folder) + " &amp; more</H3>\r\n    <DL><p>\r\n";
+    file += "    <DT><H3 ADD_DATE=\"1\">フォルダ " + std::to_string(folder) +
+            " &amp; more</H3>\r\n    <DL><p>\r\n";
     for (int link = 0; link < 50; ++link) {
       const std::string n = std::to_string(folder * 50 + link);
       file += "        <DT><A HREF=\"https://www" + n + ".example.jp/a?b=" + n + "&amp;c\" ADD_DATE=\"" + n +
@@ -152,7 +233,8 @@ TEST(NetscapeReaderTest, GeneratedFilesOfEveryMarkupReadAsBeforeWholeAndCutAnywh
     // entity or a character.
     std::uniform_int_distribution<std::size_t> cut(0, file.size());
     const std::size_t at = cut(random);
-    ExpectLikeTheReference(file.substr(0, at), "round " + std::to_string(round) + " cut at " + std::to_string(at));
+    ExpectLikeTheReference(file.substr(0, at),
+                           "round " + std::to_string(round) + " cut at " + std::to_string(at));
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -181,10 +263,27 @@ TEST(NetscapeReaderTest, TheUtf8DecoderDecodesEveryByteSequenceAsBefore) {
   // and continuation bytes in and out of place, cut sequences, surrogates,
   // overlong forms and characters past U+10FFFF.
   std::mt19937 random(1);
-  const std::vector<std::string> pieces = {"abcdefghijklmnop", "a", " ", "&", "\r\n", "\xC2\xA9", "\xE3\x81\x82",
-                                           "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xE0\x80\x80", "\xC1\xBF",
-                                           "\xF4\x90\x80\x80", "\xF5", "\x80", "\xBF", "\xE3", "\xE3\x81",
-                                           "\xF0\x9F", "\xFE", "\xFF", std::string(1, '\0')};
+  const std::vector<std::string> pieces = {"abcdefghijklmnop",
+                                           "a",
+                                           " ",
+                                           "&",
+                                           "\r\n",
+                                           "\xC2\xA9",
+                                           "\xE3\x81\x82",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xED\xA0\x80",
+                                           "\xE0\x80\x80",
+                                           "\xC1\xBF",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xE3",
+                                           "\xE3\x81",
+                                           "\xF0\x9F",
+                                           "\xFE",
+                                           "\xFF",
+                                           std::string(1, '\0')};
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
