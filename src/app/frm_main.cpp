@@ -412,7 +412,8 @@ void FrmMain::mnuBackupImport_Click() {
         ctx_.files.List(backups).empty() ? ctx_.address_file.parent_path() : backups;
     const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
     if (!chosen) return ListChange{};
-    return ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec);
+    return ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec,
+                              ctx_.address_file_limit);
   });
 }
 
@@ -656,7 +657,9 @@ bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  RunCommand([&] { return DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec); });
+  RunCommand([&] {
+    return DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec, ctx_.address_file_limit);
+  });
 }
 
 }  // namespace ostrel

@@ -112,6 +112,10 @@ struct EntriesRead {
 IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
                             const EntryFieldsSink& each, EntriesRead* facts = nullptr);
 
+// The same for a file's bytes that are held already (a file dropped onto
+// the list): each entry handed to `each` as it is decoded, none held.
+void DecodeAddressEntries(std::string_view bytes, const TextCodec& codec, const EntryFieldsSink& each);
+
 // Reads the file's lines (not empty, without their line ends) as bytes,
 // handing each to `each`, as ReadAddressEntries hands over entries; the
 // views are valid only while the callback runs.
