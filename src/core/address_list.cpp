@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
@@ -208,25 +209,241 @@ int CompareTexts(std::u16string_view a, std::u16string_view b) {
   return tiebreak;
 }
 
-// --- AddressRow -------------------------------------------------------------
+// --- Where rows live --------------------------------------------------------
 
-AddressRow::AddressRow(AddressList* list, const AddressTexts& texts) : list_(list) { Store(texts); }
+// The head of every block: a block either lays rows down one after the
+// other (a bulk fill), each with its texts inline, or holds slots of one
+// size that removed rows give back.
+struct AddressList::Block {
+  AddressList* list;
+  Block* previous_with_free_slot;
+  Block* next_with_free_slot;
+  std::uint32_t index;      // in blocks_
+  std::uint32_t used;       // bytes given out from the start, this head included
+  std::uint32_t live_rows;
+  std::uint32_t free_slot;  // slots: distance of the first free one in units of 4 bytes, 0 for none
+  bool slots;
+  bool linked;              // slots: in the list's chain of blocks with a free slot
+};
 
-void AddressRow::Store(const AddressTexts& texts) {
+namespace {
+
+constexpr std::size_t kHead = sizeof(AddressRow);
+static_assert(kHead == 20, "a row's head is five words");
+static_assert(alignof(AddressRow) == 4);
+constexpr std::uint32_t kBlockHead = 48;  // sizeof(Block), rounded up
+// A slot: the head and room for two units or one pointer to the texts apart.
+constexpr std::uint32_t kMinRoom = 4;
+constexpr std::size_t kSlotBytes = kHead + 2 * kMinRoom;
+// A row laid down in a fill keeps its texts inline up to this many units;
+// longer ones go apart, so that a block's unused end stays small.
+constexpr std::size_t kInlineMax = 2048;
+
+// The units of room for texts after a row's head.
+std::uint32_t RoomOf(std::uint16_t last_end, bool apart) {
+  if (apart) return last_end;
+  return std::max<std::uint32_t>(kMinRoom, (static_cast<std::uint32_t>(last_end) + 1) & ~1u);
+}
+
+std::size_t TotalUnits(const AddressTexts& texts) {
   std::size_t total = 0;
   for (const std::u16string_view text : texts) total += text.size();
   if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row texts too long");
-  // Not cleared first: every unit is written just below.
-  std::unique_ptr<char16_t[]> block(new char16_t[total == 0 ? 1 : total]);
-  std::array<std::uint32_t, kColumnCount> ends{};
-  char16_t* p = block.get();
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    p = std::copy(texts[k].begin(), texts[k].end(), p);
-    ends[k] = static_cast<std::uint32_t>(p - block.get());
-  }
-  texts_ = std::move(block);
-  ends_ = ends;
+  return total;
 }
+
+// Copies the texts one after the other to `to`; `ends` gets where each ends.
+template <typename End>
+void LayTexts(const AddressTexts& texts, char16_t* to, std::array<End, kColumnCount>& ends) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (!texts[k].empty()) std::memcpy(to + at, texts[k].data(), texts[k].size() * sizeof(char16_t));
+    at += texts[k].size();
+    ends[k] = static_cast<End>(at);
+  }
+}
+
+}  // namespace
+
+AddressList::Block& AddressList::BlockOf(const AddressRow& row) {
+  const char* at = reinterpret_cast<const char*>(&row);
+  return *reinterpret_cast<Block*>(const_cast<char*>(at) -
+                                   static_cast<std::size_t>(row.where_ & ~AddressRow::kApart) * 4);
+}
+
+AddressList::Block& AddressList::NewBlock(bool slots) {
+  static_assert(sizeof(Block) <= kBlockHead);
+  while (first_free_block_ < blocks_.size() && blocks_[first_free_block_] != nullptr) ++first_free_block_;
+  if (first_free_block_ == blocks_.size()) {
+    if (blocks_.size() >= (std::size_t{1} << (32 - kOffsetBits))) throw std::bad_alloc();
+    blocks_.push_back(nullptr);
+  }
+  const std::size_t index = first_free_block_;
+  char* memory = static_cast<char*>(::operator new(kBlockBytes));
+  Block* block = new (memory) Block{this, nullptr, nullptr, static_cast<std::uint32_t>(index), kBlockHead, 0, 0,
+                                    slots, false};
+  blocks_[index] = memory;
+  ++block_count_;
+  if (slots) {
+    block->next_with_free_slot = with_free_slots_;
+    if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = block;
+    with_free_slots_ = block;
+    block->linked = true;
+  }
+  return *block;
+}
+
+void AddressList::FreeBlock(Block& block) noexcept {
+  if (block.linked) {
+    if (block.previous_with_free_slot != nullptr) {
+      block.previous_with_free_slot->next_with_free_slot = block.next_with_free_slot;
+    } else {
+      with_free_slots_ = block.next_with_free_slot;
+    }
+    if (block.next_with_free_slot != nullptr)
+      block.next_with_free_slot->previous_with_free_slot = block.previous_with_free_slot;
+  }
+  if (&block == filling_) filling_ = nullptr;
+  blocks_[block.index] = nullptr;
+  first_free_block_ = std::min<std::size_t>(first_free_block_, block.index);
+  --block_count_;
+  ::operator delete(static_cast<void*>(&block));
+}
+
+void* AddressList::NewApart(std::size_t units) {
+  const std::size_t bytes = sizeof(AddressRow::ApartTexts) + units * sizeof(char16_t);
+  void* apart = ::operator new(bytes);
+  ++apart_count_;
+  apart_bytes_ += bytes;
+  return apart;
+}
+
+void AddressList::FreeApart(void* apart, std::size_t units) noexcept {
+  --apart_count_;
+  apart_bytes_ -= sizeof(AddressRow::ApartTexts) + units * sizeof(char16_t);
+  ::operator delete(apart);
+}
+
+std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
+  const std::size_t total = TotalUnits(texts);
+  AddressRow* row;
+  std::uint32_t id;
+  if (in_bulk && total <= kInlineMax) {
+    const std::uint32_t room = RoomOf(static_cast<std::uint16_t>(total), false);
+    const std::uint32_t bytes = static_cast<std::uint32_t>(kHead + 2 * room);
+    if (filling_ == nullptr || filling_->used + bytes > kBlockBytes) {
+      Block& fresh = NewBlock(false);
+      if (filling_ != nullptr && filling_->live_rows == 0) FreeBlock(*filling_);
+      filling_ = &fresh;
+    }
+    const std::uint32_t offset = filling_->used;
+    filling_->used += bytes;
+    ++filling_->live_rows;
+    live_bytes_ += bytes;
+    row = new (reinterpret_cast<char*>(filling_) + offset) AddressRow();
+    row->where_ = offset / 4;
+    LayTexts(texts, row->InlineTexts(), row->ends_);
+    id = (filling_->index << kOffsetBits) | (offset / 4);
+  } else {
+    AddressRow::ApartTexts* apart = nullptr;
+    if (total > kMinRoom) {
+      apart = static_cast<AddressRow::ApartTexts*>(NewApart(total));
+      LayTexts(texts, apart->Units(), apart->ends);
+    }
+    Block* block = with_free_slots_;
+    if (block == nullptr) {
+      try {
+        block = &NewBlock(true);
+      } catch (...) {
+        if (apart != nullptr) FreeApart(apart, total);
+        throw;
+      }
+    }
+    std::uint32_t offset;
+    char* const base = reinterpret_cast<char*>(block);
+    if (block->free_slot != 0) {
+      offset = block->free_slot * 4;
+      std::memcpy(&block->free_slot, base + offset, sizeof block->free_slot);
+    } else {
+      offset = block->used;
+      block->used += static_cast<std::uint32_t>(kSlotBytes);
+    }
+    if (block->free_slot == 0 && block->used + kSlotBytes > kBlockBytes) {
+      // Full: out of the chain until a row gives its slot back.
+      with_free_slots_ = block->next_with_free_slot;
+      if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = nullptr;
+      block->next_with_free_slot = nullptr;
+      block->linked = false;
+    }
+    ++block->live_rows;
+    live_bytes_ += kSlotBytes;
+    row = new (base + offset) AddressRow();
+    row->where_ = offset / 4;
+    if (apart != nullptr) {
+      row->where_ |= AddressRow::kApart;
+      std::memcpy(row->InlineTexts(), &apart, sizeof apart);
+      row->ends_[3] = static_cast<std::uint16_t>(kMinRoom);
+    } else {
+      LayTexts(texts, row->InlineTexts(), row->ends_);
+    }
+    id = (block->index << kOffsetBits) | (offset / 4);
+  }
+  row->serial_ = next_serial_++;
+  return id;
+}
+
+void AddressList::FreeRow(std::uint32_t id) noexcept {
+  AddressRow& row = RowAt(id);
+  Block& block = BlockOf(row);
+  const bool apart = (row.where_ & AddressRow::kApart) != 0;
+  if (apart) {
+    AddressRow::ApartTexts* texts = row.Apart();
+    FreeApart(texts, texts->ends[3]);
+  }
+  live_bytes_ -= kHead + 2 * std::size_t{RoomOf(row.ends_[3], apart)};
+  if (block.slots) {
+    // The slot goes to the front of its block's free ones.
+    const std::uint32_t offset = id & ((1u << kOffsetBits) - 1);
+    std::memcpy(reinterpret_cast<char*>(&row), &block.free_slot, sizeof block.free_slot);
+    block.free_slot = offset;
+    if (!block.linked) {
+      block.previous_with_free_slot = nullptr;
+      block.next_with_free_slot = with_free_slots_;
+      if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = &block;
+      with_free_slots_ = &block;
+      block.linked = true;
+    }
+  }
+  if (--block.live_rows == 0) {
+    if (&block == filling_) {
+      block.used = kBlockHead;  // the fill goes on from the start
+    } else {
+      FreeBlock(block);
+    }
+  }
+}
+
+void AddressList::FreeAllRows() noexcept {
+  if (apart_count_ > 0) {
+    for (const std::uint32_t id : order_) {
+      AddressRow& row = RowAt(id);
+      if ((row.where_ & AddressRow::kApart) != 0) FreeApart(row.Apart(), row.Apart()->ends[3]);
+    }
+  }
+  for (char* block : blocks_) ::operator delete(static_cast<void*>(block));
+  blocks_.clear();
+  first_free_block_ = 0;
+  filling_ = nullptr;
+  with_free_slots_ = nullptr;
+  block_count_ = 0;
+  live_bytes_ = 0;
+}
+
+AddressList::Storage AddressList::StorageUse() const {
+  return {block_count_ * kBlockBytes + apart_bytes_, live_bytes_ + apart_bytes_};
+}
+
+// --- AddressRow -------------------------------------------------------------
 
 AddressEntry AddressRow::Entry() const {
   return {std::u16string(Field(Column::Name)), std::u16string(Field(Column::URL)),
@@ -239,37 +456,58 @@ std::u16string_view AddressRow::SubItems(int k) const { return Field(ColumnOfSub
 
 void AddressRow::SetSubItems(int k, std::u16string_view text) { SetField(ColumnOfSubItem(k), text); }
 
-std::int32_t AddressRow::Index() const { return list_->PositionOf(*this); }
+std::int32_t AddressRow::Index() const { return AddressList::BlockOf(*this).list->PositionOf(*this); }
 
 void AddressRow::SetField(Column column, std::u16string_view text) {
   if (Field(column) == text) return;
-  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category),
-                        Field(Column::Comment)};
+  AddressTexts texts = Texts();
   texts[static_cast<std::size_t>(column)] = text;
-  Store(texts);  // reads the old block, which it frees only once the new one is whole
-  list_->RowFieldChanged(*this, column);
+  const std::size_t total = TotalUnits(texts);
+  AddressList& list = *AddressList::BlockOf(*this).list;
+  const bool was_apart = (where_ & kApart) != 0;
+  ApartTexts* const old_apart = was_apart ? Apart() : nullptr;
+  const std::uint32_t room = RoomOf(ends_[3], was_apart);
+  if (total <= room) {
+    // The new texts fit where the row stands. They are put together first,
+    // since the new text may be a view of the old ones.
+    std::array<char16_t, kInlineMax> joined;
+    std::array<std::uint16_t, kColumnCount> ends{};
+    LayTexts(texts, joined.data(), ends);
+    std::memcpy(InlineTexts(), joined.data(), total * sizeof(char16_t));
+    ends_ = ends;
+    where_ &= ~kApart;
+  } else {
+    auto* apart = static_cast<ApartTexts*>(list.NewApart(total));
+    LayTexts(texts, apart->Units(), apart->ends);
+    std::memcpy(InlineTexts(), &apart, sizeof apart);
+    where_ |= kApart;
+    ends_[3] = static_cast<std::uint16_t>(room);
+  }
+  if (old_apart != nullptr) list.FreeApart(old_apart, old_apart->ends[3]);
+  list.RowFieldChanged(*this, column);
 }
 
 // --- AddressList ------------------------------------------------------------
 
 AddressList::AddressList() = default;
-AddressList::~AddressList() = default;
+AddressList::~AddressList() { FreeAllRows(); }
 
 AddressRow& AddressList::Item(std::int32_t position) {
   CheckPosition(position, order_.size());
-  return *order_[static_cast<std::size_t>(position - 1)];
+  return RowAt(order_[static_cast<std::size_t>(position - 1)]);
 }
 
 const AddressRow& AddressList::Item(std::int32_t position) const {
   CheckPosition(position, order_.size());
-  return *order_[static_cast<std::size_t>(position - 1)];
+  return RowAt(order_[static_cast<std::size_t>(position - 1)]);
 }
 
 std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
   const Column column = static_cast<Column>(sort_key_);
-  const auto it = std::upper_bound(order_.begin(), order_.end(), &row,
-                                   [column](const AddressRow* r, const std::unique_ptr<AddressRow>& other) {
-                                     return CompareTexts(r->Field(column), other->Field(column)) < 0;
+  const std::u16string_view text = row.Field(column);
+  const auto it = std::upper_bound(order_.begin(), order_.end(), text,
+                                   [this, column](std::u16string_view t, std::uint32_t other) {
+                                     return CompareTexts(t, RowAt(other).Field(column)) < 0;
                                    });
   return static_cast<std::size_t>(it - order_.begin());
 }
@@ -279,19 +517,19 @@ AddressRow& AddressList::Add(std::u16string_view name) { return AddTexts({name, 
 AddressRow& AddressList::Add(const AddressEntry& entry) { return AddTexts(TextsOf(entry)); }
 
 AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
-  std::unique_ptr<AddressRow> row(new AddressRow(this, texts));
-  AddressRow& ref = *row;
-  ref.serial_ = next_serial_++;
+  if (order_.size() == order_.capacity()) order_.reserve(std::max<std::size_t>(64, 2 * order_.size()));
+  const std::uint32_t id = MakeRow(texts, bulk_depth_ > 0);
+  AddressRow& ref = RowAt(id);
   DropRanks();  // the new row's texts have no rank yet
   if (bulk_depth_ > 0) {
     ref.slot_ = static_cast<std::int32_t>(order_.size());
-    order_.push_back(std::move(row));
+    order_.push_back(id);
     return ref;
   }
   const std::size_t slot = InsertionSlot(ref);
   const auto position = static_cast<std::int32_t>(slot + 1);
   for (auto* o : observers_) o->RowAboutToBeInserted(position);
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(slot), std::move(row));
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(slot), id);
   ref.slot_ = static_cast<std::int32_t>(slot);
   valid_slots_ = std::min(valid_slots_, slot + 1);
   for (auto* o : observers_) o->RowInserted(position);
@@ -301,13 +539,15 @@ AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
 void AddressList::Remove(std::int32_t position) {
   CheckPosition(position, order_.size());
   const auto slot = static_cast<std::size_t>(position - 1);
-  if (selected_ == order_[slot].get()) selected_ = nullptr;
+  const std::uint32_t id = order_[slot];
+  if (selected_ == &RowAt(id)) selected_ = nullptr;
   for (auto* o : observers_) o->RowAboutToBeRemoved(position);
   // The other rows' ranks still order them: only the removed row leaves.
   for (auto& ranks : ranks_) {
     if (ranks.size() == order_.size()) ranks.erase(ranks.begin() + static_cast<std::ptrdiff_t>(slot));
   }
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(slot));
+  FreeRow(id);
   valid_slots_ = std::min(valid_slots_, slot);
   for (auto* o : observers_) o->RowRemoved(position);
 }
@@ -316,7 +556,7 @@ std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& 
   std::vector<bool> gone(order_.size());
   std::size_t count = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    gone[i] = remove(*order_[i]);
+    gone[i] = remove(RowAt(order_[i]));
     if (gone[i]) ++count;
   }
   if (count == 0) return 0;
@@ -324,14 +564,15 @@ std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& 
   std::size_t kept = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {
     if (gone[i]) {
-      if (selected_ == order_[i].get()) selected_ = nullptr;
+      if (selected_ == &RowAt(order_[i])) selected_ = nullptr;
+      FreeRow(order_[i]);
       continue;
     }
     // The other rows' ranks still order them: only the removed rows leave.
     for (auto& ranks : ranks_) {
       if (ranks.size() == order_.size()) ranks[kept] = ranks[i];
     }
-    order_[kept++] = std::move(order_[i]);
+    order_[kept++] = order_[i];
   }
   for (auto& ranks : ranks_) {
     if (ranks.size() == order_.size()) ranks.resize(kept);
@@ -345,6 +586,7 @@ std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& 
 void AddressList::Clear() {
   for (auto* o : observers_) o->ListAboutToBeReset();
   selected_ = nullptr;
+  FreeAllRows();
   order_.clear();
   DropRanks();
   valid_slots_ = 0;
@@ -354,7 +596,8 @@ void AddressList::Clear() {
 void AddressList::TruncateTo(std::size_t count) {
   if (count >= order_.size()) return;
   for (std::size_t i = count; i < order_.size(); ++i) {
-    if (selected_ == order_[i].get()) selected_ = nullptr;
+    if (selected_ == &RowAt(order_[i])) selected_ = nullptr;
+    FreeRow(order_[i]);
   }
   order_.resize(count);
   DropRanks();
@@ -362,7 +605,7 @@ void AddressList::TruncateTo(std::size_t count) {
 }
 
 void AddressList::Select(AddressRow* row) {
-  if (row != nullptr && row->list_ != this) throw std::invalid_argument("row of another list");
+  if (row != nullptr && BlockOf(*row).list != this) throw std::invalid_argument("row of another list");
   selected_ = row;
 }
 
@@ -385,38 +628,42 @@ void AddressList::SortBy(Column column) {
   const std::vector<std::uint32_t> sorted = StableOrderOf(ranks);
   const std::size_t n = order_.size();
   {
-    std::vector<std::unique_ptr<AddressRow>> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = std::move(order_[sorted[i]]);
+    std::vector<std::uint32_t> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = order_[sorted[i]];
     order_.swap(moved);
   }
-  for (auto& r : ranks_) {
-    if (r.size() != n) continue;
-    std::vector<std::uint32_t> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
-    r.swap(moved);
-  }
   valid_slots_ = 0;
+  try {
+    for (auto& r : ranks_) {
+      if (r.size() != n) continue;
+      std::vector<std::uint32_t> moved(n);
+      for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
+      r.swap(moved);
+    }
+  } catch (const std::bad_alloc&) {
+    DropRanks();  // only a help for the next sort, which makes them again
+  }
 }
 
 // Each row's text is read once, in one pass: the rows that already stand
 // in order, as they do after reading a file that was saved in this order,
 // are ranked by comparing neighbours; from the first row out of order on,
 // each text is numbered through DistinctTexts instead, and the rows before
-// it are numbered afterwards (their texts were read just now). The rows lie
-// anywhere in memory, so the pass asks for each row two strides ahead and
-// for its text one stride ahead.
+// it are numbered afterwards (their texts were read just now). Rows that
+// were not filled together lie anywhere in memory, so the pass asks for
+// each row two strides ahead and for its text one stride ahead.
 void AddressList::BuildRanks(Column column) {
   auto& ranks = ranks_[static_cast<std::size_t>(column)];
   const std::size_t n = order_.size();
   ranks.assign(n, 0);
   const auto text_at = [&](std::size_t i) {
-    if (i + 2 * kAhead < n) PrefetchForRead(order_[i + 2 * kAhead].get());
+    if (i + 2 * kAhead < n) PrefetchForRead(&RowAt(order_[i + 2 * kAhead]));
     if (i + kAhead < n) {
-      const std::u16string_view ahead = order_[i + kAhead]->Field(column);
+      const std::u16string_view ahead = RowAt(order_[i + kAhead]).Field(column);
       PrefetchForRead(ahead.data());
       PrefetchForRead(ahead.data() + ahead.size());
     }
-    return order_[i]->Field(column);
+    return RowAt(order_[i]).Field(column);
   };
   std::uint32_t rank = 0;
   std::u16string_view previous;
@@ -434,7 +681,7 @@ void AddressList::BuildRanks(Column column) {
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
   for (; i < n; ++i) ranks[i] = ids.IdOf(text_at(i));
-  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(order_[j]->Field(column));
+  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
   const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
   for (auto& r : ranks) r = rank_of[r];
 }
@@ -451,7 +698,18 @@ void AddressList::BeginBulk() {
 
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
-  SortBy(static_cast<Column>(sort_key_));
+  try {
+    SortBy(static_cast<Column>(sort_key_));
+  } catch (const std::bad_alloc&) {
+    // No room for the ranks: the order is made by a sort that works in
+    // place when it gets no memory, so the views are told of a list that
+    // is whole and in order.
+    DropRanks();
+    const Column column = static_cast<Column>(sort_key_);
+    std::stable_sort(order_.begin(), order_.end(), [this, column](std::uint32_t a, std::uint32_t b) {
+      return CompareTexts(RowAt(a).Field(column), RowAt(b).Field(column)) < 0;
+    });
+  }
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -460,40 +718,47 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
   if (entries.empty()) return;
   const std::size_t held = order_.size();
   const std::size_t n = held + entries.size();
-  std::vector<std::unique_ptr<AddressRow>> added;
+  std::vector<std::uint32_t> added;
   added.reserve(entries.size());
-  for (const AddressEntry& entry : entries) {
-    added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, TextsOf(entry))));
+  std::vector<std::uint32_t> merged;
+  try {
+    for (const AddressEntry& entry : entries) added.push_back(MakeRow(TextsOf(entry), true));
+    if (bulk_depth_ > 0) {
+      // EndBulk sorts; the rows only need their room.
+      order_.reserve(n);
+    } else {
+      // The order of the held rows followed by the new ones, sorted stably
+      // by the sort column, as EndBulk would sort them.
+      std::vector<std::uint32_t> sorted;
+      {
+        const Column column = static_cast<Column>(sort_key_);
+        std::vector<std::u16string_view> texts;
+        texts.reserve(n);
+        for (const std::uint32_t id : order_) texts.push_back(RowAt(id).Field(column));
+        for (const std::uint32_t id : added) texts.push_back(RowAt(id).Field(column));
+        sorted = StableOrderOf(RankTexts(texts));
+      }
+      merged.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = sorted[i];
+        merged[i] = from < held ? order_[from] : added[from - held];
+      }
+    }
+  } catch (...) {
+    for (const std::uint32_t id : added) FreeRow(id);
+    throw;
   }
+
+  // From here on nothing allocates.
   if (bulk_depth_ > 0) {
-    // EndBulk sorts; the rows only need their room.
-    order_.reserve(n);
     DropRanks();
-    for (auto& row : added) {
-      row->slot_ = static_cast<std::int32_t>(order_.size());
-      order_.push_back(std::move(row));
+    for (const std::uint32_t id : added) {
+      RowAt(id).slot_ = static_cast<std::int32_t>(order_.size());
+      order_.push_back(id);
     }
     return;
   }
-  // The order of the held rows followed by the new ones, sorted stably by
-  // the sort column, as EndBulk would sort them.
-  std::vector<std::uint32_t> sorted;
-  {
-    const Column column = static_cast<Column>(sort_key_);
-    std::vector<std::u16string_view> texts;
-    texts.reserve(n);
-    for (const auto& row : order_) texts.push_back(row->Field(column));
-    for (const auto& row : added) texts.push_back(row->Field(column));
-    sorted = StableOrderOf(RankTexts(texts));
-  }
-  std::vector<std::unique_ptr<AddressRow>> merged(n);
-
-  // From here on nothing allocates.
   for (auto* o : observers_) o->ListAboutToBeReset();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t from = sorted[i];
-    merged[i] = from < held ? std::move(order_[from]) : std::move(added[from - held]);
-  }
   order_.swap(merged);
   DropRanks();
   valid_slots_ = 0;
@@ -508,14 +773,14 @@ void AddressList::RemoveObserver(AddressListObserver* observer) {
 
 std::int32_t AddressList::PositionOf(const AddressRow& row) const {
   const auto slot = static_cast<std::size_t>(row.slot_);
-  if (slot < order_.size() && order_[slot].get() == &row) return row.slot_ + 1;
+  if (slot < order_.size() && &RowAt(order_[slot]) == &row) return row.slot_ + 1;
   // Only rows at or after valid_slots_ can have moved since they were numbered.
   RenumberFrom(valid_slots_);
   return row.slot_ + 1;
 }
 
 void AddressList::RenumberFrom(std::size_t slot) const {
-  for (std::size_t i = slot; i < order_.size(); ++i) order_[i]->slot_ = static_cast<std::int32_t>(i);
+  for (std::size_t i = slot; i < order_.size(); ++i) RowAt(order_[i]).slot_ = static_cast<std::int32_t>(i);
   valid_slots_ = order_.size();
 }
 
@@ -531,21 +796,21 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
     for (auto* o : observers_) o->RowChanged(position);
     return;
   }
-  const auto less = [column](const AddressRow& a, const AddressRow& b) {
-    return CompareTexts(a.Field(column), b.Field(column)) < 0;
+  const std::u16string_view text = row.Field(column);
+  const auto less_than = [this, column](std::u16string_view t, std::uint32_t other) {
+    return CompareTexts(t, RowAt(other).Field(column)) < 0;
   };
   std::size_t target = slot;
-  if (slot > 0 && less(row, *order_[slot - 1])) {
+  if (slot > 0 && less_than(text, order_[slot - 1])) {
     // Belongs further up: after the last row before it that is not greater.
-    const auto it = std::upper_bound(
-        order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), &row,
-        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
+    const auto it =
+        std::upper_bound(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), text, less_than);
     target = static_cast<std::size_t>(it - order_.begin());
-  } else if (slot + 1 < order_.size() && less(*order_[slot + 1], row)) {
+  } else if (slot + 1 < order_.size() &&
+             CompareTexts(RowAt(order_[slot + 1]).Field(column), text) < 0) {
     // Belongs further down: after the rows behind it that are not greater.
-    const auto it = std::upper_bound(
-        order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), &row,
-        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
+    const auto it =
+        std::upper_bound(order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), text, less_than);
     target = static_cast<std::size_t>(it - order_.begin()) - 1;
   }
   if (target == slot) {
