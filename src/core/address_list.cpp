@@ -252,12 +252,35 @@ std::size_t TotalUnits(const AddressTexts& texts) {
   return total;
 }
 
+// Copies `n` units. The texts of a row are short, mostly: copied in place
+// with a few loads and stores of fixed sizes, the last ones overlapping,
+// rather than by a call to the library for each.
+inline void CopyUnits(char16_t* to, const char16_t* from, std::size_t n) {
+  if (n >= 8) {
+    if (n > 64) {
+      std::memcpy(to, from, n * sizeof(char16_t));
+      return;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 16);
+    if (i < n) std::memcpy(to + n - 8, from + n - 8, 16);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 4, from + n - 4, 8);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 2, from + n - 2, 4);
+  } else if (n == 1) {
+    to[0] = from[0];
+  }
+}
+
 // Copies the texts one after the other to `to`; `ends` gets where each ends.
 template <typename End>
 void LayTexts(const AddressTexts& texts, char16_t* to, std::array<End, kColumnCount>& ends) {
   std::size_t at = 0;
   for (std::size_t k = 0; k < texts.size(); ++k) {
-    if (!texts[k].empty()) std::memcpy(to + at, texts[k].data(), texts[k].size() * sizeof(char16_t));
+    CopyUnits(to + at, texts[k].data(), texts[k].size());
     at += texts[k].size();
     ends[k] = static_cast<End>(at);
   }
@@ -518,14 +541,10 @@ AddressRow& AddressList::Add(const AddressEntry& entry) { return AddTexts(TextsO
 
 AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
   if (order_.size() == order_.capacity()) order_.reserve(std::max<std::size_t>(64, 2 * order_.size()));
-  const std::uint32_t id = MakeRow(texts, bulk_depth_ > 0);
+  if (bulk_depth_ > 0) return AddInBulk(texts);
+  const std::uint32_t id = MakeRow(texts, false);
   AddressRow& ref = RowAt(id);
   DropRanks();  // the new row's texts have no rank yet
-  if (bulk_depth_ > 0) {
-    ref.slot_ = static_cast<std::int32_t>(order_.size());
-    order_.push_back(id);
-    return ref;
-  }
   const std::size_t slot = InsertionSlot(ref);
   const auto position = static_cast<std::int32_t>(slot + 1);
   for (auto* o : observers_) o->RowAboutToBeInserted(position);
@@ -533,6 +552,41 @@ AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
   ref.slot_ = static_cast<std::int32_t>(slot);
   valid_slots_ = std::min(valid_slots_, slot + 1);
   for (auto* o : observers_) o->RowInserted(position);
+  return ref;
+}
+
+// A row of a fill goes to the end. While the rows arrive in order of the
+// sort column, as they do from a file saved in that order, each is ranked
+// against the row before it, whose text was read just now: the ranks of
+// the sort column stay whole, and EndBulk finds the fill in order without
+// reading any row again.
+AddressRow& AddressList::AddInBulk(const AddressTexts& texts) {
+  const std::size_t key = static_cast<std::size_t>(sort_key_);
+  std::vector<std::uint32_t>& ranks = ranks_[key];
+  const bool ranked = ranks.size() == order_.size();
+  if (ranked && ranks.size() == ranks.capacity()) ranks.reserve(order_.capacity());
+  const std::uint32_t id = MakeRow(texts, true);
+  AddressRow& ref = RowAt(id);
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (k != key && !ranks_[k].empty()) ranks_[k].clear();
+  }
+  if (ranked) {
+    if (order_.empty()) {
+      ranks.push_back(0);
+    } else {
+      const std::u16string_view previous = RowAt(order_.back()).Field(static_cast<Column>(key));
+      const std::u16string_view text = texts[key];
+      if (text == previous) {
+        ranks.push_back(ranks.back());
+      } else if (CompareTexts(previous, text) < 0) {
+        ranks.push_back(ranks.back() + 1);
+      } else {
+        ranks.clear();  // out of order: EndBulk ranks and sorts the whole list
+      }
+    }
+  }
+  ref.slot_ = static_cast<std::int32_t>(order_.size());
+  order_.push_back(id);
   return ref;
 }
 
@@ -710,6 +764,8 @@ void AddressList::EndBulk() {
       return CompareTexts(RowAt(a).Field(column), RowAt(b).Field(column)) < 0;
     });
   }
+  // A fill grows the order by doubling; what it did not use goes back.
+  if (order_.capacity() - order_.size() > order_.size() / 16) order_.shrink_to_fit();
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }

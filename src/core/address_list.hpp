@@ -226,6 +226,7 @@ class AddressList {
   void* NewApart(std::size_t units);
   void FreeApart(void* apart, std::size_t units) noexcept;
 
+  AddressRow& AddInBulk(const AddressTexts& texts);
   void RowFieldChanged(AddressRow& row, Column column);
   // Inside a bulk fill: removes the rows after the first `count`, telling
   // no observer (they are told of the whole fill at its end).
