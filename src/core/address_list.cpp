@@ -239,10 +239,10 @@ constexpr std::size_t kSlotBytes = kHead + 2 * kMinRoom;
 // longer ones go apart, so that a block's unused end stays small.
 constexpr std::size_t kInlineMax = 2048;
 
-// The units of room for texts after a row's head.
-std::uint32_t RoomOf(std::uint16_t last_end, bool apart) {
-  if (apart) return last_end;
-  return std::max<std::uint32_t>(kMinRoom, (static_cast<std::uint32_t>(last_end) + 1) & ~1u);
+// The units of room for texts after the head of a row laid down with
+// `total` units: an even number, so that the next row starts on 4 bytes.
+std::uint32_t RoomFor(std::size_t total) {
+  return std::max<std::uint32_t>(kMinRoom, (static_cast<std::uint32_t>(total) + 1) & ~1u);
 }
 
 std::size_t TotalUnits(const AddressTexts& texts) {
@@ -290,8 +290,7 @@ void LayTexts(const AddressTexts& texts, char16_t* to, std::array<End, kColumnCo
 
 AddressList::Block& AddressList::BlockOf(const AddressRow& row) {
   const char* at = reinterpret_cast<const char*>(&row);
-  return *reinterpret_cast<Block*>(const_cast<char*>(at) -
-                                   static_cast<std::size_t>(row.where_ & ~AddressRow::kApart) * 4);
+  return *reinterpret_cast<Block*>(const_cast<char*>(at) - static_cast<std::size_t>(row.where_ & kOffsetMask) * 4);
 }
 
 AddressList::Block& AddressList::NewBlock(bool slots) {
@@ -352,7 +351,7 @@ std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
   AddressRow* row;
   std::uint32_t id;
   if (in_bulk && total <= kInlineMax) {
-    const std::uint32_t room = RoomOf(static_cast<std::uint16_t>(total), false);
+    const std::uint32_t room = RoomFor(total);
     const std::uint32_t bytes = static_cast<std::uint32_t>(kHead + 2 * room);
     if (filling_ == nullptr || filling_->used + bytes > kBlockBytes) {
       Block& fresh = NewBlock(false);
@@ -364,7 +363,7 @@ std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
     ++filling_->live_rows;
     live_bytes_ += bytes;
     row = new (reinterpret_cast<char*>(filling_) + offset) AddressRow();
-    row->where_ = offset / 4;
+    row->where_ = (room << AddressRow::kRoomShift) | (offset / 4);
     LayTexts(texts, row->InlineTexts(), row->ends_);
     id = (filling_->index << kOffsetBits) | (offset / 4);
   } else {
@@ -401,11 +400,10 @@ std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
     ++block->live_rows;
     live_bytes_ += kSlotBytes;
     row = new (base + offset) AddressRow();
-    row->where_ = offset / 4;
+    row->where_ = (kMinRoom << AddressRow::kRoomShift) | (offset / 4);
     if (apart != nullptr) {
       row->where_ |= AddressRow::kApart;
       std::memcpy(row->InlineTexts(), &apart, sizeof apart);
-      row->ends_[3] = static_cast<std::uint16_t>(kMinRoom);
     } else {
       LayTexts(texts, row->InlineTexts(), row->ends_);
     }
@@ -423,10 +421,10 @@ void AddressList::FreeRow(std::uint32_t id) noexcept {
     AddressRow::ApartTexts* texts = row.Apart();
     FreeApart(texts, texts->ends[3]);
   }
-  live_bytes_ -= kHead + 2 * std::size_t{RoomOf(row.ends_[3], apart)};
+  live_bytes_ -= kHead + 2 * std::size_t{(row.where_ & ~AddressRow::kApart) >> AddressRow::kRoomShift};
   if (block.slots) {
     // The slot goes to the front of its block's free ones.
-    const std::uint32_t offset = id & ((1u << kOffsetBits) - 1);
+    const std::uint32_t offset = id & kOffsetMask;
     std::memcpy(reinterpret_cast<char*>(&row), &block.free_slot, sizeof block.free_slot);
     block.free_slot = offset;
     if (!block.linked) {
@@ -437,13 +435,7 @@ void AddressList::FreeRow(std::uint32_t id) noexcept {
       block.linked = true;
     }
   }
-  if (--block.live_rows == 0) {
-    if (&block == filling_) {
-      block.used = kBlockHead;  // the fill goes on from the start
-    } else {
-      FreeBlock(block);
-    }
-  }
+  if (--block.live_rows == 0) FreeBlock(block);
 }
 
 void AddressList::FreeAllRows() noexcept {
@@ -489,7 +481,7 @@ void AddressRow::SetField(Column column, std::u16string_view text) {
   AddressList& list = *AddressList::BlockOf(*this).list;
   const bool was_apart = (where_ & kApart) != 0;
   ApartTexts* const old_apart = was_apart ? Apart() : nullptr;
-  const std::uint32_t room = RoomOf(ends_[3], was_apart);
+  const std::uint32_t room = (where_ & ~kApart) >> kRoomShift;
   if (total <= room) {
     // The new texts fit where the row stands. They are put together first,
     // since the new text may be a view of the old ones.
@@ -504,7 +496,6 @@ void AddressRow::SetField(Column column, std::u16string_view text) {
     LayTexts(texts, apart->Units(), apart->ends);
     std::memcpy(InlineTexts(), &apart, sizeof apart);
     where_ |= kApart;
-    ends_[3] = static_cast<std::uint16_t>(room);
   }
   if (old_apart != nullptr) list.FreeApart(old_apart, old_apart->ends[3]);
   list.RowFieldChanged(*this, column);

@@ -70,9 +70,11 @@ class AddressRow {
     char16_t* Units() { return reinterpret_cast<char16_t*>(this + 1); }
   };
 
-  // Set in where_ when the texts are apart; the rest is the row's distance
-  // from the start of its block, in units of 4 bytes.
+  // where_: kApart when the texts are apart; the units of room for texts
+  // after the head, from bit kRoomShift on; below it, the row's distance
+  // from the start of its block in units of 4 bytes.
   static constexpr std::uint32_t kApart = 0x80000000u;
+  static constexpr unsigned kRoomShift = 14;
 
   AddressRow() = default;
   ~AddressRow() = default;
@@ -92,9 +94,7 @@ class AddressRow {
   std::uint32_t where_ = 0;
   mutable std::int32_t slot_ = 0;  // 0-based place in the order; see AddressList::valid_slots_
   std::uint32_t serial_ = 0;
-  // Where each inline text ends after the head. For texts apart, ends_[3]
-  // keeps the units of room after the head.
-  std::array<std::uint16_t, kColumnCount> ends_{};
+  std::array<std::uint16_t, kColumnCount> ends_{};  // where each inline text ends after the head
 };
 
 // Told of every change, so that a view can show the list without holding a
@@ -207,12 +207,13 @@ class AddressList {
   static Block& BlockOf(const AddressRow& row);
   // A row's number in order_: its block's index in blocks_ and its distance
   // from the block's start in units of 4 bytes.
-  static constexpr unsigned kOffsetBits = 14;
+  static constexpr unsigned kOffsetBits = AddressRow::kRoomShift;
+  static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
   static constexpr std::size_t kBlockBytes = std::size_t{4} << kOffsetBits;
 
   AddressRow& RowAt(std::uint32_t id) const {
     return *reinterpret_cast<AddressRow*>(blocks_[id >> kOffsetBits] +
-                                          (static_cast<std::size_t>(id & ((1u << kOffsetBits) - 1)) << 2));
+                                          (static_cast<std::size_t>(id & kOffsetMask) << 2));
   }
   // A new row with the texts, not yet in the order; laid down in the block
   // being filled when `in_bulk`. Throws (std::bad_alloc) with nothing
