@@ -286,6 +286,25 @@ void LayTexts(const AddressTexts& texts, char16_t* to, std::array<End, kColumnCo
   }
 }
 
+// CompareTexts of two texts that mostly share a beginning, as neighbours
+// in order do: the units they share are passed four at a time, and only the
+// rest is compared (units that are identical change neither the folded
+// comparison nor the tie-break).
+int CompareNeighbours(std::u16string_view a, std::u16string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return CompareTexts(a.substr(i), b.substr(i));
+}
+
 }  // namespace
 
 AddressList::Block& AddressList::BlockOf(const AddressRow& row) {
@@ -565,11 +584,10 @@ AddressRow& AddressList::AddInBulk(const AddressTexts& texts) {
     if (order_.empty()) {
       ranks.push_back(0);
     } else {
-      const std::u16string_view previous = RowAt(order_.back()).Field(static_cast<Column>(key));
-      const std::u16string_view text = texts[key];
-      if (text == previous) {
+      const int order = CompareNeighbours(RowAt(order_.back()).Field(static_cast<Column>(key)), texts[key]);
+      if (order == 0) {
         ranks.push_back(ranks.back());
-      } else if (CompareTexts(previous, text) < 0) {
+      } else if (order < 0) {
         ranks.push_back(ranks.back() + 1);
       } else {
         ranks.clear();  // out of order: EndBulk ranks and sorts the whole list
