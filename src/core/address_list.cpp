@@ -221,7 +221,7 @@ struct AddressList::Block {
   std::uint32_t index;      // in blocks_
   std::uint32_t used;       // bytes given out from the start, this head included
   std::uint32_t live_rows;
-  std::uint32_t free_slot;  // slots: distance of the first free one in units of 4 bytes, 0 for none
+  std::uint32_t free_slot;  // slots: distance of the first free one in units of 2 bytes, 0 for none
   bool slots;
   bool linked;              // slots: in the list's chain of blocks with a free slot
 };
@@ -230,9 +230,9 @@ namespace {
 
 constexpr std::size_t kHead = sizeof(AddressRow);
 static_assert(kHead == 20, "a row's head is five words");
-static_assert(alignof(AddressRow) == 4);
+static_assert(alignof(AddressRow) == 2);
 constexpr std::uint32_t kBlockHead = 48;  // sizeof(Block), rounded up
-// A slot: the head and room for two units or one pointer to the texts apart.
+// A slot: the head and room for four units or one pointer to the texts apart.
 constexpr std::uint32_t kMinRoom = 4;
 constexpr std::size_t kSlotBytes = kHead + 2 * kMinRoom;
 // A row laid down in a fill keeps its texts inline up to this many units;
@@ -240,10 +240,8 @@ constexpr std::size_t kSlotBytes = kHead + 2 * kMinRoom;
 constexpr std::size_t kInlineMax = 2048;
 
 // The units of room for texts after the head of a row laid down with
-// `total` units: an even number, so that the next row starts on 4 bytes.
-std::uint32_t RoomFor(std::size_t total) {
-  return std::max<std::uint32_t>(kMinRoom, (static_cast<std::uint32_t>(total) + 1) & ~1u);
-}
+// `total` units: at least what a pointer to texts apart takes.
+std::uint32_t RoomFor(std::size_t total) { return std::max<std::uint32_t>(kMinRoom, static_cast<std::uint32_t>(total)); }
 
 std::size_t TotalUnits(const AddressTexts& texts) {
   std::size_t total = 0;
@@ -309,7 +307,7 @@ int CompareNeighbours(std::u16string_view a, std::u16string_view b) {
 
 AddressList::Block& AddressList::BlockOf(const AddressRow& row) {
   const char* at = reinterpret_cast<const char*>(&row);
-  return *reinterpret_cast<Block*>(const_cast<char*>(at) - static_cast<std::size_t>(row.where_ & kOffsetMask) * 4);
+  return *reinterpret_cast<Block*>(const_cast<char*>(at) - static_cast<std::size_t>(row.where_ & kOffsetMask) * 2);
 }
 
 AddressList::Block& AddressList::NewBlock(bool slots) {
@@ -382,9 +380,9 @@ std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
     ++filling_->live_rows;
     live_bytes_ += bytes;
     row = new (reinterpret_cast<char*>(filling_) + offset) AddressRow();
-    row->where_ = (room << AddressRow::kRoomShift) | (offset / 4);
+    row->where_ = (room << AddressRow::kRoomShift) | (offset / 2);
     LayTexts(texts, row->InlineTexts(), row->ends_);
-    id = (filling_->index << kOffsetBits) | (offset / 4);
+    id = (filling_->index << kOffsetBits) | (offset / 2);
   } else {
     AddressRow::ApartTexts* apart = nullptr;
     if (total > kMinRoom) {
@@ -403,7 +401,7 @@ std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
     std::uint32_t offset;
     char* const base = reinterpret_cast<char*>(block);
     if (block->free_slot != 0) {
-      offset = block->free_slot * 4;
+      offset = block->free_slot * 2;
       std::memcpy(&block->free_slot, base + offset, sizeof block->free_slot);
     } else {
       offset = block->used;
@@ -419,14 +417,14 @@ std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
     ++block->live_rows;
     live_bytes_ += kSlotBytes;
     row = new (base + offset) AddressRow();
-    row->where_ = (kMinRoom << AddressRow::kRoomShift) | (offset / 4);
+    row->where_ = (kMinRoom << AddressRow::kRoomShift) | (offset / 2);
     if (apart != nullptr) {
-      row->where_ |= AddressRow::kApart;
+      row->where_ = row->where_ | AddressRow::kApart;
       std::memcpy(row->InlineTexts(), &apart, sizeof apart);
     } else {
       LayTexts(texts, row->InlineTexts(), row->ends_);
     }
-    id = (block->index << kOffsetBits) | (offset / 4);
+    id = (block->index << kOffsetBits) | (offset / 2);
   }
   row->serial_ = next_serial_++;
   return id;
@@ -509,12 +507,12 @@ void AddressRow::SetField(Column column, std::u16string_view text) {
     LayTexts(texts, joined.data(), ends);
     std::memcpy(InlineTexts(), joined.data(), total * sizeof(char16_t));
     ends_ = ends;
-    where_ &= ~kApart;
+    where_ = where_ & ~kApart;
   } else {
     auto* apart = static_cast<ApartTexts*>(list.NewApart(total));
     LayTexts(texts, apart->Units(), apart->ends);
     std::memcpy(InlineTexts(), &apart, sizeof apart);
-    where_ |= kApart;
+    where_ = where_ | kApart;
   }
   if (old_apart != nullptr) list.FreeApart(old_apart, old_apart->ends[3]);
   list.RowFieldChanged(*this, column);

@@ -17,6 +17,27 @@ namespace ostrel {
 class AddressList;
 class AddressFileReader;
 
+// A 32-bit number kept on the alignment of 2 bytes, so that rows and their
+// texts, one after the other, need no padding between them.
+template <typename T>
+class Packed32 {
+ public:
+  Packed32() = default;
+  operator T() const {
+    T value;
+    std::memcpy(&value, halves_, sizeof value);
+    return value;
+  }
+  Packed32& operator=(T value) {
+    std::memcpy(halves_, &value, sizeof value);
+    return *this;
+  }
+
+ private:
+  static_assert(sizeof(T) == 4);
+  std::uint16_t halves_[2] = {};
+};
+
 // One row of the list. A reference to a row keeps naming the same row while
 // the row moves in the order, until the row is removed. A text seen through
 // a view stays valid until that row's texts change.
@@ -72,9 +93,9 @@ class AddressRow {
 
   // where_: kApart when the texts are apart; the units of room for texts
   // after the head, from bit kRoomShift on; below it, the row's distance
-  // from the start of its block in units of 4 bytes.
+  // from the start of its block in units of 2 bytes.
   static constexpr std::uint32_t kApart = 0x80000000u;
-  static constexpr unsigned kRoomShift = 14;
+  static constexpr unsigned kRoomShift = 15;
 
   AddressRow() = default;
   ~AddressRow() = default;
@@ -91,9 +112,9 @@ class AddressRow {
   }
   void SetField(Column column, std::u16string_view text);
 
-  std::uint32_t where_ = 0;
-  mutable std::int32_t slot_ = 0;  // 0-based place in the order; see AddressList::valid_slots_
-  std::uint32_t serial_ = 0;
+  Packed32<std::uint32_t> where_;
+  mutable Packed32<std::int32_t> slot_;  // 0-based place in the order; see AddressList::valid_slots_
+  Packed32<std::uint32_t> serial_;
   std::array<std::uint16_t, kColumnCount> ends_{};  // where each inline text ends after the head
 };
 
@@ -206,14 +227,14 @@ class AddressList {
   struct Block;
   static Block& BlockOf(const AddressRow& row);
   // A row's number in order_: its block's index in blocks_ and its distance
-  // from the block's start in units of 4 bytes.
+  // from the block's start in units of 2 bytes.
   static constexpr unsigned kOffsetBits = AddressRow::kRoomShift;
   static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
-  static constexpr std::size_t kBlockBytes = std::size_t{4} << kOffsetBits;
+  static constexpr std::size_t kBlockBytes = std::size_t{2} << kOffsetBits;
 
   AddressRow& RowAt(std::uint32_t id) const {
     return *reinterpret_cast<AddressRow*>(blocks_[id >> kOffsetBits] +
-                                          (static_cast<std::size_t>(id & kOffsetMask) << 2));
+                                          (static_cast<std::size_t>(id & kOffsetMask) << 1));
   }
   // A new row with the texts, not yet in the order; laid down in the block
   // being filled when `in_bulk`. Throws (std::bad_alloc) with nothing
