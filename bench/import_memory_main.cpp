@@ -4,8 +4,6 @@
 //
 //   ostrel_bench_import_memory FILE
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,15 +11,12 @@
 #include "app/import_command.hpp"
 #include "app/ports/message_box.hpp"
 #include "core/address_list.hpp"
+#include "peak_memory.hpp"
 #include "system/system_services.hpp"
 
 namespace {
 
-double PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;  // Linux gives KiB
-}
+using ostrel::bench::PeakMiB;
 
 // Answers every question Yes and prints what it was asked.
 class YesToAll final : public ostrel::MessageBoxService {

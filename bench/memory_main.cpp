@@ -5,7 +5,6 @@
 //   ostrel_bench_memory FILE
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,15 +15,12 @@
 #include "core/address_list.hpp"
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
+#include "peak_memory.hpp"
 #include "system/system_services.hpp"
 
 namespace {
 
-double PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;  // Linux gives KiB
-}
+using ostrel::bench::PeakMiB;
 
 double CurrentMiB() {
   std::ifstream statm("/proc/self/statm");

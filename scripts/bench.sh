@@ -5,10 +5,11 @@
 # every operation beside its floor at every size, then measures the peak
 # memory of a process holding each list.
 #
-# Then, unless --no-qt, the Qt frontend with 1,000,000 entries under the
-# offscreen platform: start-up to the shown window beside the load alone,
-# header clicks beside the same with an empty list, and the close beside the
-# save alone (QTest benchmark results).
+# Then, unless --no-qt, the Qt frontend with 100,000 and 1,000,000 entries
+# under the offscreen platform: start-up to the shown window beside the load
+# alone, header clicks beside the list's own sort, the close (in the window
+# and from Exit to the process gone) beside the save alone, and the peak
+# memory the entries add to the program beside their texts (QTest results).
 #
 #   ./scripts/bench.sh                 all sizes (about ten minutes)
 #   ./scripts/bench.sh --quick         up to 100,000 entries, no Qt

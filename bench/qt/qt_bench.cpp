@@ -1,17 +1,21 @@
 // The Qt frontend with a long list: start-up to the first shown window (beside
-// the load of the file alone), a click on a column header (beside the same
-// with an empty list), and the close (beside the save alone), with 1,000,000
-// entries. Run under the offscreen platform by scripts/bench.sh:
+// the load of the file alone), a click on a column header (beside the list's
+// own sort), the close (beside the save alone), with 1,000,000 entries, and
+// the peak memory the entries add to the empty program (beside their texts
+// in UTF-16). Run under the offscreen platform by scripts/bench.sh:
 //
 //   QT_QPA_PLATFORM=offscreen ostrel_qt_bench [QTest options] -- DATA_DIR
 //
 // Each result is the median of several runs, handed to QTest as the
 // benchmark result (wall time in ms); every single run is printed too.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +33,7 @@
 #include "core/ports/file_ops.hpp"
 #include "core/ports/text_codec.hpp"
 #include "data_generator.hpp"
+#include "gui/qt/common/qt_settings_store.hpp"
 #include "gui/qt/program_lifetime.hpp"
 #include "gui/qt/qt_main_window.hpp"
 #include "gui/qt/qt_window_services.hpp"
@@ -63,11 +68,16 @@ class MemorySettings final : public SettingsStore {
 };
 
 // The program as its main() builds it, over one data file.
+// Its settings are kept in memory unless `settings_dir` names a folder for
+// the settings file, as Ostrel writes it.
 struct Program {
-  explicit Program(const std::filesystem::path& file)
-      : services(QStringLiteral("Tamsarin")),
+  explicit Program(const std::filesystem::path& file, const QString& settings_dir = {})
+      : file_settings(settings_dir.isEmpty() ? nullptr : std::make_unique<QtSettingsStore>(settings_dir)),
+        services(QStringLiteral("Tamsarin")),
         window(shown),
-        form({list, shown, window, services, settings, SystemFileOps(), SystemCodec(), file, SystemClock()}) {
+        form({list, shown, window, services,
+              file_settings ? static_cast<SettingsStore&>(*file_settings) : memory_settings, SystemFileOps(),
+              SystemCodec(), file, SystemClock()}) {
     services.SetOwner(&window);
     window.Bind(&form);
   }
@@ -75,7 +85,8 @@ struct Program {
 
   AddressList list;
   AddressFilter shown{list};
-  MemorySettings settings;
+  MemorySettings memory_settings;
+  std::unique_ptr<QtSettingsStore> file_settings;
   QtWindowServices services;
   QtMainWindow window;
   FrmMain form;
@@ -204,17 +215,24 @@ class QtBench : public QObject {
   }
 
   void processClose_data() {
+    QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("free");
-    QTest::newRow("1000000 entries, the program's own end") << false;
-    QTest::newRow("1000000 entries, freeing everything first (for comparison)") << true;
+    QTest::newRow("100000 entries, the program's own end") << 100'000 << false;
+    QTest::newRow("1000000 entries, the program's own end") << 1'000'000 << false;
+    QTest::newRow("1000000 entries, freeing everything first (for comparison)") << 1'000'000 << true;
+    QTest::newRow("empty list, the program's own end (what any end costs)") << 0 << false;
   }
 
-  // From Exit to the process gone, with 1,000,000 entries: a second process
-  // of this program loads the file and shows the window as Ostrel does,
-  // saves the list once alone (the floor, timed there), says it is ready,
-  // and on the word closes its window and ends as Ostrel's main does. The
-  // time runs from the word to the moment the process has ended.
+  // From Exit to the process gone: a second process of this program loads
+  // the file and shows the window as Ostrel does, with its settings file in
+  // a folder of its own, saves the list once alone (the floor, timed there),
+  // says it is ready, and on the word in its event loop closes its window
+  // as Exit does; the loop ends and the process ends as Ostrel's main does.
+  // The time runs from the word to the moment the process has ended; the
+  // child tells how much of it was the window's close (the stamp of the
+  // file, the save, the settings).
   void processClose() {
+    QFETCH(int, entries);
     QFETCH(bool, free);
     const auto dir = g_data_dir / "qt-process-close";
     std::filesystem::create_directories(dir);
@@ -222,8 +240,9 @@ class QtBench : public QObject {
     std::vector<double> ms;
     std::vector<double> save_ms;
     std::vector<double> ratios;
+    std::vector<double> end_ms;
     for (int run = 0; run < 3; ++run) {
-      std::filesystem::copy_file(FileFor(1'000'000), file, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(FileFor(entries), file, std::filesystem::copy_options::overwrite_existing);
       QProcess child;
       child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
       child.start(QString::fromStdString(g_self),
@@ -243,13 +262,24 @@ class QtBench : public QObject {
       QVERIFY(child.waitForFinished(120'000));
       ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
       QCOMPARE(child.exitCode(), 0);
+      const QByteArray closed = child.readAll().trimmed();
+      QVERIFY2(closed.startsWith("closed "), closed.constData());
+      const double close_ms = closed.mid(7).toDouble();
       save_ms.push_back(save);
       ratios.push_back(ms.back() / save);
-      qInfo("process close with 1000000 entries: %.1f ms, the save alone %.1f ms", ms.back(), save);
+      end_ms.push_back(ms.back() - close_ms);
+      qInfo(
+          "process close with %d entries: %.1f ms (the window's close %.1f ms, then the end of the process "
+          "%.1f ms), the save alone %.1f ms",
+          entries, ms.back(), close_ms, end_ms.back(), save);
     }
-    std::printf("SUMMARY : close from Exit to the process gone with 1000000 entries%s: %.1f ms, %.2fx the save "
-                "alone (%.1f ms)\n",
-                free ? ", freeing everything first" : "", Median(ms), Median(ratios), Median(save_ms));
+    if (entries > 0) {
+      std::printf(
+          "SUMMARY : close from Exit to the process gone with %d entries%s: %.1f ms, %.2fx the save "
+          "alone (%.1f ms); after the window's close, the end of the process %.1f ms\n",
+          entries, free ? ", freeing everything first" : "", Median(ms), Median(ratios), Median(save_ms),
+          Median(end_ms));
+    }
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
 
@@ -257,6 +287,8 @@ class QtBench : public QObject {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("again");
     QTest::newRow("empty list") << 0 << false;
+    QTest::newRow("100000 entries, first click on each column") << 100'000 << false;
+    QTest::newRow("100000 entries, clicks again") << 100'000 << true;
     QTest::newRow("1000000 entries, first click on each column") << 1'000'000 << false;
     QTest::newRow("1000000 entries, clicks again") << 1'000'000 << true;
   }
@@ -304,6 +336,48 @@ class QtBench : public QObject {
     }
     QTest::setBenchmarkResult(Median(ms), QTest::WalltimeMilliseconds);
   }
+
+  // The Qt program's peak memory: a process of this program starts as
+  // Ostrel does (the window built, the file read, the window shown and
+  // painted) on an empty file and on the file of 100,000 or 1,000,000
+  // entries, then clicks each header once. What the entries add to the
+  // empty program's peak RSS (VmHWM) is compared with the list's texts in
+  // UTF-16;
+  // the result is that ratio in hundredths (QTest counts events).
+  void peakMemory_data() {
+    QTest::addColumn<int>("entries");
+    QTest::newRow("100000 entries") << 100'000;
+    QTest::newRow("1000000 entries") << 1'000'000;
+  }
+
+  void peakMemory() {
+    QFETCH(int, entries);
+    const auto run = [](const std::filesystem::path& file) {
+      QProcess child;
+      child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      child.start(QString::fromStdString(g_self),
+                  {QStringLiteral("--memory-child"), QString::fromStdString(file.string())});
+      if (!child.waitForFinished(300'000) || child.exitCode() != 0) qFatal("the memory child failed");
+      std::map<std::string, double> v;
+      for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2) v[words[0].toStdString()] = words[1].toDouble();
+      }
+      return v;
+    };
+    auto empty = run(FileFor(0));
+    auto full = run(FileFor(entries));
+    const double texts = full["texts_utf16_mib"];
+    const double shown = full["peak_shown_mib"] - empty["peak_shown_mib"];
+    const double clicked = full["peak_clicked_mib"] - empty["peak_clicked_mib"];
+    qInfo("empty program: %.1f MiB at the shown window, %.1f MiB after the clicks", empty["peak_shown_mib"],
+          empty["peak_clicked_mib"]);
+    std::printf(
+        "SUMMARY : peak RSS of the Qt program above the empty program with %d entries: %.1f MiB, "
+        "%.2fx the texts in UTF-16 (%.1f MiB); after a click on each header %.1f MiB, %.2fx\n",
+        entries, shown, shown / texts, texts, clicked, clicked / texts);
+    QTest::setBenchmarkResult(shown / texts * 100.0, QTest::Events);
+  }
 };
 
 }  // namespace ostrel::bench
@@ -315,7 +389,11 @@ namespace {
 // the word to close.
 int CloseChild(int argc, char** argv, bool free) {
   QApplication app(argc, argv);
-  auto p = std::make_unique<Program>(argv[2]);
+  // The settings file in a folder of its own, written as Ostrel writes it.
+  const QString settings_dir =
+      QString::fromStdString((std::filesystem::path(argv[2]).parent_path() / "config").string());
+  auto p = std::make_unique<Program>(argv[2], settings_dir);
+  ProgramLifetime lifetime(app, p->window);
   p->form.Form_Load();
   p->window.show();
   if (!QTest::qWaitForWindowExposed(&p->window)) return 3;
@@ -324,13 +402,70 @@ int CloseChild(int argc, char** argv, bool free) {
   if (!WriteAddressFile(argv[2], p->list, SystemCodec(), SystemFileOps()).ok()) return 4;
   std::printf("ready %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
   std::fflush(stdout);
-  char word[16];
-  if (std::fgets(word, sizeof word, stdin) == nullptr) return 5;
-  if (!p->window.close()) return 6;
+  // The word arrives in the event loop, as the Exit item's click does.
+  QSocketNotifier word(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&word, &QSocketNotifier::activated, &p->window, [&] {
+    word.setEnabled(false);
+    char text[16];
+    if (::read(STDIN_FILENO, text, sizeof text) <= 0) return;
+    timer.start();
+    p->window.Unload();
+    // How long the window's close took (the stamp, the save, the
+    // settings): the rest is the end of the process.
+    std::printf("closed %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  });
+  const int code = QApplication::exec();
+  if (!p->window.unloaded()) return 6;
+  p->window.Bind(nullptr);
   if (free) {
     p.reset();
-    return 0;
+    return code;
   }
+  EndProcessAfterClose(code);
+}
+
+}  // namespace
+}  // namespace ostrel::bench
+
+namespace ostrel::bench {
+namespace {
+
+// The peak RSS of this program since it started (VmHWM). Not getrusage:
+// its peak is carried over the exec from the process that forked this one,
+// which is the bench with its own lists.
+double PeakRssMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024.0;
+    }
+  }
+  return 0;
+}
+
+// The second process of peakMemory: Ostrel over `file`, shown and painted,
+// then a click on each header; prints its peak RSS after each and the size
+// of the list's texts in UTF-16.
+int MemoryChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  auto p = std::make_unique<Program>(argv[2]);
+  p->form.Form_Load();
+  p->window.show();
+  if (!QTest::qWaitForWindowExposed(&p->window)) return 3;
+  QApplication::processEvents();
+  std::uint64_t units = 0;
+  for (std::int32_t i = 1; i <= p->list.Count(); ++i) {
+    const AddressEntry& e = p->list.Item(i).Entry();
+    units += e.Name.size() + e.URL.size() + e.Category.size() + e.Comment.size();
+  }
+  std::printf("texts_utf16_mib %.3f\n", static_cast<double>(units) * 2.0 / (1024.0 * 1024.0));
+  std::printf("peak_shown_mib %.3f\n", PeakRssMiB());
+  for (int column : {1, 2, 3, 0}) ClickHeader(*p, column);
+  std::printf("peak_clicked_mib %.3f\n", PeakRssMiB());
+  std::fflush(stdout);
   EndProcessAfterClose(0);
 }
 
@@ -339,6 +474,7 @@ int CloseChild(int argc, char** argv, bool free) {
 
 int main(int argc, char** argv) {
   ostrel::bench::g_self = argv[0];
+  if (argc == 3 && std::string(argv[1]) == "--memory-child") return ostrel::bench::MemoryChild(argc, argv);
   if (argc == 3 && (std::string(argv[1]) == "--close-child" || std::string(argv[1]) == "--close-child-free"))
     return ostrel::bench::CloseChild(argc, argv, std::string(argv[1]) == "--close-child-free");
   // Everything after "--" is ours: the data directory.

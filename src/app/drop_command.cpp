@@ -41,11 +41,11 @@ bool MayAcceptDrop(const DropPayload& drop, const TextCodec& codec) {
 }
 
 ListChange DropOnList(const DropPayload& drop, AddressList& list, WindowServices& services, FileOps& files,
-                      const TextCodec& codec) {
+                      const TextCodec& codec, std::uint64_t max_import_bytes) {
   if (!drop.files.empty()) {
     const std::filesystem::path& file = drop.files.front();
     if (IsShortcutFileName(PathText(file.filename()))) return DropShortcutFile(file, list, services, files, codec);
-    return ImportBookmarkFile(file, list, services, files, codec);
+    return ImportBookmarkFile(file, list, services, files, codec, max_import_bytes);
   }
   if (const std::optional<DroppedLink> link = LinkFromDrop(drop.formats, codec))
     return AddLink(*link, list, services);

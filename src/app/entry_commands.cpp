@@ -67,16 +67,14 @@ ListChange EditEntry(AddressList& list, WindowServices& services) {
   const std::unique_ptr<EntryDialogView> dialog = services.CreateEntryDialog();
   if (!dialog) return {};
   AddressEntry typed = RunDialog(*dialog, kEditCaption, row->Entry(), /*set_empty=*/true);
-  if (typed.Name.empty() || typed == row->Entry()) return {};
+  if (typed.Name.empty() || TextsOf(typed) == row->Texts()) return {};
   ListChange change;
   change.removed.push_back(row->Entry());
-  change.added.push_back(typed);
+  change.added.push_back(std::move(typed));
   change.row = row;
-  // The row may move as its texts change; the reference keeps naming it.
-  row->SetText(std::move(typed.Name));
-  row->SetSubItems(1, std::move(typed.URL));
-  row->SetSubItems(2, std::move(typed.Category));
-  row->SetSubItems(3, std::move(typed.Comment));
+  // All four texts in one step: memory that runs out leaves the row as it
+  // was. The row may move; the reference keeps naming it.
+  row->SetTexts(TextsOf(change.added.front()));
   return change;
 }
 

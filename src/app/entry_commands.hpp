@@ -19,8 +19,9 @@ ListChange AddEntry(AddressList& list, WindowServices& services);
 ListChange AddEntry(AddressList& list, WindowServices& services, const AddressEntry& initial);
 
 // Shows the selected row in an "アドレス編集" dialog; a non-empty name writes
-// all four texts back into that row. Without a selected row: nothing. An OK
-// that leaves all four texts as they were changes nothing.
+// all four texts back into that row, in one step (memory that runs out
+// leaves the row as it was). Without a selected row: nothing. An OK that
+// leaves all four texts as they were changes nothing.
 ListChange EditEntry(AddressList& list, WindowServices& services);
 
 // Asks before removing the selected row; only Yes removes it, by its

@@ -61,7 +61,10 @@ void AtEdge(WindowServices& services, Handler&& handler) {
 
 // Follows the list for the find: the row selected when the find opened,
 // forgotten when it leaves the list, and the count, told after every change
-// (the filter, heard first, has taken the change by then).
+// (the filter, heard first, has taken the change by then). It throws
+// nothing back into the list's change: a count that cannot be shown for
+// want of memory is left stale, and the command shows it once the change
+// is recorded.
 class FindWatch final : public AddressListObserver {
  public:
   FindWatch(AddressList& list, std::function<void()> changed) : list_(list), changed_(std::move(changed)) {
@@ -72,26 +75,35 @@ class FindWatch final : public AddressListObserver {
   FindWatch& operator=(const FindWatch&) = delete;
 
   AddressRow* kept = nullptr;
+  bool count_stale = false;
 
   void RowAboutToBeInserted(std::int32_t) override {}
-  void RowInserted(std::int32_t) override { changed_(); }
+  void RowInserted(std::int32_t) override { Changed(); }
   void RowAboutToBeRemoved(std::int32_t position) override {
     if (kept == &list_.Item(position)) kept = nullptr;
   }
-  void RowRemoved(std::int32_t) override { changed_(); }
-  void RowChanged(std::int32_t) override { changed_(); }
+  void RowRemoved(std::int32_t) override { Changed(); }
+  void RowChanged(std::int32_t) override { Changed(); }
   void RowsAboutToBeReordered() override {}
-  void RowsReordered() override { changed_(); }
+  void RowsReordered() override { Changed(); }
   void ListAboutToBeReset() override {}
   void ListReset() override {
     bool there = false;
     for (std::int32_t p = 1; p <= list_.Count() && kept != nullptr && !there; ++p)
       there = &list_.Item(p) == kept;
     if (!there) kept = nullptr;
-    changed_();
+    Changed();
   }
 
  private:
+  void Changed() {
+    try {
+      changed_();
+    } catch (...) {
+      count_stale = true;
+    }
+  }
+
   AddressList& list_;
   std::function<void()> changed_;
 };
@@ -312,14 +324,22 @@ void FrmMain::KeepBackup() {
   }
 }
 
-void FrmMain::Commit(ListChange change) {
-  if (change.empty()) return;
-  ShowBroughtBack(change.row);
-  state_->history.Record(std::move(change));
-  ShowUndoState();
+void FrmMain::RunCommand(const std::function<ListChange()>& command) {
+  AtEdge(ctx_.services, [&] {
+    // Room for the step first: once the list has changed, recording the
+    // change cannot fail, so the history always holds what the list did.
+    state_->history.MakeRoom();
+    ListChange change = command();
+    if (change.empty()) return;
+    AddressRow* row = change.row;
+    state_->history.Record(std::move(change));
+    ShowBroughtBack(row);
+    ShowUndoState();
+  });
 }
 
 void FrmMain::ShowBroughtBack(AddressRow* row) {
+  if (state_->find_watch->count_stale && state_->find_open) ShowFindCount();
   if (row == nullptr) return;
   // A row the find hides is shown, so that the selection is never out of sight.
   ctx_.shown.Reveal(*row);
@@ -331,8 +351,8 @@ void FrmMain::ShowBroughtBack(AddressRow* row) {
 void FrmMain::ShowUndoState() {
   const bool can_undo = state_->history.CanUndo();
   if (can_undo == state_->undo_shown) return;
-  state_->undo_shown = can_undo;
   ctx_.view.SetMenuEnabled(MenuItem::mnuUndo, can_undo);
+  state_->undo_shown = can_undo;
 }
 
 IoStatus FrmMain::WriteAddressFileAtClose() {
@@ -354,15 +374,15 @@ IoStatus FrmMain::WriteAddressFileAtClose() {
 }
 
 void FrmMain::mnuAdd_Click() {
-  AtEdge(ctx_.services, [&] { Commit(AddEntry(ctx_.list, ctx_.services)); });
+  RunCommand([&] { return AddEntry(ctx_.list, ctx_.services); });
 }
 
 void FrmMain::mnuEdit_Click() {
-  AtEdge(ctx_.services, [&] { Commit(EditEntry(ctx_.list, ctx_.services)); });
+  RunCommand([&] { return EditEntry(ctx_.list, ctx_.services); });
 }
 
 void FrmMain::mnuDelete_Click() {
-  AtEdge(ctx_.services, [&] { Commit(DeleteEntry(ctx_.list, ctx_.services)); });
+  RunCommand([&] { return DeleteEntry(ctx_.list, ctx_.services); });
 }
 
 void FrmMain::mnuUndo_Click() {
@@ -380,16 +400,16 @@ void FrmMain::Redo() {
 }
 
 void FrmMain::mnuBackupImport_Click() {
-  AtEdge(ctx_.services, [&] {
+  RunCommand([&] {
     // The backups folder once a close has made it; the data file's folder
     // before that.
     const std::filesystem::path backups = BackupFolder(ctx_.address_file);
     const std::filesystem::path folder =
         ctx_.files.List(backups).empty() ? ctx_.address_file.parent_path() : backups;
     const std::optional<std::u16string> chosen = ctx_.services.ShowOpen(kBackupFilter, PathText(folder));
-    if (!chosen) return;
-    Commit(
-        ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec));
+    if (!chosen) return ListChange{};
+    return ImportBookmarkFile(std::filesystem::path(*chosen), ctx_.list, ctx_.services, ctx_.files, ctx_.codec,
+                              ctx_.address_file_limit);
   });
 }
 
@@ -516,6 +536,7 @@ void FrmMain::CloseFind() {
 
 void FrmMain::ShowFindCount() {
   ctx_.view.SetFindCount(FindCountText(ctx_.shown.Count(), ctx_.list.Count()));
+  state_->find_watch->count_stale = false;
 }
 
 // Each item's handler is an edge of its own, which tells its failure.
@@ -632,7 +653,9 @@ bool FrmMain::lsvAddress_OLEDragOver(const DropPayload& drop) const {
 }
 
 void FrmMain::lsvAddress_OLEDragDrop(const DropPayload& drop) {
-  AtEdge(ctx_.services, [&] { Commit(DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec)); });
+  RunCommand([&] {
+    return DropOnList(drop, ctx_.list, ctx_.services, ctx_.files, ctx_.codec, ctx_.address_file_limit);
+  });
 }
 
 }  // namespace ostrel

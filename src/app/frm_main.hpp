@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,8 +138,9 @@ class FrmMain {
   // Keeps the day's copy of the file that the save is about to replace
   // (core/backups.hpp); the save goes on whatever becomes of it.
   void KeepBackup();
-  // A command's change: its row shown, and one step of the history.
-  void Commit(ListChange change);
+  // Runs a command that changes the list, at the edge: its change becomes
+  // one step of the history, and its row is shown.
+  void RunCommand(const std::function<ListChange()>& command);
   void ShowBroughtBack(AddressRow* row);
   void ShowUndoState();
   void RememberWhatWasRead(const FileStamp& stamp);

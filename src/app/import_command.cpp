@@ -1,13 +1,17 @@
 #include "app/import_command.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/import_texts.hpp"
 #include "app/path_text.hpp"
+#include "base/prefetch.hpp"
 #include "import/bookmark_import.hpp"
 
 namespace ostrel {
@@ -15,13 +19,33 @@ namespace {
 
 struct TooLarge {};
 
-std::size_t HashTexts(const AddressTexts& texts) {
-  const std::hash<std::u16string_view> h;
-  std::size_t seed = h(texts[0]);
-  for (std::size_t k = 1; k < texts.size(); ++k) {
-    seed ^= h(texts[k]) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+// A hash of the four texts, their lengths included, eight bytes a step.
+std::uint64_t HashTexts(const AddressTexts& texts) {
+  constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
+  const auto mix = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * kMultiplier;
+    return h ^ (h >> 31);
+  };
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (const std::u16string_view text : texts) {
+    h = mix(h, text.size());
+    const char16_t* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 4; left -= 4, p += 4) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      h = mix(h, w);
+    }
+    if (left > 0) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p, left * sizeof(char16_t));
+      h = mix(h, w);
+    }
   }
-  return seed;
+  // Every bit of the texts reaches the low bits that pick the slot.
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 33);
 }
 
 // Keeps, of `entries`, those that neither the list nor an earlier entry
@@ -29,7 +53,9 @@ std::size_t HashTexts(const AddressTexts& texts) {
 // left out. The table holds numbers, not copies: a number below the list's
 // count is a row of the list, any other an entry already kept. Each slot
 // keeps the upper half of its entry's hash beside the number, so that a
-// probe looks at an entry only when the halves agree.
+// probe looks at an entry only when the halves agree. Every hash is made
+// first, in one pass over the texts in their order; the table's slots,
+// which lie anywhere in it, are then asked for a few entries ahead.
 std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& entries) {
   const auto held = static_cast<std::size_t>(list.Count());
   std::size_t size = 16;
@@ -44,8 +70,7 @@ std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& 
                          : TextsOf(entries[number - held]);
   };
   // Finds equal texts, or takes the free slot where they go for `number`.
-  const auto seen_or_take = [&](const AddressTexts& e, std::size_t number) {
-    const std::uint64_t hash = HashTexts(e);
+  const auto seen_or_take = [&](const AddressTexts& e, std::uint64_t hash, std::size_t number) {
     const std::uint64_t upper = hash & 0xFFFFFFFF00000000u;
     for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
       if (table[at] == kFree) {
@@ -55,11 +80,19 @@ std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& 
       if ((table[at] & 0xFFFFFFFF00000000u) == upper && texts_at(table[at]) == e) return true;
     }
   };
-  for (std::size_t i = 0; i < held; ++i) seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Texts(), i);
+  constexpr std::size_t kAhead = 8;
+  std::vector<std::uint64_t> hashes(std::max(held, entries.size()));
+  for (std::size_t i = 0; i < held; ++i) hashes[i] = HashTexts(list.Item(static_cast<std::int32_t>(i + 1)).Texts());
+  for (std::size_t i = 0; i < held; ++i) {
+    if (i + kAhead < held) PrefetchForRead(&table[static_cast<std::size_t>(hashes[i + kAhead]) & mask]);
+    seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Texts(), hashes[i], i);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) hashes[i] = HashTexts(TextsOf(entries[i]));
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) PrefetchForRead(&table[static_cast<std::size_t>(hashes[i + kAhead]) & mask]);
     // Taken under the number of the place it moves to.
-    if (seen_or_take(TextsOf(entries[i]), held + kept)) continue;
+    if (seen_or_take(TextsOf(entries[i]), hashes[i], held + kept)) continue;
     if (kept != i) entries[kept] = std::move(entries[i]);
     ++kept;
   }
@@ -78,9 +111,17 @@ bool AskImportQuestion(MessageBoxService& messages, const std::u16string& text) 
   return messages.MessageBox(Question(text, Answer::Yes)) == Answer::Yes;
 }
 
-bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileOps& files, std::string& bytes,
+bool ReadDroppedFile(const std::filesystem::path& file, std::uint64_t limit, FileOps& files, std::string& bytes,
                      std::u16string& cause) {
   bytes.clear();
+  if (const std::optional<std::uint64_t> size = files.FileSize(file)) {
+    if (*size > limit) {
+      cause = kDroppedFileTooLarge;
+      return false;
+    }
+    // One buffer of the file's size: no copy as it arrives.
+    bytes.reserve(static_cast<std::size_t>(*size));
+  }
   try {
     const IoStatus read = files.ReadPieces(file, [&](std::string_view piece) {
       if (piece.size() > limit - bytes.size()) throw TooLarge{};
@@ -99,16 +140,17 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::size_t limit, FileO
 }
 
 ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list,
-                              MessageBoxService& messages, FileOps& files, const TextCodec& codec) {
+                              MessageBoxService& messages, FileOps& files, const TextCodec& codec,
+                              std::uint64_t max_file_bytes) {
   const std::u16string shown = PathText(file);
   std::string bytes;
   std::u16string cause;
-  if (!ReadDroppedFile(file, kMaxDroppedFileBytes, files, bytes, cause)) {
+  if (!ReadDroppedFile(file, max_file_bytes, files, bytes, cause)) {
     ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, cause));
     return {};
   }
-  ImportedBookmarks read = ReadBookmarkFile(bytes, codec);
-  bytes = std::string();
+  // The file's bytes are freed as soon as they are read through.
+  ImportedBookmarks read = ReadBookmarkFile(std::move(bytes), codec);
   switch (read.status) {
     case ImportedBookmarks::Status::Ok:
       break;

@@ -47,28 +47,45 @@ void RemoveEntries(AddressList& list, const std::vector<AddressEntry>& entries) 
 // when that was one row.
 AddressRow* Apply(AddressList& list, const std::vector<AddressEntry>& take_out,
                   const std::vector<AddressEntry>& put_in) {
+  // Each way changes the list in one step that either happens whole or,
+  // out of memory, not at all: an edit, an add or a removal.
   if (take_out.size() == 1 && put_in.size() == 1) {
     // An edit: the same row takes its other texts, as the edit did.
     if (AddressRow* row = FindRow(list, take_out.front())) {
-      const AddressEntry& e = put_in.front();
-      row->SetText(e.Name);
-      row->SetSubItems(1, e.URL);
-      row->SetSubItems(2, e.Category);
-      row->SetSubItems(3, e.Comment);
+      row->SetTexts(TextsOf(put_in.front()));
       return row;
     }
   } else {
     RemoveEntries(list, take_out);
   }
   if (put_in.size() == 1) return &list.Add(put_in.front());
-  if (put_in.empty()) return nullptr;
-  list.BeginBulk();
-  for (const AddressEntry& e : put_in) list.Add(e);
-  list.EndBulk();
+  // Many (an import) each in its sorted place after the rows equal to it,
+  // as a bulk fill of them would put them.
+  if (!put_in.empty()) list.AddAll(put_in);
   return nullptr;
 }
 
+// Room for one more step in `steps`, before the list changes.
+void MakeRoomIn(std::vector<ListChange>& steps) {
+  if (steps.size() == steps.capacity()) steps.reserve(steps.size() * 2 + 1);
+}
+
+// Makes the last step of `from` again, backwards or forwards, and moves it
+// to `to`. The room in `to` comes first, so that the step moves whenever
+// the list changed.
+AddressRow* Replay(AddressList& list, std::vector<ListChange>& from, std::vector<ListChange>& to, bool backwards) {
+  if (from.empty()) return nullptr;
+  MakeRoomIn(to);
+  const ListChange& step = from.back();
+  AddressRow* row = backwards ? Apply(list, step.added, step.removed) : Apply(list, step.removed, step.added);
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+  return row;
+}
+
 }  // namespace
+
+void UndoHistory::MakeRoom() { MakeRoomIn(done_); }
 
 void UndoHistory::Record(ListChange change) {
   if (change.empty()) return;
@@ -77,20 +94,8 @@ void UndoHistory::Record(ListChange change) {
   done_.push_back(std::move(change));
 }
 
-AddressRow* UndoHistory::Undo(AddressList& list) {
-  if (done_.empty()) return nullptr;
-  AddressRow* row = Apply(list, done_.back().added, done_.back().removed);
-  undone_.push_back(std::move(done_.back()));
-  done_.pop_back();
-  return row;
-}
+AddressRow* UndoHistory::Undo(AddressList& list) { return Replay(list, done_, undone_, /*backwards=*/true); }
 
-AddressRow* UndoHistory::Redo(AddressList& list) {
-  if (undone_.empty()) return nullptr;
-  AddressRow* row = Apply(list, undone_.back().removed, undone_.back().added);
-  done_.push_back(std::move(undone_.back()));
-  undone_.pop_back();
-  return row;
-}
+AddressRow* UndoHistory::Redo(AddressList& list) { return Replay(list, undone_, done_, /*backwards=*/false); }
 
 }  // namespace ostrel

@@ -30,8 +30,12 @@ struct ListChange {
 // the list's sort column at that time.
 class UndoHistory {
  public:
+  // Makes room for one more step, so that the Record after a change of the
+  // list cannot fail for want of memory: a command calls it before it
+  // changes the list.
+  void MakeRoom();
   // A new step; the steps that were undone can no longer be redone. An
-  // empty change is no step.
+  // empty change is no step. After MakeRoom it allocates nothing.
   void Record(ListChange change);
 
   bool CanUndo() const { return !done_.empty(); }
@@ -41,6 +45,8 @@ class UndoHistory {
   // Reverts the last step on `list` and returns the row it brought back
   // (the entry a delete removed, an edited entry's old texts) when it
   // brought back one row; nullptr otherwise and when there is no step.
+  // Whole or not at all: when memory runs out (std::bad_alloc) the list and
+  // the history are as they were.
   AddressRow* Undo(AddressList& list);
   // Makes the last undone step again; the row it put in, as Undo.
   AddressRow* Redo(AddressList& list);

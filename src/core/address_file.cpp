@@ -626,6 +626,13 @@ IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::funct
   return WriteEntries(path, next, codec, files, written);
 }
 
+void DecodeAddressEntries(std::string_view bytes, const TextCodec& codec, const EntryFieldsSink& each) {
+  EntryLineSink sink(each);
+  LineDecoder decoder(sink, codec);
+  decoder.Feed(bytes);
+  decoder.Finish();
+}
+
 IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
                             const EntryFieldsSink& each, EntriesRead* facts) {
   StampHasher hasher;

@@ -95,6 +95,10 @@ struct EntriesRead {
 IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
                             const EntryFieldsSink& each, EntriesRead* facts = nullptr);
 
+// The same for a file's bytes that are held already (a file dropped onto
+// the list): each entry handed to `each` as it is decoded, none held.
+void DecodeAddressEntries(std::string_view bytes, const TextCodec& codec, const EntryFieldsSink& each);
+
 // WriteAddressFile for entries that `next` hands over one at a time, in the
 // order of the file's lines (their texts, valid until the next call), and
 // false after the last.

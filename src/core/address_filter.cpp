@@ -341,11 +341,30 @@ void AddressFilter::RowInserted(std::int32_t position) {
 }
 
 void AddressFilter::Show(AddressRow& row) {
+  // The room first, so that nothing fails once the observers are told.
+  try {
+    shown_.reserve(shown_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return ShowEveryRow();
+  }
   const std::size_t slot = ShownSlot(row);
   const auto shown_position = static_cast<std::int32_t>(slot + 1);
   for (auto* o : observers_) o->RowAboutToBeInserted(shown_position);
   shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(slot), &row);
   for (auto* o : observers_) o->RowInserted(shown_position);
+}
+
+void AddressFilter::ClearQuery() {
+  words_.clear();
+  shown_.clear();
+  shown_items_.clear();
+  complete_ = true;
+}
+
+void AddressFilter::ShowEveryRow() {
+  for (auto* o : observers_) o->ListAboutToBeReset();
+  ClearQuery();
+  for (auto* o : observers_) o->ListReset();
 }
 
 void AddressFilter::RowAboutToBeRemoved(std::int32_t position) {
@@ -381,8 +400,14 @@ void AddressFilter::RowChanged(std::int32_t position) {
   const std::int32_t shown_position = PositionOf(row);
   if (shown_position != 0) {
     for (auto* o : observers_) o->RowChanged(shown_position);
-  } else if (EntryMatches(row.Texts(), words_)) {
-    Show(row);
+  } else {
+    bool matches = false;
+    try {
+      matches = EntryMatches(row.Texts(), words_);
+    } catch (const std::bad_alloc&) {
+      return ShowEveryRow();
+    }
+    if (matches) Show(row);
   }
 }
 
@@ -396,11 +421,17 @@ void AddressFilter::RowsReordered() {
     // A row that moved because its texts changed may now match unseen: the
     // next query looks at every row again.
     complete_ = false;
-    std::vector<std::pair<std::int32_t, AddressRow*>> by_index;
-    by_index.reserve(shown_.size());
-    for (AddressRow* row : shown_) by_index.emplace_back(row->Index(), row);
-    std::sort(by_index.begin(), by_index.end());
-    for (std::size_t i = 0; i < by_index.size(); ++i) shown_[i] = by_index[i].second;
+    try {
+      std::vector<std::pair<std::int32_t, AddressRow*>> by_index;
+      by_index.reserve(shown_.size());
+      for (AddressRow* row : shown_) by_index.emplace_back(row->Index(), row);
+      std::sort(by_index.begin(), by_index.end());
+      for (std::size_t i = 0; i < by_index.size(); ++i) shown_[i] = by_index[i].second;
+    } catch (const std::bad_alloc&) {
+      // Without the room for the numbers: sorted where they lie, slower.
+      std::sort(shown_.begin(), shown_.end(),
+                [](const AddressRow* a, const AddressRow* b) { return a->Index() < b->Index(); });
+    }
   }
   for (auto* o : observers_) o->RowsReordered();
 }
@@ -414,29 +445,26 @@ void AddressFilter::ListReset() {
   DropIndex();
   if (Filtering()) {
     // A fill (an import) adds rows: they are shown as every added row is.
-    std::vector<AddressRow*> matches;
-    std::vector<std::uint32_t> items;
+    std::vector<AddressRow*> shown;
     try {
+      std::vector<AddressRow*> matches;
+      std::vector<std::uint32_t> items;
       Search(words_, false, matches, items);
+      // The rows that match, and the new ones.
+      shown.reserve(matches.size());
+      std::size_t next = 0;
+      for (std::int32_t p = 1; p <= list_.Count(); ++p) {
+        AddressRow& row = list_.Item(p);
+        const bool matched = next < matches.size() && matches[next] == &row;
+        if (matched) ++next;
+        if (matched || row.Serial() >= serial_at_reset_) shown.push_back(&row);
+      }
     } catch (const std::bad_alloc&) {
       // Inside the list's own change: every row is shown rather than a
       // wrong set, and the observers still hear of the end of the fill.
-      words_.clear();
-      shown_.clear();
-      shown_items_.clear();
-      complete_ = true;
+      ClearQuery();
       for (auto* o : observers_) o->ListReset();
       return;
-    }
-    // The rows that match, and the new ones.
-    std::vector<AddressRow*> shown;
-    shown.reserve(matches.size());
-    std::size_t next = 0;
-    for (std::int32_t p = 1; p <= list_.Count(); ++p) {
-      AddressRow& row = list_.Item(p);
-      const bool matched = next < matches.size() && matches[next] == &row;
-      if (matched) ++next;
-      if (matched || row.Serial() >= serial_at_reset_) shown.push_back(&row);
     }
     shown_ = std::move(shown);
     shown_items_.clear();  // the index stays: it was made after the fill

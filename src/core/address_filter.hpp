@@ -27,6 +27,9 @@ class FoldedIndex;
 // A query that narrows the last one (each old word within a new word)
 // searches only the rows shown. The first query builds a folded copy of the
 // texts (an index of about the size of the texts), kept until DropIndex.
+//
+// What the list tells it never fails: memory that runs out while it follows
+// a change of the list shows every row, as a query of no words does.
 class AddressFilter final : private AddressListObserver {
  public:
   explicit AddressFilter(AddressList& list);
@@ -74,6 +77,11 @@ class AddressFilter final : private AddressListObserver {
   void ListAboutToBeReset() override;
   void ListReset() override;
 
+  // Out of memory inside a change of the list, where nothing may fail:
+  // every row is shown (the query is dropped) rather than a wrong set, and
+  // the observers hear of it as a reset.
+  void ShowEveryRow();
+  void ClearQuery();
   // Where a row of the list stands, or would stand, among shown_.
   std::size_t ShownSlot(const AddressRow& row) const;
   void Show(AddressRow& row);

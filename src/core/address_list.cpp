@@ -488,20 +488,42 @@ std::u16string_view AddressRow::SubItems(int k) const { return Field(ColumnOfSub
 
 void AddressRow::SetSubItems(int k, std::u16string_view text) { SetField(ColumnOfSubItem(k), text); }
 
+void AddressRow::SetTexts(const AddressTexts& texts) {
+  std::array<bool, kColumnCount> changed{};
+  for (std::size_t k = 0; k < kColumnCount; ++k) changed[k] = Field(static_cast<Column>(k)) != texts[k];
+  if (std::find(changed.begin(), changed.end(), true) == changed.end()) return;
+  Store(texts);  // the one allocation: past it nothing fails
+  AddressList& list = *AddressList::BlockOf(*this).list;
+  // Every changed column's ranks go before any observer is told.
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (changed[k]) list.ranks_[k].clear();
+  }
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (changed[k]) list.RowFieldChanged(*this, static_cast<Column>(k));
+  }
+}
+
 std::int32_t AddressRow::Index() const { return AddressList::BlockOf(*this).list->PositionOf(*this); }
 
 void AddressRow::SetField(Column column, std::u16string_view text) {
   if (Field(column) == text) return;
   AddressTexts texts = Texts();
   texts[static_cast<std::size_t>(column)] = text;
+  Store(texts);
+  AddressList::BlockOf(*this).list->RowFieldChanged(*this, column);
+}
+
+// The new texts where the old ones stood when they fit the row's room, else
+// in a block of their own; either way the texts may be views of the old
+// ones, which are read before anything is overwritten or freed. Throws
+// (std::bad_alloc, std::length_error) with the row as it was.
+void AddressRow::Store(const AddressTexts& texts) {
   const std::size_t total = TotalUnits(texts);
   AddressList& list = *AddressList::BlockOf(*this).list;
   const bool was_apart = (where_ & kApart) != 0;
   ApartTexts* const old_apart = was_apart ? Apart() : nullptr;
   const std::uint32_t room = (where_ & ~kApart) >> kRoomShift;
   if (total <= room) {
-    // The new texts fit where the row stands. They are put together first,
-    // since the new text may be a view of the old ones.
     std::array<char16_t, kInlineMax> joined;
     std::array<std::uint16_t, kColumnCount> ends{};
     LayTexts(texts, joined.data(), ends);
@@ -515,7 +537,6 @@ void AddressRow::SetField(Column column, std::u16string_view text) {
     where_ = where_ | kApart;
   }
   if (old_apart != nullptr) list.FreeApart(old_apart, old_apart->ends[3]);
-  list.RowFieldChanged(*this, column);
 }
 
 // --- AddressList ------------------------------------------------------------

@@ -57,6 +57,11 @@ class AddressRow {
   // std::out_of_range.
   std::u16string_view SubItems(int k) const;
   void SetSubItems(int k, std::u16string_view text);
+  // All four texts in one step: the row holds either its old texts or the
+  // new ones, also when the memory for them runs out (std::bad_alloc). The
+  // list hears of each text that changed, in column order, as if set one by
+  // one.
+  void SetTexts(const AddressTexts& texts);
   // The row's current 1-based position.
   std::int32_t Index() const;
   // The row's number in the order rows were added to its list: a later row
@@ -111,6 +116,7 @@ class AddressRow {
     return apart;
   }
   void SetField(Column column, std::u16string_view text);
+  void Store(const AddressTexts& texts);
 
   Packed32<std::uint32_t> where_;
   mutable Packed32<std::int32_t> slot_;  // 0-based place in the order; see AddressList::valid_slots_

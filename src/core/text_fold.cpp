@@ -10,6 +10,7 @@ namespace {
 
 constexpr char16_t kVoicedMark = 0x3099;
 constexpr char16_t kSemiVoicedMark = 0x309A;
+static_assert(kSpacingVoicedMark == kVoicedMark + 2 && kSpacingSemiVoicedMark == kSemiVoicedMark + 2);
 
 template <std::size_t N>
 char16_t Composed(const char16_t (&pairs)[N][2], char16_t base) {
@@ -37,9 +38,13 @@ std::size_t FoldInto(std::u16string_view text, char16_t* out) {
       continue;
     }
     const char16_t c = FoldForFind(unit);
-    if ((c == kVoicedMark || c == kSemiVoicedMark) && n > 0) {
-      const char16_t composed =
-          c == kVoicedMark ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
+    // A mark, combining (half-width ones fold to those) or spacing, after a
+    // kana that has the form. The four marks stand together, voiced ones
+    // at even distances from U+3099: one comparison tells a mark.
+    const unsigned mark = static_cast<unsigned>(c) - kVoicedMark;
+    if (mark < 4 && n > 0) {
+      const bool voiced = (mark & 1) == 0;
+      const char16_t composed = voiced ? Composed(kVoiced, out[n - 1]) : Composed(kSemiVoiced, out[n - 1]);
       if (composed != 0) {
         out[n - 1] = composed;
         continue;

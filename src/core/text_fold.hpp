@@ -19,8 +19,9 @@ namespace ostrel {
 char16_t FoldForFind(char16_t c);
 
 // Appends the folded text: each unit folded, and a voiced or semi-voiced
-// sound mark (half-width ﾞ, ﾟ or the combining marks) composed with the
-// kana before it, so that ｶﾞ, か + U+3099 and ガ all fold to ガ.
+// sound mark (half-width ﾞ, ﾟ, the combining marks or the spacing ゛, ゜)
+// composed with the kana before it when the kana has that form, so that
+// ｶﾞ, か + U+3099, か゛ and ガ all fold to ガ. Elsewhere a mark stays.
 void AppendFolded(std::u16string_view text, std::u16string& out);
 // The same into `out`, which has room for text.size() units (a folded text
 // is never longer); returns the folded length.

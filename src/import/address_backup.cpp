@@ -1,10 +1,9 @@
 // The address file's own format read as an import: a dated backup (or any
 // copy of Address.adr) dropped onto the panel or chosen in the menu.
 
-#include <cstdint>
+#include <string>
 
 #include "core/address_file.hpp"
-#include "core/address_list.hpp"
 #include "import/bookmark_parsers.hpp"
 
 namespace ostrel {
@@ -36,12 +35,28 @@ bool LooksLikeAddressFile(std::string_view bytes) {
 }
 
 void ReadAddressBackup(std::string_view bytes, const TextCodec& ansi, ImportedBookmarks& result) {
-  AddressList read;
-  DecodeAddressFile(bytes, read, ansi);
-  std::size_t units = 0;
-  for (std::int32_t i = 1; i <= read.Count(); ++i) {
-    if (!AppendImported(result, read.Item(i).Entry(), units)) return;
+  // As every import: what the entries would take is counted first, with
+  // no entry held (each line decoded into a buffer the next one reuses),
+  // and a file past the limit is refused before any is; then the entries
+  // are taken, in the file's order, into a vector of exactly their number.
+  struct PastTheLimit {};
+  std::size_t cost = 0;
+  std::size_t count = 0;
+  try {
+    DecodeAddressEntries(bytes, ansi, [&](const EntryFields& fields) {
+      cost += kImportedEntryBytes + 2 * (fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size());
+      if (cost > result.max_bytes) throw PastTheLimit{};
+      ++count;
+    });
+  } catch (const PastTheLimit&) {
+    result.status = ImportedBookmarks::Status::TooLarge;
+    return;
   }
+  result.entries.reserve(count);
+  DecodeAddressEntries(bytes, ansi, [&](const EntryFields& fields) {
+    result.entries.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]),
+                                          std::u16string(fields[2]), std::u16string(fields[3])});
+  });
 }
 
 }  // namespace ostrel

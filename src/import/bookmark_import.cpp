@@ -1,6 +1,7 @@
 #include "import/bookmark_import.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "bookmarks/opera_hotlist.hpp"
 #include "import/bookmark_parsers.hpp"
@@ -144,9 +145,10 @@ bool OperaSaysUtf8(std::string_view bytes) {
          lowered.find("encoding=utf-8") != std::string::npos;
 }
 
-}  // namespace
-
-ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes) {
+// ReadBookmarkFile, calling `read_through` (when given) as soon as `bytes`
+// are no longer needed.
+ImportedBookmarks Read(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes,
+                       const std::function<void()>& read_through) {
   ImportedBookmarks result;
   result.max_bytes = max_bytes;
   std::u16string text;
@@ -154,6 +156,7 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
   const auto has_prefix = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
   if (has_prefix("\xFF\xFE") || has_prefix("\xFE\xFF")) {
     DecodeUtf16(bytes.substr(2), bytes[0] == '\xFE', text);
+    if (read_through) read_through();
     result.kind = KindOfText(text);
   } else {
     bool bom = false;
@@ -177,34 +180,50 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
       result.kind = ImportedBookmarks::Kind::Opera;
       if (!bom && !OperaSaysUtf8(bytes) && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
     }
+    if (result.kind == ImportedBookmarks::Kind::Netscape && encoding == Encoding::Utf8) {
+      ParseNetscapeBookmarksUtf8(bytes, result, read_through);
+      return result;
+    }
     if (result.kind != ImportedBookmarks::Kind::None) {
       Decode(bytes, encoding, ansi, text);
+      if (read_through) read_through();
     } else if (!bom && LooksLikeAddressFile(bytes)) {
       result.kind = ImportedBookmarks::Kind::AddressFile;
       ReadAddressBackup(bytes, ansi, result);
       return result;
     }
   }
-  const auto parse = [&text](ImportedBookmarks& into) {
-    if (into.kind == ImportedBookmarks::Kind::Netscape) ParseNetscapeBookmarks(text, into);
-    if (into.kind == ImportedBookmarks::Kind::Opera) ParseOperaHotlist(text, into);
-  };
   if (result.kind == ImportedBookmarks::Kind::None) {
     result.status = ImportedBookmarks::Status::NotBookmarkFile;
+    return result;
+  }
+  if (result.kind == ImportedBookmarks::Kind::Netscape) {
+    ParseNetscapeBookmarks(text, result, [&text] { text = std::u16string(); });
     return result;
   }
   // What the entries would take is known before any of them is held; the
   // vector that holds them then never grows past their number.
   ImportedBookmarks count = result;
   count.counting = true;
-  parse(count);
+  ParseOperaHotlist(text, count);
   if (!count.ok()) {
     result.status = count.status;
     return result;
   }
   result.entries.reserve(count.counted);
-  parse(result);
+  ParseOperaHotlist(text, result);
   return result;
+}
+
+}  // namespace
+
+ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes) {
+  return Read(bytes, ansi, max_bytes, {});
+}
+
+ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi, std::size_t max_bytes) {
+  std::string held = std::move(bytes);
+  return Read(held, ansi, max_bytes, [&held] { held = std::string(); });
 }
 
 }  // namespace ostrel

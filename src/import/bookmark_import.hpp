@@ -76,11 +76,19 @@ inline std::size_t ImportedCost(const AddressEntry& entry) {
 // it). A byte order mark overrides the META line. An Opera hotlist is UTF-8
 // when its options line says encoding=utf8, else decided the same way.
 //
-// Linear in the file's size, whatever it holds. The file is read twice:
-// once to count what its entries would take, which refuses a file past
-// `max_bytes` (TooLarge) before any entry is held, and once to take them
-// into a vector of exactly their number.
+// Linear in the file's size, whatever it holds. What the entries would
+// take is counted before any entry is held, and a file past `max_bytes` is
+// refused (TooLarge): a Netscape file is read once, its texts taken into
+// one buffer as they are counted and the entries made of it at the end; an
+// Opera hotlist and an address file are read twice, once to count (an
+// address file line by line, never held as a list). The entries then lie
+// in a vector of exactly their number.
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi,
+                                   std::size_t max_bytes = kMaxImportedBytes);
+// The same, freeing the bytes as soon as they are no longer needed (once a
+// Netscape file is read through, before its entries are made; once another
+// file is decoded): the file and its entries are not held at once.
+ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi,
                                    std::size_t max_bytes = kMaxImportedBytes);
 
 }  // namespace ostrel

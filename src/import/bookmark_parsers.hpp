@@ -5,6 +5,7 @@
 // reader. Nothing here calls back into the file that picks.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -36,7 +37,21 @@ inline bool AppendImported(ImportedBookmarks& result, AddressEntry entry, std::s
 
 // The two readers behind ReadBookmarkFile, on the decoded text. Each fills
 // `result`'s entries and skipped count.
-void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result);
+//
+// The Netscape reader reads the file once: it counts what each entry costs
+// as it takes it, holding the texts in one buffer and no entry, and makes
+// the entries only once the whole file is within `result.max_bytes`; past
+// it `result` becomes TooLarge, without entries. Its UTF-8 form reads the
+// file's bytes as they are, decoding each text where it lands (the same
+// entries as the UTF-16 form on the file's DecodeUtf8).
+// `read_through`, if given, is called once the text has been read, before
+// the entries are made: the text may be freed then.
+void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result,
+                            const std::function<void()>& read_through = {});
+void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& result,
+                                const std::function<void()>& read_through = {});
+// The Opera reader fills `result` through AppendImported: run once with
+// `result.counting` to count, then to take the entries.
 void ParseOperaHotlist(std::u16string_view text, ImportedBookmarks& result);
 
 // The address file's own format (classic and escaped lines), told by its

@@ -2,21 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ostrel {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-void AppendCodePoint(std::uint32_t cp, std::u16string& out) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<char16_t>(cp);
-  }
-}
 
 // The length of the valid UTF-8 sequence at p[0], or 0 when it is invalid
 // (bad lead byte, missing continuation, overlong form, surrogate, beyond
@@ -81,30 +72,48 @@ constexpr NamedEntity kEntities[] = {
 // a bounded look at each.
 constexpr std::size_t kLongestEntityName = 8;
 
-bool IsAsciiAlnum(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+// The unit of raw[j] as a number: a byte of UTF-8 stays at or above 0x80,
+// so no byte of a character outside ASCII looks like markup.
+inline std::uint32_t UnitAt(std::u16string_view raw, std::size_t j) { return raw[j]; }
+inline std::uint32_t UnitAt(std::string_view raw, std::size_t j) { return static_cast<unsigned char>(raw[j]); }
+
+bool IsAsciiAlnumUnit(std::uint32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Reads a reference at raw[i] == '&'. Returns the units it spans (0: not a
-// reference) and appends what it stands for.
-std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16string& out) {
+// Writes the code point at `o`: one unit, or a surrogate pair.
+inline void PutCodePoint(std::uint32_t cp, char16_t*& o) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *o++ = static_cast<char16_t>(cp);
+  }
+}
+
+// Reads a reference at raw[i] == '&' (UTF-16, or UTF-8 bytes: a reference
+// is ASCII either way). Returns the units it spans (0: not a reference)
+// and writes what it stands for at `o`: never more units than it spans.
+template <class View>
+std::size_t DecodeReference(View raw, std::size_t i, char16_t*& o) {
   std::size_t j = i + 1;
-  if (j < raw.size() && raw[j] == u'#') {
+  if (j < raw.size() && UnitAt(raw, j) == '#') {
     ++j;
-    const bool hex = j < raw.size() && (raw[j] == u'x' || raw[j] == u'X');
+    const bool hex = j < raw.size() && (UnitAt(raw, j) == 'x' || UnitAt(raw, j) == 'X');
     if (hex) ++j;
     const std::size_t digits_from = j;
     std::uint32_t cp = 0;
     bool too_big = false;
     for (; j < raw.size(); ++j) {
-      const char16_t c = raw[j];
+      const std::uint32_t c = UnitAt(raw, j);
       std::uint32_t d;
-      if (c >= u'0' && c <= u'9') {
-        d = c - u'0';
-      } else if (hex && c >= u'a' && c <= u'f') {
-        d = c - u'a' + 10;
-      } else if (hex && c >= u'A' && c <= u'F') {
-        d = c - u'A' + 10;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (hex && c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (hex && c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
       } else {
         break;
       }
@@ -115,54 +124,158 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
       }
     }
     if (j == digits_from) return 0;
-    if (j < raw.size() && raw[j] == u';') ++j;
+    if (j < raw.size() && UnitAt(raw, j) == ';') ++j;
     if (too_big || cp == 0) {
-      out += kReplacement;
+      *o++ = kReplacement;
     } else if (cp == u'\r' || cp == u'\n' || cp == u'\t') {
-      out += u' ';  // as the same characters written plainly
+      *o++ = u' ';  // as the same characters written plainly
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       // A single surrogate is kept as the code unit it names: the list holds
       // such units (a byte of the data file that no character begins is one),
       // and the export writes them as references.
-      out += static_cast<char16_t>(cp);
+      *o++ = static_cast<char16_t>(cp);
     } else {
-      AppendCodePoint(cp, out);
+      PutCodePoint(cp, o);  // two units only from 0x10000 on: "&#65536" at least
     }
     return j - i;
   }
-  while (j < raw.size() && j - i - 1 < kLongestEntityName && IsAsciiAlnum(raw[j])) ++j;
-  if (j >= raw.size() || raw[j] != u';') return 0;
-  const std::u16string_view name = raw.substr(i + 1, j - i - 1);
+  while (j < raw.size() && j - i - 1 < kLongestEntityName && IsAsciiAlnumUnit(UnitAt(raw, j))) ++j;
+  if (j >= raw.size() || UnitAt(raw, j) != ';') return 0;
+  const std::size_t length = j - i - 1;
   for (const NamedEntity& e : kEntities) {
-    if (e.name == name) {
-      out += e.value;
+    if (e.name.size() != length) continue;
+    std::size_t k = 0;
+    while (k < length && UnitAt(raw, i + 1 + k) == e.name[k]) ++k;
+    if (k == length) {
+      *o++ = e.value;
       return j + 1 - i;
     }
   }
   return 0;
 }
 
+// What the HTML text marks: a reference, or a line end or TAB (a blank).
+constexpr bool IsHtmlMark(std::uint32_t c) { return c == '&' || c == '\r' || c == '\n' || c == '\t'; }
+
+// Reads the character of UTF-8 at p[i] (a byte at or above 0x80), writes
+// it at `o` (U+FFFD for a byte no valid sequence starts with) and returns
+// the bytes it took. Two- and three-byte characters are read here; the
+// rest by Utf8SequenceAt.
+inline std::size_t PutUtf8Character(const unsigned char* p, std::size_t i, std::size_t n, char16_t*& o) {
+  const std::uint32_t b = p[i];
+  if (b >= 0xE0 && b <= 0xEF && i + 2 < n) {
+    const std::uint32_t b1 = p[i + 1];
+    const std::uint32_t b2 = p[i + 2];
+    if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+      const std::uint32_t cp = ((b & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+        *o++ = static_cast<char16_t>(cp);
+        return 3;
+      }
+    }
+  } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+    *o++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+    return 2;
+  }
+  std::uint32_t cp = 0;
+  const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
+  if (len == 0) {
+    *o++ = kReplacement;
+    return 1;
+  }
+  PutCodePoint(cp, o);
+  return len;
+}
+
+// Whether the eight bytes at p are all ASCII and none is an HTML mark (or,
+// for plain decoding, `marks` false: all ASCII).
+inline bool PlainAsciiBlock(const unsigned char* p, bool marks) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  if ((w & kHigh) != 0) return false;
+  if (!marks) return true;
+  // A byte equal to m shows as a zero byte of w ^ (m * kOnes).
+  const auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+  return !has_zero(w ^ (kOnes * '&')) && !has_zero(w ^ (kOnes * '\r')) && !has_zero(w ^ (kOnes * '\n')) &&
+         !has_zero(w ^ (kOnes * '\t'));
+}
+
+// Decodes raw UTF-8 (marks: also the references, line ends and TABs of
+// HTML text), written at `o`; returns the end of what it wrote. It writes
+// no more units than raw has bytes.
+char16_t* DecodeUtf8Into(std::string_view raw, bool marks, char16_t* o) {
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  const std::size_t n = raw.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time.
+    while (i + 8 <= n && PlainAsciiBlock(p + i, marks)) {
+      for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[i + k]);
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const std::uint32_t c = p[i];
+    if (c >= 0x80) {
+      i += PutUtf8Character(p, i, n, o);
+    } else if (!marks || !IsHtmlMark(c)) {
+      *o++ = static_cast<char16_t>(c);
+      ++i;
+    } else if (c == '&') {
+      const std::size_t used = DecodeReference(raw, i, o);
+      if (used == 0) {
+        *o++ = u'&';
+        ++i;
+      } else {
+        i += used;
+      }
+    } else {
+      *o++ = u' ';
+      i += (c == '\r' && i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+    }
+  }
+  return o;
+}
+
+// The same for HTML text already in UTF-16.
+char16_t* HtmlTextInto(std::u16string_view raw, char16_t* o) {
+  const std::size_t n = raw.size();
+  for (std::size_t i = 0; i < n;) {
+    const char16_t c = raw[i];
+    if (!IsHtmlMark(c)) {
+      *o++ = c;
+      ++i;
+    } else if (c == u'&') {
+      const std::size_t used = DecodeReference(raw, i, o);
+      if (used == 0) {
+        *o++ = u'&';
+        ++i;
+      } else {
+        i += used;
+      }
+    } else {
+      *o++ = u' ';
+      i += (c == u'\r' && i + 1 < n && raw[i + 1] == u'\n') ? 2 : 1;
+    }
+  }
+  return o;
+}
+
+// Appends what `write` writes, given room for `most` units.
+template <class Write>
+void AppendWritten(std::u16string& out, std::size_t most, const Write& write) {
+  const std::size_t at = out.size();
+  out.resize(at + most);
+  char16_t* const begin = out.data() + at;
+  out.resize(at + static_cast<std::size_t>(write(begin) - begin));
+}
+
 }  // namespace
 
 void DecodeUtf8(std::string_view bytes, std::u16string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  out.reserve(out.size() + n);
-  for (std::size_t i = 0; i < n;) {
-    if (p[i] < 0x80) {
-      out += static_cast<char16_t>(p[i++]);
-      continue;
-    }
-    std::uint32_t cp = 0;
-    const std::size_t len = Utf8SequenceAt(p + i, n - i, cp);
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    AppendCodePoint(cp, out);
-    i += len;
-  }
+  AppendWritten(out, bytes.size(), [&](char16_t* o) { return DecodeUtf8Into(bytes, false, o); });
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -205,30 +318,16 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
 }
 
 void AppendHtmlText(std::u16string_view raw, std::u16string& out) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < raw.size();) {
-    const char16_t c = raw[i];
-    if (c == u'&') {
-      out.append(raw.substr(run, i - run));
-      const std::size_t used = DecodeReference(raw, i, out);
-      if (used == 0) {
-        out += u'&';
-        ++i;
-      } else {
-        i += used;
-      }
-      run = i;
-    } else if (c == u'\r' || c == u'\n' || c == u'\t') {
-      out.append(raw.substr(run, i - run));
-      out += u' ';
-      i += (c == u'\r' && i + 1 < raw.size() && raw[i + 1] == u'\n') ? 2 : 1;
-      run = i;
-    } else {
-      ++i;
-    }
-  }
-  out.append(raw.substr(run));
+  AppendWritten(out, raw.size(), [&](char16_t* o) { return HtmlTextInto(raw, o); });
 }
+
+void AppendHtmlTextUtf8(std::string_view raw, std::u16string& out) {
+  AppendWritten(out, raw.size(), [&](char16_t* o) { return DecodeUtf8Into(raw, true, o); });
+}
+
+char16_t* WriteHtmlText(std::u16string_view raw, char16_t* out) { return HtmlTextInto(raw, out); }
+
+char16_t* WriteHtmlTextUtf8(std::string_view raw, char16_t* out) { return DecodeUtf8Into(raw, true, out); }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c; }
 
@@ -256,6 +355,9 @@ bool IsNonAddressLink(std::u16string_view url) {
   std::size_t i = 0;
   while (i < url.size() && url[i] <= u' ') ++i;
   url.remove_prefix(i);
+  if (url.empty()) return false;
+  const char16_t first = AsciiLower(url[0]);
+  if (first != u'j' && first != u'd' && first != u'p') return false;  // no scheme below can start it
   for (const std::u16string_view scheme : {u"javascript:", u"data:", u"place:"}) {
     if (StartsWithAsciiNoCase(url, scheme)) return true;
   }

@@ -25,6 +25,14 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, std::u16string& out);
 // references decoded, CR LF, CR, LF and TAB each written as one blank, also
 // when a reference names them. An entity it does not know stays as written.
 void AppendHtmlText(std::u16string_view raw, std::u16string& out);
+// The same on UTF-8 bytes, decoded as DecodeUtf8 decodes them: the same as
+// AppendHtmlText of their DecodeUtf8, in one pass.
+void AppendHtmlTextUtf8(std::string_view raw, std::u16string& out);
+// The same two written at `out`, which has room for raw.size() units (a
+// text never decodes to more units than it has bytes or units); they return
+// the end of what they wrote.
+char16_t* WriteHtmlText(std::u16string_view raw, char16_t* out);
+char16_t* WriteHtmlTextUtf8(std::string_view raw, char16_t* out);
 
 // ASCII letters folded to lower case, nothing else changed.
 char16_t AsciiLower(char16_t c);

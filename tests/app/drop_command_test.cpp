@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,6 +319,75 @@ TEST_F(DropTest, AFileLongerThanTheLimitIsNotRead) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_TRUE(ReadDroppedFile(path, 1000, files_, bytes, cause));
   EXPECT_EQ(bytes.size(), 1000u);
+}
+
+// The file layer of the system, its sizes told, its reads counted.
+class SizedFileOps final : public FaultyFileOps {
+ public:
+  std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) override {
+    return SystemFileOps().FileSize(path);
+  }
+};
+
+// The limit of a drop is the one the window passes (its data file's): a
+// file past the old fixed 64 MiB imports under it, and a file one byte past
+// the limit is refused by its size, without a byte of it read.
+TEST_F(DropTest, TheImportsLimitIsTheOnePassedAndAFilePastItIsNotRead) {
+  const std::string head = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DT><A HREF=\"http://big/\">big</A>\n<DD>";
+  std::string bytes = head;
+  bytes.append((std::size_t{65} << 20) - head.size(), 'x');
+  const auto path = File("big.html", bytes);
+  bytes = std::string();
+  SizedFileOps sized;
+  const std::uint64_t size = std::filesystem::file_size(path);
+
+  DropOnList(DropPayload{{path}, {}}, list_, services_, sized, SystemCodec(), size - 1);
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, u"ブックマークファイルとして読み込めませんでした。\r\n" + Shown(path) +
+                                            u"\r\nファイルが大きすぎます。");
+  EXPECT_EQ(sized.Calls(FileOp::ReadPieces), 0);
+  EXPECT_EQ(list_.Count(), 0);
+
+  services_.messages.clear();
+  services_.message_answers.push_back(Answer::Yes);
+  DropOnList(DropPayload{{path}, {}}, list_, services_, sized, SystemCodec(), size);
+  ASSERT_EQ(list_.Count(), 1);
+  EXPECT_EQ(list_.Item(1).SubItems(1), u"http://big/");
+  EXPECT_EQ(list_.Item(1).SubItems(3).size(), size - head.size());
+
+  // The window's own limit takes it too: the default is the data file's.
+  list_.Clear();
+  services_.message_answers.push_back(Answer::Yes);
+  DropFile(path);
+  EXPECT_EQ(list_.Count(), 1);
+}
+
+// The window bounds both ways in (a drop, and the menu's backup import)
+// by the limit of its data file, which its main takes from the memory.
+TEST(ImportLimitTest, TheWindowBoundsADropAndTheMenusImportByItsDataFilesLimit) {
+  Sandbox dir;
+  const auto address_file = dir / "Address.adr";
+  const auto dropped = dir / "bookmarks.html";
+  WriteBytes(dropped, kThreeLinks);
+  const std::uint64_t size = kThreeLinks.size();
+  const std::u16string too_large = u"ブックマークファイルとして読み込めませんでした。\r\n" + PathText(dropped) +
+                                   u"\r\nファイルが大きすぎます。";
+  {
+    testing::MainWindowRig app(address_file, size - 1);
+    app.form.Form_Load();
+    app.form.lsvAddress_OLEDragDrop(DropPayload{{dropped}, {}});
+    app.services.open_answers.push_back(PathText(dropped));
+    app.form.mnuBackupImport_Click();
+    ASSERT_EQ(app.services.messages.size(), 2u);
+    EXPECT_EQ(app.services.messages[0].text, too_large);
+    EXPECT_EQ(app.services.messages[1].text, too_large);
+    EXPECT_EQ(app.list.Count(), 0);
+  }
+  testing::MainWindowRig app(address_file, size);
+  app.form.Form_Load();
+  app.services.message_answers.push_back(Answer::Yes);
+  app.form.lsvAddress_OLEDragDrop(DropPayload{{dropped}, {}});
+  EXPECT_EQ(app.list.Count(), 3);
 }
 
 TEST_F(DropTest, OnlyTheFirstOfSeveralFilesCounts) {

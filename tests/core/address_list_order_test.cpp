@@ -54,5 +54,53 @@ TEST(AddressListOrderTest, EverySortKeyMatchesAStableSortWithTheSameComparison) 
   }
 }
 
+
+// SetTexts puts a row where setting its four texts one by one puts it, and
+// a later sort by any column sees the new texts (no rank of an old text
+// is kept).
+TEST(AddressListOrderTest, SettingAllTextsAtOnceOrdersAsSettingThemOneByOne) {
+  std::mt19937 rng(20261221);
+  for (int round = 0; round < 40; ++round) {
+    AddressList at_once;
+    AddressList one_by_one;
+    std::vector<std::u16string> pool;
+    for (int i = 0; i < 6; ++i) pool.push_back(RandomText(rng));
+    auto text = [&] { return rng() % 4 == 0 ? RandomText(rng) : pool[rng() % pool.size()]; };
+    const int rows = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < rows; ++i) {
+      const AddressEntry e{text(), text(), text(), text()};
+      at_once.Add(e);
+      one_by_one.Add(e);
+    }
+    for (int step = 0; step < 30; ++step) {
+      if (rng() % 5 == 0) {
+        const auto key = static_cast<std::int16_t>(rng() % 4);
+        at_once.SetSortKey(key);
+        one_by_one.SetSortKey(key);
+      } else {
+        const auto position = static_cast<std::int32_t>(1 + rng() % static_cast<std::uint32_t>(rows));
+        // Some texts kept, so that only some columns change.
+        const AddressRow& old = one_by_one.Item(position);
+        AddressEntry e = old.Entry();
+        if (rng() % 2) e.Name = text();
+        if (rng() % 2) e.URL = text();
+        if (rng() % 2) e.Category = text();
+        if (rng() % 2) e.Comment = text();
+        at_once.Item(position).SetTexts(TextsOf(e));
+        AddressRow& row = one_by_one.Item(position);
+        row.SetText(e.Name);
+        row.SetSubItems(1, e.URL);
+        row.SetSubItems(2, e.Category);
+        row.SetSubItems(3, e.Comment);
+      }
+      for (std::int32_t i = 1; i <= rows; ++i) {
+        ASSERT_EQ(at_once.Item(i).Texts(), one_by_one.Item(i).Texts()) << "round " << round << " step " << step;
+        ASSERT_EQ(at_once.Item(i).Serial(), one_by_one.Item(i).Serial());
+        ASSERT_EQ(at_once.Item(i).Index(), i);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel

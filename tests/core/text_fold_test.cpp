@@ -34,6 +34,11 @@ const FoldPair kSame[] = {
     {"hiragana vu", u"ゔ", u"ヴ"},
     {"hiragana iteration marks", u"ゝゞ", u"ヽヾ"},
     {"combining voiced mark composes", u"か\u3099さ\u309A", u"ガサ\u309A"},
+    {"spacing voiced mark composes", u"か゛", u"が"},
+    {"spacing marks after katakana", u"ハ゜ヒ゛ウ゛", u"パビヴ"},
+    {"spacing mark after an iteration mark", u"ゝ゛", u"ゞ"},
+    {"spacing mark after half-width kana", u"ﾊ゜ｶ゛", u"パガ"},
+    {"spacing and half-width marks alike", u"ﾃ゛ｰﾀ", u"ﾃﾞｰﾀ"},
     {"hiragana and half-width together", u"ﾃﾞｰﾀ", u"でーた"},
     {"long vowel and full-width hyphen", u"コーヒー", u"コ－ヒ－"},
     {"long vowel and horizontal bar", u"コーヒー", u"コ―ヒ―"},
@@ -54,7 +59,29 @@ const FoldPair kApart[] = {
     {"mark after a kana that takes none", u"ﾝﾞ", u"ン"},    {"kanji unchanged", u"日本", u"日夲"},
     {"enclosed ideograph is not its word", u"㈱", u"(株)"}, {"hyphen is not an underscore", u"a-b", u"a_b"},
     {"full stop is not the ideographic one", u".", u"。"},
+    {"spacing mark after a kana that takes none", u"ン゛", u"ン"},
+    {"spacing semi-voiced mark after a kana that takes only the voiced", u"カ゜", u"ガ"},
 };
+
+// Where nothing composes, the spacing marks stay as they are: alone, after
+// a letter, after a kana without that form, after a kana already voiced.
+TEST(TextFold, SpacingMarksStayWhereNothingComposes) {
+  EXPECT_EQ(Folded(u"゛゜"), u"゛゜");
+  EXPECT_EQ(Folded(u"a゛"), u"a゛");
+  EXPECT_EQ(Folded(u"ン゛ア゜"), u"ン゛ア゜");
+  EXPECT_EQ(Folded(u"が゛"), u"ガ゛");
+  EXPECT_EQ(Folded(u"ぱ゜"), u"パ゜");
+}
+
+// A spacing mark typed after a kana finds the kana with the mark, and the
+// other way round.
+TEST(TextFold, TheFindSeesASpacingMarkAsItsKana) {
+  const AddressEntry typed_with_marks{u"ト゛ライフ゛", u"", u"", u""};
+  const AddressEntry precomposed{u"ドライブ", u"", u"", u""};
+  EXPECT_TRUE(EntryMatches(TextsOf(precomposed), FindWords(u"と゛らいふ゛")));
+  EXPECT_TRUE(EntryMatches(TextsOf(typed_with_marks), FindWords(u"どらいぶ")));
+  EXPECT_FALSE(EntryMatches(TextsOf(precomposed), FindWords(u"とらいふ")));
+}
 
 TEST(TextFold, FoldsEachRule) {
   for (const FoldPair& c : kSame) EXPECT_EQ(Folded(c.a), Folded(c.b)) << c.rule;

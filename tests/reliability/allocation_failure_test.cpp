@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <tuple>
+#include <vector>
 #include <new>
 #include <string>
 
 #include "app/drop_command.hpp"
+#include "app/list_keys.hpp"
 #include "app/frm_main.hpp"
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
@@ -17,6 +21,7 @@
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
 #include "support/main_window_rig.hpp"
+#include "support/printers.hpp"
 #include "support/memory_settings_store.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
@@ -213,7 +218,9 @@ TEST(AllocationFailureTest, AnImportThatFailsAtAnyAllocationIsWholeOrNothing) {
     EXPECT_EQ(testing::Entries(saved), testing::Entries(app.list));
     if (!failed || ::testing::Test::HasFailure()) break;
   }
-  EXPECT_GT(nth, 100) << "the import made fewer allocations than a sweep should see";
+  // The rows of the import are laid down in a few blocks, not one
+  // allocation or two each: some 90 allocations in all.
+  EXPECT_GT(nth, 60) << "the import made fewer allocations than a sweep should see";
   EXPECT_GT(refused, nth / 2);
 }
 
@@ -270,5 +277,198 @@ TEST(AllocationFailureTest, TheEndOfABulkFillTellsTheViewsAndSortsWhateverFails)
   }
 }
 
+struct SweepProgram;
+
+// One command of the list, for the sweep below: what comes before it
+// (selecting, answering, earlier steps) and the command itself.
+struct SweptCommand {
+  const char* name;
+  std::function<void(SweepProgram&)> before;
+  std::function<void(SweepProgram&)> run;
+  // Takes the command back once it went through: Undo, or Redo for an undo.
+  std::function<void(MainWindowRig&)> back;
+};
+
+void PrintTo(const SweptCommand& command, std::ostream* os) { *os << command.name; }
+
+// The program at the point where the swept command runs: the file read,
+// one entry added by the add command (an earlier step of the history),
+// the find open with a query that every row matches when `find` is set,
+// and what the command needs before it, so that the command's own
+// allocations are the only ones swept.
+struct SweepProgram {
+  SweepProgram(const SweptCommand& command, bool find) : app(dir / "Address.adr") {
+    WriteBytes(dir / "Address.adr", kOldFile);
+    app.form.Form_Load();
+    app.services.dialog_scripts.push_back(testing::Typed(u"typed", u"http://t/", u"", u""));
+    app.form.MenuClick(MenuItem::mnuAdd);
+    if (find) {
+      app.form.MenuClick(MenuItem::mnuFind);
+      app.form.txtFind_Change(u"http");
+    }
+    command.before(*this);
+    app.services.messages.clear();
+  }
+  Sandbox dir;
+  MainWindowRig app;
+  DropPayload drop;
+};
+
+void Undo(MainWindowRig& app) { app.form.MenuClick(MenuItem::mnuUndo); }
+void Redo(MainWindowRig& app) { app.form.Redo(); }
+void SelectName(MainWindowRig& app, std::u16string_view name) {
+  for (std::int32_t p = 1; p <= app.list.Count(); ++p) {
+    if (app.list.Item(p).Text() == name) return app.list.Select(&app.list.Item(p));
+  }
+  FAIL() << "no row of that name";
+}
+void ScriptEditOfB(SweepProgram& p) {
+  SelectName(p.app, u"b");
+  // A new name that moves the row to the end.
+  p.app.services.dialog_scripts.push_back(testing::Typed(u"zz", u"http://zz/", u"y2", u"二"));
+}
+void ScriptDeleteOfC(SweepProgram& p) {
+  SelectName(p.app, u"c");
+  p.app.services.message_answers = {Answer::Yes};
+}
+void ScriptAdd(SweepProgram& p) {
+  p.app.services.dialog_scripts.push_back(testing::Typed(u"d", u"http://d/", u"w", u"4"));
+}
+void RunAdd(SweepProgram& p) { p.app.form.MenuClick(MenuItem::mnuAdd); }
+void RunEdit(SweepProgram& p) { p.app.form.MenuClick(MenuItem::mnuEdit); }
+void RunDelete(SweepProgram& p) { p.app.form.MenuClick(MenuItem::mnuDelete); }
+void RunDrop(SweepProgram& p) { p.app.form.lsvAddress_OLEDragDrop(p.drop); }
+void RunUndo(SweepProgram& p) { Undo(p.app); }
+void RunRedo(SweepProgram& p) { Redo(p.app); }
+
+const SweptCommand kSweptCommands[] = {
+    {"Add", ScriptAdd, RunAdd, Undo},
+    {"EditThatMovesTheRow", ScriptEditOfB, RunEdit, Undo},
+    {"EditOfTheCommentOnly",
+     [](SweepProgram& p) {
+       SelectName(p.app, u"a");
+       p.app.services.dialog_scripts.push_back(testing::Typed(u"a", u"http://a/", u"x", u"一つ目"));
+     },
+     [](SweepProgram& p) { p.app.form.lsvAddress_KeyDown(ListKey::F2); }, Undo},
+    {"Delete", ScriptDeleteOfC, RunDelete, Undo},
+    {"DropOfALink",
+     [](SweepProgram& p) {
+       p.app.services.dialog_scripts.push_back(testing::DialogScript{});
+       p.drop = DropPayload{{}, {DropFormat{"text/uri-list", "http://e.example/\r\n"}}};
+     },
+     RunDrop, Undo},
+    {"DropOfABookmarkFile",
+     [](SweepProgram& p) {
+       WriteBytes(p.dir / "bookmarks.html",
+                  "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"http://f/\">f</A>\n"
+                  "<DT><A HREF=\"http://a/\">b</A>\n</DL><p>\n");
+       p.app.services.message_answers = {Answer::Yes};
+       p.drop = DropPayload{{p.dir / "bookmarks.html"}, {}};
+     },
+     RunDrop, Undo},
+    {"UndoOfAnEdit",
+     [](SweepProgram& p) {
+       ScriptEditOfB(p);
+       RunEdit(p);
+     },
+     RunUndo, Redo},
+    {"RedoOfAnEdit",
+     [](SweepProgram& p) {
+       ScriptEditOfB(p);
+       RunEdit(p);
+       Undo(p.app);
+     },
+     RunRedo, Undo},
+    {"UndoOfADelete",
+     [](SweepProgram& p) {
+       ScriptDeleteOfC(p);
+       RunDelete(p);
+     },
+     RunUndo, Redo},
+    {"UndoOfAnAdd",
+     [](SweepProgram& p) {
+       ScriptAdd(p);
+       RunAdd(p);
+     },
+     RunUndo, Redo},
+};
+
+// The rows the view shows, each once and in the list's order.
+void ExpectShownInListOrder(const AddressFilter& shown) {
+  std::int32_t last = 0;
+  for (std::int32_t p = 1; p <= shown.Count(); ++p) {
+    const AddressRow& row = shown.Item(p);
+    EXPECT_GT(row.Index(), last) << "shown row " << p;
+    EXPECT_EQ(shown.PositionOf(row), p);
+    last = row.Index();
+  }
+}
+
+class CommandSweepTest : public ::testing::TestWithParam<std::tuple<SweptCommand, bool>> {};
+
+// Each allocation of the command fails in turn. The list is as it was
+// (and the failure is told) or as the command leaves it, never between:
+// an edited row holds all its old texts or all its new ones. The history
+// agrees with the list: after a command that went through, taking it back
+// gives the list before; after one that failed, undo takes back the step
+// before it. The close saves what the list holds.
+TEST_P(CommandSweepTest, EachAllocationThatFailsLeavesTheCommandWholeOrUndone) {
+  if (!testing::kFailingAllocations) GTEST_SKIP() << "AddressSanitizer brings its own operator new";
+  const auto& [command, find] = GetParam();
+  std::vector<AddressEntry> before, after, undone_before;
+  {
+    SweepProgram reference(command, find);
+    before = testing::Entries(reference.app.list);
+    command.run(reference);
+    after = testing::Entries(reference.app.list);
+    ASSERT_NE(after, before);
+    SweepProgram unchanged(command, find);
+    Undo(unchanged.app);
+    undone_before = testing::Entries(unchanged.app.list);
+  }
+  long nth = 1;
+  int failures_seen = 0;
+  for (;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    SweepProgram program(command, find);
+    MainWindowRig& app = program.app;
+    testing::FailAllocation(nth);
+    command.run(program);
+    const bool failed = testing::AllocationFailed();
+    const std::vector<AddressEntry> now = testing::Entries(app.list);
+    ExpectShownInListOrder(app.shown);
+    if (now == after) {
+      command.back(app);
+      EXPECT_EQ(testing::Entries(app.list), before) << "taking the command back";
+    } else {
+      ++failures_seen;
+      EXPECT_TRUE(failed);
+      ASSERT_EQ(now, before) << "the command half done";
+      ASSERT_FALSE(app.services.messages.empty());
+      EXPECT_EQ(app.services.messages.back().text, kOutOfMemoryInHandler);
+      Undo(app);
+      EXPECT_EQ(testing::Entries(app.list), undone_before) << "the history holds a step the list does not";
+    }
+    ExpectShownInListOrder(app.shown);
+    if (find) {
+      // The step taken back changed the list again: the count is true.
+      EXPECT_EQ(app.view.find_count, FindCountText(app.shown.Count(), app.list.Count()));
+    }
+    app.services.message_answers.clear();
+    EXPECT_TRUE(app.form.Form_Unload());
+    AddressList saved;
+    ASSERT_TRUE(ReadAddressFile(program.dir / "Address.adr", saved, SystemCodec(), SystemFileOps()).ok());
+    EXPECT_EQ(testing::Entries(saved), testing::Entries(app.list));
+    if (!failed || ::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(failures_seen, 0) << "no allocation of the command failed it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(kSweptCommands), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "WithTheFindOpen" : "");
+                         });
 }  // namespace
 }  // namespace ostrel

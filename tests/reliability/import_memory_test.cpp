@@ -136,6 +136,34 @@ TEST(ImportMemoryTest, AFileOfMillionsOfTinyLinksIsRefusedAndTheEntriesBeforeItA
   EXPECT_EQ(Saved(address_file).size(), 2u);
 }
 
+// The same for a copy of the data file dropped back (a backup): 63 MB of
+// 12.6 million empty entries would take far more memory than the file, so
+// it is refused when they are counted, before any of them is held, not
+// after they were all read into a list of their own.
+TEST(ImportMemoryTest, ABackupOfMillionsOfEmptyEntriesIsRefusedAndTheEntriesBeforeItAreSaved) {
+#ifdef OSTREL_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer maps more address space than any limit lets through";
+#endif
+  Sandbox dir;
+  const auto address_file = dir / "Address.adr";
+  WriteBytes(address_file, kOldFile);
+  std::string lines;
+  lines.reserve(63'000'000);
+  for (int i = 0; i < 12'600'000; ++i) lines += ",,,\r\n";
+  const auto dropped = dir / "Address.adr.20261219";
+  WriteBytes(dropped, lines);
+  lines = std::string();
+
+  const std::string seen = DropUnderLimit(address_file, dropped, std::size_t{1000} << 20);
+
+  EXPECT_EQ(seen,
+            "2 rows, told: " +
+                ToUtf8(DroppedFileFailedText(kImportUnreadable, dropped.u16string(), kDroppedFileTooLarge)) +
+                ", saved");
+  EXPECT_TRUE(HoldsTheEntriesFromBefore(Saved(address_file)));
+  EXPECT_EQ(Saved(address_file).size(), 2u);
+}
+
 // 300,000 links under limits from a few megabytes to plenty: wherever the
 // memory runs out (reading, counting, the question, taking the entries in),
 // the list holds what it held before, the user is told, and the close saves
@@ -171,10 +199,13 @@ TEST(ImportMemoryTest, AnImportThatRunsOutOfMemoryAnywhereLeavesTheListAsBefore)
       ++whole;
     }
   }
-  // The limits reach every stage: refused before the question and after
-  // it, and taken whole.
-  EXPECT_GT(refused_early, 0);
-  EXPECT_GT(refused_late, 0);
+  // The limits reach the stages: refused before the question, and taken
+  // whole. Taking the entries in (their rows laid down in the list's blocks)
+  // needs less memory than reading them did, so a limit that lets the read
+  // through now lets the rest through too and `refused_late` stays 0; a
+  // failure while the entries are taken in is met allocation by allocation
+  // in allocation_failure_test.cpp.
+  EXPECT_GT(refused_early, 0) << refused_late << " refused after the question";
   EXPECT_GT(whole, 0);
 }
 

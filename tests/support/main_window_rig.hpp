@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ class BasicMainWindowRig {
   // A program that launches the browser by the rules of `platform`.
   BasicMainWindowRig(const std::filesystem::path& address_file, LaunchPlatform platform)
       : BasicMainWindowRig(address_file, nullptr, nullptr, platform) {}
+  // A program whose memory holds a data file of `address_file_limit` bytes
+  // at most (the limit its main passes).
+  BasicMainWindowRig(const std::filesystem::path& address_file, std::uint64_t address_file_limit)
+      : BasicMainWindowRig(address_file, nullptr, nullptr, ThisPlatform(), address_file_limit) {}
 
   AddressRow& AddRow(std::u16string name, std::u16string url = u"", std::u16string category = u"",
                      std::u16string comment = u"") {
@@ -71,7 +76,8 @@ class BasicMainWindowRig {
 
   BasicMainWindowRig(const std::filesystem::path& address_file, FileOps* file_layer,
                      std::shared_ptr<MemorySettingsStore> given_store,
-                     LaunchPlatform platform = ThisPlatform())
+                     LaunchPlatform platform = ThisPlatform(),
+                     std::uint64_t address_file_limit = kAddressFileMaxBytes)
       : store(given_store ? std::move(given_store) : std::make_shared<MemorySettingsStore>()),
         settings(store->Reopen(&log)),
         view(MakeView(shown, &log)),
@@ -79,7 +85,7 @@ class BasicMainWindowRig {
         files(SystemFileOps(), &log),
         clock(&log),
         form(FrmMainContext{list, shown, view, services, *settings, file_layer ? *file_layer : files, SystemCodec(),
-                            address_file, clock, kAddressFileMaxBytes, platform}) {}
+                            address_file, clock, address_file_limit, platform}) {}
 };
 
 using MainWindowRig = BasicMainWindowRig<FakeMainWindowView>;

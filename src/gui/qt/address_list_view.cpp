@@ -5,6 +5,11 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -29,26 +34,55 @@ int ButtonNumber(Qt::MouseButton button) {
   }
 }
 
+// Cells drawn as one row: no cell of its own shows the focus (the view
+// draws it around the whole row), the pointer over any cell is over the
+// whole row, and a selected cell is filled edge to edge.
+class RowDelegate final : public QStyledItemDelegate {
+ public:
+  explicit RowDelegate(AddressListView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell = option;
+    cell.state &= ~QStyle::State_HasFocus;
+    cell.state.setFlag(QStyle::State_MouseOver, view_.HoveredRow() >= 0 && view_.HoveredRow() == index.row());
+    cell.showDecorationSelected = true;
+    QStyledItemDelegate::paint(painter, cell, index);
+  }
+
+ private:
+  AddressListView& view_;
+};
+
 }  // namespace
 
 AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
-    : QTreeView(parent), shown_(shown), list_(shown.list()), model_(shown, this) {
+    : QTableView(parent), shown_(shown), list_(shown.list()), model_(shown, this) {
   setObjectName(QStringLiteral("lsvAddress"));
   setModel(&model_);
   // A report view: flat rows, one row selected at a time, nothing edited in
   // place, no drag of its own. The pointer's popup menu is opened by the
   // MouseDown handler, so only the keyboard's context menu event reaches
   // the view (contextMenuEvent); the rows area passes the pointer's on.
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setUniformRowHeights(true);  // row heights are never measured per row
+  // Rows only, as a report view shows them: no row header, no grid, one
+  // line a row, every row as high as a line of text, whole rows selected,
+  // no Tab from cell to cell, columns scrolled sideways by the pixel.
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setItemDelegate(new RowDelegate(*this));
+  viewport()->setAttribute(Qt::WA_Hover);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragEnabled(false);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   viewport()->setContextMenuPolicy(Qt::NoContextMenu);
-  setAllColumnsShowFocus(true);
 
   QHeaderView* head = header();
   head->setStretchLastSection(false);
@@ -56,6 +90,8 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   head->setSectionsClickable(true);
   head->setSortIndicatorShown(false);
   head->setContextMenuPolicy(Qt::NoContextMenu);
+  head->setHighlightSections(false);
+  head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (std::size_t i = 0; i < kListColumns.size(); ++i) {
     head->resizeSection(static_cast<int>(i), PixelsFromTwips(kListColumns[i].width_twips));
   }
@@ -67,6 +103,140 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { ShowListSelection(); });
   connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { ShowListSelection(); });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ShowListSelection(); });
+  FitRowHeight();
+}
+
+void AddressListView::FitRowHeight() {
+  // The height of a line of Latin and Japanese text, which is what a row
+  // of either needs (Japanese glyphs come from a taller fallback font).
+  // It never depends on the rows themselves: a change of it makes the
+  // header tell each of a million rows.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = QStringLiteral(u"Ag\u767b\u9332");
+  const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+  if (height > 0 && verticalHeader()->defaultSectionSize() != height)
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+QModelIndex AddressListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  switch (action) {
+    case MoveHome:
+    case MoveEnd: {
+      // The first or the last row, in the same column, with Ctrl or without.
+      const int rows = model_.rowCount();
+      if (rows == 0) return current;
+      return model_.index(action == MoveHome ? 0 : rows - 1, current.isValid() ? current.column() : 0);
+    }
+    case MovePageUp:
+    case MovePageDown: {
+      // The row a viewport's height above or below the current one, counted
+      // in whole rows from the top row shown (a part row above it counts
+      // as the row it belongs to).
+      const int rows = model_.rowCount();
+      if (rows == 0) return current;
+      const int height = rowHeight(0);
+      if (height <= 0) return current;
+      const int top = verticalScrollBar()->value();
+      const int at = current.isValid() ? current.row() : 0;
+      const int y =
+          (at - top) * height + (action == MovePageUp ? -viewport()->height() : viewport()->height());
+      const int floor_rows = y >= 0 ? y / height : -((-y + height - 1) / height);
+      const int row = std::clamp(top + floor_rows, 0, rows - 1);
+      return model_.index(row, current.isValid() ? current.column() : 0);
+    }
+    case MoveLeft:
+    case MoveRight: {
+      // Whole rows: the arrows scroll the columns sideways.
+      QScrollBar* bar = horizontalScrollBar();
+      bar->setValue(bar->value() + (action == MoveLeft ? -bar->singleStep() : bar->singleStep()));
+      return current;
+    }
+    default:
+      return QTableView::moveCursor(action, modifiers);
+  }
+}
+
+int AddressListView::HoveredRow() const { return hovered_row_; }
+
+bool AddressListView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+      const int row = event->type() == QEvent::HoverLeave
+                          ? -1
+                          : indexAt(static_cast<QHoverEvent*>(event)->position().toPoint()).row();
+      if (row != hovered_row_) {
+        // The whole row under the pointer, as it was and as it is now.
+        for (int r : {hovered_row_, row}) {
+          if (r >= 0) viewport()->update(QRect(0, rowViewportPosition(r), viewport()->width(), rowHeight(r)));
+        }
+        hovered_row_ = row;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QTableView::viewportEvent(event);
+}
+
+void AddressListView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  // The focus around the whole current row, across every column.
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || !(hasFocus() || viewport()->hasFocus())) return;
+  QStyleOptionViewItem row_option;
+  initViewItemOption(&row_option);
+  QStyleOptionFocusRect focus;
+  focus.QStyleOption::operator=(row_option);
+  focus.state |= QStyle::State_KeyboardFocusChange;
+  const QPalette::ColorGroup group =
+      (row_option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+  focus.backgroundColor = row_option.palette.color(
+      group, selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
+  const QHeaderView* head = horizontalHeader();
+  const QRect rect(-head->offset(), rowViewportPosition(current.row()), head->length(),
+                   rowHeight(current.row()));
+  focus.rect = style()->visualRect(layoutDirection(), viewport()->rect(), rect);
+  QPainter painter(viewport());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+void AddressListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // After a change of the rows the layout waits for the event loop; the
+  // scroll is to where the row is now.
+  executeDelayedItemsLayout();
+  QTableView::scrollTo(index, hint);
+}
+
+void AddressListView::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  KeepTopRowWhole();
+}
+
+void AddressListView::updateGeometries() {
+  QTableView::updateGeometries();
+  KeepTopRowWhole();
+}
+
+void AddressListView::KeepTopRowWhole() {
+  // Scrolled to the end, a table view lines the last row up with the
+  // bottom and cuts the top row; a report view keeps the top row whole
+  // and leaves the rest of the page empty.
+  if (verticalScrollMode() != ScrollPerItem || model_.rowCount() == 0) return;
+  QHeaderView* rows = verticalHeader();
+  const int old_offset = rows->offset();
+  rows->setOffsetToSectionPosition(verticalScrollBar()->value());
+  if (rows->offset() != old_offset) viewport()->update();
+}
+
+void AddressListView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitRowHeight();
 }
 
 void AddressListView::TakeViewSelection() {
@@ -100,7 +270,7 @@ void AddressListView::Press(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
     middle_down_ = true;
   } else {
-    QTreeView::mousePressEvent(event);  // selects the row under the pointer
+    QTableView::mousePressEvent(event);  // selects the row under the pointer
   }
   emit MouseDown(button, event->globalPosition().toPoint());
 }
@@ -118,7 +288,7 @@ void AddressListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void AddressListView::mouseMoveEvent(QMouseEvent* event) {
   if (middle_down_) return;
-  QTreeView::mouseMoveEvent(event);
+  QTableView::mouseMoveEvent(event);
 }
 
 void AddressListView::mouseReleaseEvent(QMouseEvent* event) {
@@ -126,7 +296,7 @@ void AddressListView::mouseReleaseEvent(QMouseEvent* event) {
     middle_down_ = false;
     return;
   }
-  QTreeView::mouseReleaseEvent(event);
+  QTableView::mouseReleaseEvent(event);
 }
 
 QPoint AddressListView::KeyboardPopupPosition(std::int32_t row) {
@@ -139,14 +309,14 @@ QPoint AddressListView::KeyboardPopupPosition(std::int32_t row) {
 
 void AddressListView::keyboardSearch(const QString& search) {
   if (list_.SelectedItem() == nullptr && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
-  QTreeView::keyboardSearch(search);
+  QTableView::keyboardSearch(search);
 }
 
 void AddressListView::keyPressEvent(QKeyEvent* event) {
   const std::optional<ListKey> key = ListKeyFromQt(event->key(), event->modifiers());
   menu_key_answered_ = key == ListKey::MenuKey;
   if (!key) {
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     return;
   }
   event->accept();
@@ -157,7 +327,7 @@ void AddressListView::keyReleaseEvent(QKeyEvent* event) {
   // The window system's context menu event for a press comes before its
   // release, if at all.
   menu_key_answered_ = false;
-  QTreeView::keyReleaseEvent(event);
+  QTableView::keyReleaseEvent(event);
 }
 
 void AddressListView::contextMenuEvent(QContextMenuEvent* event) {

@@ -163,8 +163,12 @@ TEST_F(AddressListViewTest, AListSelectionIsShownOnRequestAndAfterARefill) {
 }
 
 TEST_F(AddressListViewTest, IsAReportViewThatEditsNothingInPlace) {
-  EXPECT_FALSE(view_.rootIsDecorated());
-  EXPECT_TRUE(view_.uniformRowHeights());
+  // Rows only: no row header, no grid, one line a row, every row as high
+  // as the others without measuring it.
+  EXPECT_TRUE(view_.verticalHeader()->isHidden());
+  EXPECT_FALSE(view_.showGrid());
+  EXPECT_FALSE(view_.wordWrap());
+  EXPECT_EQ(view_.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
   EXPECT_EQ(view_.selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(view_.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(view_.editTriggers(), QAbstractItemView::NoEditTriggers);

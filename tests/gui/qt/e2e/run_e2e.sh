@@ -127,6 +127,15 @@ export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=
 unset SESSION_MANAGER
 INI="$XDG_CONFIG_HOME/Tamsarin.ini"
+# The browser: a script that writes each URL it is started with on a line
+# of its own, so that the script sees what the program opened.
+LAUNCHES="$WORK/launches"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$LAUNCHES" >"$WORK/browser.sh"
+chmod +x "$WORK/browser.sh"
+printf '[Browse]\nPath=%s\n' "$WORK/browser.sh" >"$INI"
+launched() { [ -f "$LAUNCHES" ] && [ "$(wc -l <"$LAUNCHES")" -ge "$1" ]; }
+# launch_is N URL: the Nth URL the browser was started with.
+launch_is() { [ "$(sed -n "${1}p" "$LAUNCHES")" = "$2" ]; }
 
 step "first start: the window opens at the default place, without a taskbar button"
 "$WORK/app/Ostrel" >"$WORK/ostrel.log" 2>&1 &
@@ -205,6 +214,35 @@ wait_for 10 has_focus "$BOX" || fail "the version box did not get the keyboard f
 xdotool key Return
 wait_for 10 window_gone "$BOX" || fail "the version box did not close"
 wait_for 10 window_count_is 1 || fail "the menu stayed: $(windows)"
+
+step "Ctrl+F opens the find: the typed word shows its entries, Enter opens the first, Escape shows them all"
+xdotool mousemove 120 200 click 1
+wait_for 10 has_focus "$MAIN" || fail "the main window did not get the keyboard focus back"
+# The program takes its events in order: the keys after Ctrl+F reach the
+# field it opens. "yahoo" is in one URL only (ヤフー's), which comes after
+# others by name: Enter opens the first entry shown, so the launch tells
+# what the find shows.
+xdotool key ctrl+f
+xdotool type --delay 30 'yahoo'
+shot 4b-find
+xdotool key Return
+wait_for 10 launched 1 || fail "Enter in the find field opened nothing"
+launch_is 1 'https://www.yahoo.co.jp/' || fail "the find showed first: $(sed -n 1p "$LAUNCHES")"
+# Ctrl+F again selects the text, which the next word replaces.
+xdotool key ctrl+f
+xdotool type --delay 30 'aozora'
+xdotool key Return
+wait_for 10 launched 2 || fail "the second word opened nothing"
+launch_is 2 'https://www.aozora.gr.jp/' || fail "the second word showed first: $(sed -n 2p "$LAUNCHES")"
+# Escape closes the field: the list has the keys again and shows every
+# entry, so typing G finds Google (in the field it would find nothing, and
+# the list narrowed to 青空文庫 would open that again).
+xdotool key Escape
+xdotool type --delay 30 'G'
+xdotool key Return
+wait_for 10 launched 3 || fail "Enter in the list after Escape opened nothing"
+launch_is 3 'https://www.google.co.jp/' || fail "after Escape the list opened $(sed -n 3p "$LAUNCHES")"
+window_count_is 1 || fail "more than the main window after the find: $(windows)"
 
 step "終了 in the menu ends the program, which saves the list and the placement"
 xdotool mousemove 120 200 click 3
