@@ -218,12 +218,12 @@ struct AddressList::Block {
   AddressList* list;
   Block* previous_with_free_slot;
   Block* next_with_free_slot;
-  std::uint32_t index;      // in blocks_
-  std::uint32_t used;       // bytes given out from the start, this head included
+  std::uint32_t index;  // in blocks_
+  std::uint32_t used;   // bytes given out from the start, this head included
   std::uint32_t live_rows;
   std::uint32_t free_slot;  // slots: distance of the first free one in units of 2 bytes, 0 for none
   bool slots;
-  bool linked;              // slots: in the list's chain of blocks with a free slot
+  bool linked;  // slots: in the list's chain of blocks with a free slot
 };
 
 namespace {
@@ -241,7 +241,9 @@ constexpr std::size_t kInlineMax = 2048;
 
 // The units of room for texts after the head of a row laid down with
 // `total` units: at least what a pointer to texts apart takes.
-std::uint32_t RoomFor(std::size_t total) { return std::max<std::uint32_t>(kMinRoom, static_cast<std::uint32_t>(total)); }
+std::uint32_t RoomFor(std::size_t total) {
+  return std::max<std::uint32_t>(kMinRoom, static_cast<std::uint32_t>(total));
+}
 
 std::size_t TotalUnits(const AddressTexts& texts) {
   std::size_t total = 0;
@@ -307,7 +309,8 @@ int CompareNeighbours(std::u16string_view a, std::u16string_view b) {
 
 AddressList::Block& AddressList::BlockOf(const AddressRow& row) {
   const char* at = reinterpret_cast<const char*>(&row);
-  return *reinterpret_cast<Block*>(const_cast<char*>(at) - static_cast<std::size_t>(row.where_ & kOffsetMask) * 2);
+  return *reinterpret_cast<Block*>(const_cast<char*>(at) -
+                                   static_cast<std::size_t>(row.where_ & kOffsetMask) * 2);
 }
 
 AddressList::Block& AddressList::NewBlock(bool slots) {
@@ -319,8 +322,8 @@ AddressList::Block& AddressList::NewBlock(bool slots) {
   }
   const std::size_t index = first_free_block_;
   char* memory = static_cast<char*>(::operator new(kBlockBytes));
-  Block* block = new (memory) Block{this, nullptr, nullptr, static_cast<std::uint32_t>(index), kBlockHead, 0, 0,
-                                    slots, false};
+  Block* block = new (memory)
+      Block{this, nullptr, nullptr, static_cast<std::uint32_t>(index), kBlockHead, 0, 0, slots, false};
   blocks_[index] = memory;
   ++block_count_;
   if (slots) {
@@ -890,11 +893,10 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
     const auto it =
         std::upper_bound(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), text, less_than);
     target = static_cast<std::size_t>(it - order_.begin());
-  } else if (slot + 1 < order_.size() &&
-             CompareTexts(RowAt(order_[slot + 1]).Field(column), text) < 0) {
+  } else if (slot + 1 < order_.size() && CompareTexts(RowAt(order_[slot + 1]).Field(column), text) < 0) {
     // Belongs further down: after the rows behind it that are not greater.
-    const auto it =
-        std::upper_bound(order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), text, less_than);
+    const auto it = std::upper_bound(order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(),
+                                     text, less_than);
     target = static_cast<std::size_t>(it - order_.begin()) - 1;
   }
   if (target == slot) {

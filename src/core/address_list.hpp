@@ -267,12 +267,12 @@ class AddressList {
   void DropRanks();
 
   std::vector<std::uint32_t> order_;  // the rows' numbers, in the order of the list
-  std::vector<char*> blocks_;  // nullptr where a block was freed
+  std::vector<char*> blocks_;         // nullptr where a block was freed
   std::size_t first_free_block_ = 0;  // no free index in blocks_ before this
-  Block* filling_ = nullptr;  // the block that a bulk fill lays rows down in
+  Block* filling_ = nullptr;          // the block that a bulk fill lays rows down in
   Block* with_free_slots_ = nullptr;  // blocks of slots that have one free, linked
   std::size_t block_count_ = 0;
-  std::size_t live_bytes_ = 0;  // of rows, their texts included
+  std::size_t live_bytes_ = 0;   // of rows, their texts included
   std::size_t apart_count_ = 0;  // rows whose texts are apart
   std::size_t apart_bytes_ = 0;
   // ranks_[k][i]: the place of the text in column k of the row at slot i

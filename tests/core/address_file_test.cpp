@@ -122,7 +122,8 @@ TEST(AddressFileTest, LinesAreSplitAtTheirFirstThreeCommasWhereverTheyAre) {
   for (int n = 0; n < 3000; ++n) {
     const int length = n < 60 ? n : random.Between(1, 60);
     std::u16string line;
-    for (int i = 0; i < length; ++i) line += random.Percent(20) ? u',' : static_cast<char16_t>(u'a' + random.Below(26));
+    for (int i = 0; i < length; ++i)
+      line += random.Percent(20) ? u',' : static_cast<char16_t>(u'a' + random.Below(26));
     if (line.empty()) continue;  // an empty line adds no row
     bytes.append(line.begin(), line.end());
     bytes += "\r\n";

@@ -102,9 +102,10 @@ TEST(AddressListStorageTest, RandomChangesKeepEveryRowItsTextsAndItsReferences) 
         for (int i = 0; i < count; ++i) entries.push_back(RandomEntry(random));
         if (random.Percent(50)) {
           const Column key = static_cast<Column>(list.SortKey());
-          std::stable_sort(entries.begin(), entries.end(), [key](const AddressEntry& a, const AddressEntry& b) {
-            return CompareTexts(a.Field(key), b.Field(key)) < 0;
-          });
+          std::stable_sort(entries.begin(), entries.end(),
+                           [key](const AddressEntry& a, const AddressEntry& b) {
+                             return CompareTexts(a.Field(key), b.Field(key)) < 0;
+                           });
         }
         list.BeginBulk();
         for (const AddressEntry& entry : entries) model.Added(list.AddTexts(TextsOf(entry)), entry);
@@ -231,7 +232,7 @@ TEST(AddressListStorageTest, MemoryStaysBoundedOverALongSession) {
     } else {
       list.RemoveIf([first](const AddressRow& row) { return row.Serial() >= first; });  // undone,
       const std::uint32_t again = list.NextSerial();
-      list.AddAll(import);  // redone
+      list.AddAll(import);                                                              // redone
       list.RemoveIf([again](const AddressRow& row) { return row.Serial() >= again; });  // and undone again
     }
     for (int e = 0; e < 20; ++e) {

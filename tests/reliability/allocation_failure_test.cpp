@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <tuple>
-#include <vector>
 #include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/drop_command.hpp"
-#include "app/list_keys.hpp"
 #include "app/frm_main.hpp"
+#include "app/list_keys.hpp"
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
 #include "failing_allocations.hpp"
@@ -21,7 +21,6 @@
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
 #include "support/main_window_rig.hpp"
-#include "support/printers.hpp"
 #include "support/memory_settings_store.hpp"
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
