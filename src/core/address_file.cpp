@@ -213,41 +213,60 @@ void AppendEscapedLine(const AddressTexts& entry, const TextCodec& codec, std::s
   (void)codec.Encode(text, out);  // every code unit left is one the code page holds
 }
 
-// The first `c` in `text` from `from` on, or npos: what find does, eight
-// units at a time where the processor has SSE2 (a decoded line is short,
-// and the library's find for 16-bit units goes one unit at a time).
-std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from) {
-  std::size_t i = from;
+// Where the first three `c` of `text` are (npos for those it lacks), in one
+// pass eight units at a time where the processor has SSE2: a decoded line is
+// short, so one pass over it costs less than a search for each comma (and
+// the library's find for 16-bit units goes one unit at a time).
+std::array<std::size_t, 3> FirstThree(std::u16string_view text, char16_t c) {
+  std::array<std::size_t, 3> at = {std::u16string_view::npos, std::u16string_view::npos,
+                                   std::u16string_view::npos};
+  std::size_t found = 0;
+  std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  // Each hit is two bits of the mask, one for each byte of the unit.
+  const auto take = [&](std::size_t base, unsigned hits) {
+    while (hits != 0) {
+      at[found++] = base + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+      if (found == at.size()) return true;
+      hits &= hits - 1;
+      hits &= hits - 1;
+    }
+    return false;
+  };
   for (; i + 8 <= text.size(); i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
-    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+    if (take(i, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))))) return at;
   }
   if (i < text.size() && text.size() >= 8) {
     // The last eight units, without those before i.
     const std::size_t last = text.size() - 8;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + last));
-    const auto hits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))) >> (2 * (i - last));
-    return hits == 0 ? std::u16string_view::npos : i + static_cast<std::size_t>(std::countr_zero(hits)) / 2;
+    take(i, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted))) >> (2 * (i - last)));
+    return at;
   }
 #endif
-  return text.find(c, i);
+  for (; i < text.size(); ++i) {
+    if (text[i] == c) {
+      at[found++] = i;
+      if (found == at.size()) break;
+    }
+  }
+  return at;
 }
 
 // Splits `line` at its first three commas into four fields; the last one
 // keeps any further commas, and missing fields stay empty.
 template <typename Char, typename Emit>
 void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
+  const std::array<std::size_t, 3> commas = FirstThree(line, comma);
   std::size_t begin = 0;
   for (int f = 0; f < 4; ++f) {
     if (begin > line.size()) {
       emit(f, std::basic_string_view<Char>());
       continue;
     }
-    std::size_t end = f == 3 ? std::basic_string_view<Char>::npos : FindUnit(line, comma, begin);
+    std::size_t end = f == 3 ? std::basic_string_view<Char>::npos : commas[static_cast<std::size_t>(f)];
     if (end == std::basic_string_view<Char>::npos) end = line.size();
     emit(f, line.substr(begin, end - begin));
     begin = end + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
@@ -208,30 +209,276 @@ int CompareTexts(std::u16string_view a, std::u16string_view b) {
   return tiebreak;
 }
 
-// --- AddressRow -------------------------------------------------------------
+// --- Where rows live --------------------------------------------------------
 
-AddressRow::AddressRow(AddressList* list, const AddressTexts& texts) : list_(list) { Store(texts); }
+// The head of every block: a block either lays rows down one after the
+// other (a bulk fill), each with its texts inline, or holds slots of one
+// size that removed rows give back.
+struct AddressList::Block {
+  AddressList* list;
+  Block* previous_with_free_slot;
+  Block* next_with_free_slot;
+  std::uint32_t index;  // in blocks_
+  std::uint32_t used;   // bytes given out from the start, this head included
+  std::uint32_t live_rows;
+  std::uint32_t free_slot;  // slots: distance of the first free one in units of 2 bytes, 0 for none
+  bool slots;
+  bool linked;  // slots: in the list's chain of blocks with a free slot
+};
 
-void AddressRow::Store(const AddressTexts& texts) {
+namespace {
+
+constexpr std::size_t kHead = sizeof(AddressRow);
+static_assert(kHead == 20, "a row's head is five words");
+static_assert(alignof(AddressRow) == 2);
+constexpr std::uint32_t kBlockHead = 48;  // sizeof(Block), rounded up
+// A slot: the head and room for four units or one pointer to the texts apart.
+constexpr std::uint32_t kMinRoom = 4;
+constexpr std::size_t kSlotBytes = kHead + 2 * kMinRoom;
+// A row laid down in a fill keeps its texts inline up to this many units;
+// longer ones go apart, so that a block's unused end stays small.
+constexpr std::size_t kInlineMax = 2048;
+
+// The units of room for texts after the head of a row laid down with
+// `total` units: at least what a pointer to texts apart takes.
+std::uint32_t RoomFor(std::size_t total) {
+  return std::max<std::uint32_t>(kMinRoom, static_cast<std::uint32_t>(total));
+}
+
+std::size_t TotalUnits(const AddressTexts& texts) {
   std::size_t total = 0;
   for (const std::u16string_view text : texts) total += text.size();
   if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("row texts too long");
-  // Not cleared first: every unit is written just below.
-  std::unique_ptr<char16_t[]> block(new char16_t[total == 0 ? 1 : total]);
-  std::array<std::uint32_t, kColumnCount> ends{};
-  char16_t* p = block.get();
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    p = std::copy(texts[k].begin(), texts[k].end(), p);
-    ends[k] = static_cast<std::uint32_t>(p - block.get());
-  }
-  // A row whose texts change (it had texts before) is numbered anew: a
-  // Serial names one row with the texts it had when it got that number
-  // (what the merge at close relies on). Every change of a row's texts
-  // passes here; a new row is numbered by the list that adds it.
-  if (texts_ != nullptr) serial_ = list_->next_serial_++;
-  texts_ = std::move(block);
-  ends_ = ends;
+  return total;
 }
+
+// Copies `n` units. The texts of a row are short, mostly: copied in place
+// with a few loads and stores of fixed sizes, the last ones overlapping,
+// rather than by a call to the library for each.
+inline void CopyUnits(char16_t* to, const char16_t* from, std::size_t n) {
+  if (n >= 8) {
+    if (n > 64) {
+      std::memcpy(to, from, n * sizeof(char16_t));
+      return;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 16);
+    if (i < n) std::memcpy(to + n - 8, from + n - 8, 16);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 4, from + n - 4, 8);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 2, from + n - 2, 4);
+  } else if (n == 1) {
+    to[0] = from[0];
+  }
+}
+
+// Copies the texts one after the other to `to`; `ends` gets where each ends.
+template <typename End>
+void LayTexts(const AddressTexts& texts, char16_t* to, std::array<End, kColumnCount>& ends) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    CopyUnits(to + at, texts[k].data(), texts[k].size());
+    at += texts[k].size();
+    ends[k] = static_cast<End>(at);
+  }
+}
+
+// CompareTexts of two texts that mostly share a beginning, as neighbours
+// in order do: the units they share are passed four at a time, and only the
+// rest is compared (units that are identical change neither the folded
+// comparison nor the tie-break).
+int CompareNeighbours(std::u16string_view a, std::u16string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return CompareTexts(a.substr(i), b.substr(i));
+}
+
+}  // namespace
+
+AddressList::Block& AddressList::BlockOf(const AddressRow& row) {
+  const char* at = reinterpret_cast<const char*>(&row);
+  return *reinterpret_cast<Block*>(const_cast<char*>(at) -
+                                   static_cast<std::size_t>(row.where_ & kOffsetMask) * 2);
+}
+
+AddressList::Block& AddressList::NewBlock(bool slots) {
+  static_assert(sizeof(Block) <= kBlockHead);
+  while (first_free_block_ < blocks_.size() && blocks_[first_free_block_] != nullptr) ++first_free_block_;
+  if (first_free_block_ == blocks_.size()) {
+    if (blocks_.size() >= (std::size_t{1} << (32 - kOffsetBits))) throw std::bad_alloc();
+    blocks_.push_back(nullptr);
+  }
+  const std::size_t index = first_free_block_;
+  char* memory = static_cast<char*>(::operator new(kBlockBytes));
+  Block* block = new (memory)
+      Block{this, nullptr, nullptr, static_cast<std::uint32_t>(index), kBlockHead, 0, 0, slots, false};
+  blocks_[index] = memory;
+  ++block_count_;
+  if (slots) {
+    block->next_with_free_slot = with_free_slots_;
+    if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = block;
+    with_free_slots_ = block;
+    block->linked = true;
+  }
+  return *block;
+}
+
+void AddressList::FreeBlock(Block& block) noexcept {
+  if (block.linked) {
+    if (block.previous_with_free_slot != nullptr) {
+      block.previous_with_free_slot->next_with_free_slot = block.next_with_free_slot;
+    } else {
+      with_free_slots_ = block.next_with_free_slot;
+    }
+    if (block.next_with_free_slot != nullptr)
+      block.next_with_free_slot->previous_with_free_slot = block.previous_with_free_slot;
+  }
+  if (&block == filling_) filling_ = nullptr;
+  blocks_[block.index] = nullptr;
+  first_free_block_ = std::min<std::size_t>(first_free_block_, block.index);
+  --block_count_;
+  ::operator delete(static_cast<void*>(&block));
+}
+
+void* AddressList::NewApart(std::size_t units) {
+  const std::size_t bytes = sizeof(AddressRow::ApartTexts) + units * sizeof(char16_t);
+  void* apart = ::operator new(bytes);
+  ++apart_count_;
+  apart_bytes_ += bytes;
+  return apart;
+}
+
+void AddressList::FreeApart(void* apart, std::size_t units) noexcept {
+  --apart_count_;
+  apart_bytes_ -= sizeof(AddressRow::ApartTexts) + units * sizeof(char16_t);
+  ::operator delete(apart);
+}
+
+std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {
+  const std::size_t total = TotalUnits(texts);
+  AddressRow* row;
+  std::uint32_t id;
+  if (in_bulk && total <= kInlineMax) {
+    const std::uint32_t room = RoomFor(total);
+    const std::uint32_t bytes = static_cast<std::uint32_t>(kHead + 2 * room);
+    if (filling_ == nullptr || filling_->used + bytes > kBlockBytes) {
+      Block& fresh = NewBlock(false);
+      if (filling_ != nullptr && filling_->live_rows == 0) FreeBlock(*filling_);
+      filling_ = &fresh;
+    }
+    const std::uint32_t offset = filling_->used;
+    filling_->used += bytes;
+    ++filling_->live_rows;
+    live_bytes_ += bytes;
+    row = new (reinterpret_cast<char*>(filling_) + offset) AddressRow();
+    row->where_ = (room << AddressRow::kRoomShift) | (offset / 2);
+    LayTexts(texts, row->InlineTexts(), row->ends_);
+    id = (filling_->index << kOffsetBits) | (offset / 2);
+  } else {
+    AddressRow::ApartTexts* apart = nullptr;
+    if (total > kMinRoom) {
+      apart = static_cast<AddressRow::ApartTexts*>(NewApart(total));
+      LayTexts(texts, apart->Units(), apart->ends);
+    }
+    Block* block = with_free_slots_;
+    if (block == nullptr) {
+      try {
+        block = &NewBlock(true);
+      } catch (...) {
+        if (apart != nullptr) FreeApart(apart, total);
+        throw;
+      }
+    }
+    std::uint32_t offset;
+    char* const base = reinterpret_cast<char*>(block);
+    if (block->free_slot != 0) {
+      offset = block->free_slot * 2;
+      std::memcpy(&block->free_slot, base + offset, sizeof block->free_slot);
+    } else {
+      offset = block->used;
+      block->used += static_cast<std::uint32_t>(kSlotBytes);
+    }
+    if (block->free_slot == 0 && block->used + kSlotBytes > kBlockBytes) {
+      // Full: out of the chain until a row gives its slot back.
+      with_free_slots_ = block->next_with_free_slot;
+      if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = nullptr;
+      block->next_with_free_slot = nullptr;
+      block->linked = false;
+    }
+    ++block->live_rows;
+    live_bytes_ += kSlotBytes;
+    row = new (base + offset) AddressRow();
+    row->where_ = (kMinRoom << AddressRow::kRoomShift) | (offset / 2);
+    if (apart != nullptr) {
+      row->where_ = row->where_ | AddressRow::kApart;
+      std::memcpy(row->InlineTexts(), &apart, sizeof apart);
+    } else {
+      LayTexts(texts, row->InlineTexts(), row->ends_);
+    }
+    id = (block->index << kOffsetBits) | (offset / 2);
+  }
+  row->serial_ = next_serial_++;
+  return id;
+}
+
+void AddressList::FreeRow(std::uint32_t id) noexcept {
+  AddressRow& row = RowAt(id);
+  Block& block = BlockOf(row);
+  const bool apart = (row.where_ & AddressRow::kApart) != 0;
+  if (apart) {
+    AddressRow::ApartTexts* texts = row.Apart();
+    FreeApart(texts, texts->ends[3]);
+  }
+  live_bytes_ -= kHead + 2 * std::size_t{(row.where_ & ~AddressRow::kApart) >> AddressRow::kRoomShift};
+  if (block.slots) {
+    // The slot goes to the front of its block's free ones.
+    const std::uint32_t offset = id & kOffsetMask;
+    std::memcpy(reinterpret_cast<char*>(&row), &block.free_slot, sizeof block.free_slot);
+    block.free_slot = offset;
+    if (!block.linked) {
+      block.previous_with_free_slot = nullptr;
+      block.next_with_free_slot = with_free_slots_;
+      if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = &block;
+      with_free_slots_ = &block;
+      block.linked = true;
+    }
+  }
+  if (--block.live_rows == 0) FreeBlock(block);
+}
+
+void AddressList::FreeAllRows() noexcept {
+  if (apart_count_ > 0) {
+    for (const std::uint32_t id : order_) {
+      AddressRow& row = RowAt(id);
+      if ((row.where_ & AddressRow::kApart) != 0) FreeApart(row.Apart(), row.Apart()->ends[3]);
+    }
+  }
+  for (char* block : blocks_) ::operator delete(static_cast<void*>(block));
+  blocks_.clear();
+  first_free_block_ = 0;
+  filling_ = nullptr;
+  with_free_slots_ = nullptr;
+  block_count_ = 0;
+  live_bytes_ = 0;
+}
+
+AddressList::Storage AddressList::StorageUse() const {
+  return {block_count_ * kBlockBytes + apart_bytes_, live_bytes_ + apart_bytes_};
+}
+
+// --- AddressRow -------------------------------------------------------------
 
 AddressEntry AddressRow::Entry() const {
   return {std::u16string(Field(Column::Name)), std::u16string(Field(Column::URL)),
@@ -249,50 +496,82 @@ void AddressRow::SetTexts(const AddressTexts& texts) {
   for (std::size_t k = 0; k < kColumnCount; ++k) changed[k] = Field(static_cast<Column>(k)) != texts[k];
   if (std::find(changed.begin(), changed.end(), true) == changed.end()) return;
   Store(texts);  // the one allocation: past it nothing fails
+  AddressList& list = *AddressList::BlockOf(*this).list;
   // Numbered as if set one by one: Store numbered it once, and each further
   // text that changed numbers it again.
   const auto texts_changed = std::count(changed.begin(), changed.end(), true);
-  for (auto k = texts_changed; k > 1; --k) serial_ = list_->next_serial_++;
+  for (auto k = texts_changed; k > 1; --k) serial_ = list.next_serial_++;
   // Every changed column's ranks go before any observer is told.
   for (std::size_t k = 0; k < kColumnCount; ++k) {
-    if (changed[k]) list_->ranks_[k].clear();
+    if (changed[k]) list.ranks_[k].clear();
   }
   for (std::size_t k = 0; k < kColumnCount; ++k) {
-    if (changed[k]) list_->RowFieldChanged(*this, static_cast<Column>(k));
+    if (changed[k]) list.RowFieldChanged(*this, static_cast<Column>(k));
   }
 }
 
-std::int32_t AddressRow::Index() const { return list_->PositionOf(*this); }
+std::int32_t AddressRow::Index() const { return AddressList::BlockOf(*this).list->PositionOf(*this); }
 
 void AddressRow::SetField(Column column, std::u16string_view text) {
   if (Field(column) == text) return;
-  AddressTexts texts = {Field(Column::Name), Field(Column::URL), Field(Column::Category),
-                        Field(Column::Comment)};
+  AddressTexts texts = Texts();
   texts[static_cast<std::size_t>(column)] = text;
-  Store(texts);  // reads the old block, which it frees only once the new one is whole
-  list_->RowFieldChanged(*this, column);
+  Store(texts);
+  AddressList::BlockOf(*this).list->RowFieldChanged(*this, column);
+}
+
+// The new texts where the old ones stood when they fit the row's room, else
+// in a block of their own; either way the texts may be views of the old
+// ones, which are read before anything is overwritten or freed. Throws
+// (std::bad_alloc, std::length_error) with the row as it was.
+void AddressRow::Store(const AddressTexts& texts) {
+  const std::size_t total = TotalUnits(texts);
+  AddressList& list = *AddressList::BlockOf(*this).list;
+  const bool was_apart = (where_ & kApart) != 0;
+  ApartTexts* const old_apart = was_apart ? Apart() : nullptr;
+  const std::uint32_t room = (where_ & ~kApart) >> kRoomShift;
+  if (total <= room) {
+    std::array<char16_t, kInlineMax> joined;
+    std::array<std::uint16_t, kColumnCount> ends{};
+    LayTexts(texts, joined.data(), ends);
+    std::memcpy(InlineTexts(), joined.data(), total * sizeof(char16_t));
+    ends_ = ends;
+    where_ = where_ & ~kApart;
+  } else {
+    auto* apart = static_cast<ApartTexts*>(list.NewApart(total));
+    LayTexts(texts, apart->Units(), apart->ends);
+    std::memcpy(InlineTexts(), &apart, sizeof apart);
+    where_ = where_ | kApart;
+  }
+  if (old_apart != nullptr) list.FreeApart(old_apart, old_apart->ends[3]);
+  // A row whose texts change is numbered anew: a Serial names one row with
+  // the texts it had when it got that number (what the merge at close
+  // relies on). Every change of a row's texts passes here; a new row is
+  // numbered by the list that makes it.
+  serial_ = list.next_serial_++;
 }
 
 // --- AddressList ------------------------------------------------------------
 
 AddressList::AddressList() = default;
-AddressList::~AddressList() = default;
+AddressList::~AddressList() { FreeAllRows(); }
 
 AddressRow& AddressList::Item(std::int32_t position) {
   CheckPosition(position, order_.size());
-  return *order_[static_cast<std::size_t>(position - 1)];
+  return RowAt(order_[static_cast<std::size_t>(position - 1)]);
 }
 
 const AddressRow& AddressList::Item(std::int32_t position) const {
   CheckPosition(position, order_.size());
-  return *order_[static_cast<std::size_t>(position - 1)];
+  return RowAt(order_[static_cast<std::size_t>(position - 1)]);
 }
 
 std::size_t AddressList::InsertionSlot(const AddressRow& row) const {
   const Column column = static_cast<Column>(sort_key_);
-  const auto it = std::upper_bound(order_.begin(), order_.end(), &row,
-                                   [column](const AddressRow* r, const std::unique_ptr<AddressRow>& other) {
-                                     return CompareTexts(r->Field(column), other->Field(column)) < 0;
+  const std::u16string_view text = row.Field(column);
+  const auto it = std::upper_bound(order_.begin(), order_.end(), text,
+                                   [this, column](std::u16string_view t, std::uint32_t other) {
+                                     return CompareTexts(t, RowAt(other).Field(column)) < 0;
                                    });
   return static_cast<std::size_t>(it - order_.begin());
 }
@@ -302,35 +581,67 @@ AddressRow& AddressList::Add(std::u16string_view name) { return AddTexts({name, 
 AddressRow& AddressList::Add(const AddressEntry& entry) { return AddTexts(TextsOf(entry)); }
 
 AddressRow& AddressList::AddTexts(const AddressTexts& texts) {
-  std::unique_ptr<AddressRow> row(new AddressRow(this, texts));
-  AddressRow& ref = *row;
-  ref.serial_ = next_serial_++;
+  if (order_.size() == order_.capacity()) order_.reserve(std::max<std::size_t>(64, 2 * order_.size()));
+  if (bulk_depth_ > 0) return AddInBulk(texts);
+  const std::uint32_t id = MakeRow(texts, false);
+  AddressRow& ref = RowAt(id);
   DropRanks();  // the new row's texts have no rank yet
-  if (bulk_depth_ > 0) {
-    ref.slot_ = static_cast<std::int32_t>(order_.size());
-    order_.push_back(std::move(row));
-    return ref;
-  }
   const std::size_t slot = InsertionSlot(ref);
   const auto position = static_cast<std::int32_t>(slot + 1);
   for (auto* o : observers_) o->RowAboutToBeInserted(position);
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(slot), std::move(row));
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(slot), id);
   ref.slot_ = static_cast<std::int32_t>(slot);
   valid_slots_ = std::min(valid_slots_, slot + 1);
   for (auto* o : observers_) o->RowInserted(position);
   return ref;
 }
 
+// A row of a fill goes to the end. While the rows arrive in order of the
+// sort column, as they do from a file saved in that order, each is ranked
+// against the row before it, whose text was read just now: the ranks of
+// the sort column stay whole, and EndBulk finds the fill in order without
+// reading any row again.
+AddressRow& AddressList::AddInBulk(const AddressTexts& texts) {
+  const std::size_t key = static_cast<std::size_t>(sort_key_);
+  std::vector<std::uint32_t>& ranks = ranks_[key];
+  const bool ranked = ranks.size() == order_.size();
+  if (ranked && ranks.size() == ranks.capacity()) ranks.reserve(order_.capacity());
+  const std::uint32_t id = MakeRow(texts, true);
+  AddressRow& ref = RowAt(id);
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (k != key && !ranks_[k].empty()) ranks_[k].clear();
+  }
+  if (ranked) {
+    if (order_.empty()) {
+      ranks.push_back(0);
+    } else {
+      const int order = CompareNeighbours(RowAt(order_.back()).Field(static_cast<Column>(key)), texts[key]);
+      if (order == 0) {
+        ranks.push_back(ranks.back());
+      } else if (order < 0) {
+        ranks.push_back(ranks.back() + 1);
+      } else {
+        ranks.clear();  // out of order: EndBulk ranks and sorts the whole list
+      }
+    }
+  }
+  ref.slot_ = static_cast<std::int32_t>(order_.size());
+  order_.push_back(id);
+  return ref;
+}
+
 void AddressList::Remove(std::int32_t position) {
   CheckPosition(position, order_.size());
   const auto slot = static_cast<std::size_t>(position - 1);
-  if (selected_ == order_[slot].get()) selected_ = nullptr;
+  const std::uint32_t id = order_[slot];
+  if (selected_ == &RowAt(id)) selected_ = nullptr;
   for (auto* o : observers_) o->RowAboutToBeRemoved(position);
   // The other rows' ranks still order them: only the removed row leaves.
   for (auto& ranks : ranks_) {
     if (ranks.size() == order_.size()) ranks.erase(ranks.begin() + static_cast<std::ptrdiff_t>(slot));
   }
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(slot));
+  FreeRow(id);
   valid_slots_ = std::min(valid_slots_, slot);
   for (auto* o : observers_) o->RowRemoved(position);
 }
@@ -339,7 +650,7 @@ std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& 
   std::vector<bool> gone(order_.size());
   std::size_t count = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    gone[i] = remove(*order_[i]);
+    gone[i] = remove(RowAt(order_[i]));
     if (gone[i]) ++count;
   }
   if (count == 0) return 0;
@@ -347,14 +658,15 @@ std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& 
   std::size_t kept = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {
     if (gone[i]) {
-      if (selected_ == order_[i].get()) selected_ = nullptr;
+      if (selected_ == &RowAt(order_[i])) selected_ = nullptr;
+      FreeRow(order_[i]);
       continue;
     }
     // The other rows' ranks still order them: only the removed rows leave.
     for (auto& ranks : ranks_) {
       if (ranks.size() == order_.size()) ranks[kept] = ranks[i];
     }
-    order_[kept++] = std::move(order_[i]);
+    order_[kept++] = order_[i];
   }
   for (auto& ranks : ranks_) {
     if (ranks.size() == order_.size()) ranks.resize(kept);
@@ -368,6 +680,7 @@ std::size_t AddressList::RemoveIf(const std::function<bool(const AddressRow&)>& 
 void AddressList::Clear() {
   for (auto* o : observers_) o->ListAboutToBeReset();
   selected_ = nullptr;
+  FreeAllRows();
   order_.clear();
   DropRanks();
   valid_slots_ = 0;
@@ -377,7 +690,8 @@ void AddressList::Clear() {
 void AddressList::TruncateTo(std::size_t count) {
   if (count >= order_.size()) return;
   for (std::size_t i = count; i < order_.size(); ++i) {
-    if (selected_ == order_[i].get()) selected_ = nullptr;
+    if (selected_ == &RowAt(order_[i])) selected_ = nullptr;
+    FreeRow(order_[i]);
   }
   order_.resize(count);
   DropRanks();
@@ -385,7 +699,7 @@ void AddressList::TruncateTo(std::size_t count) {
 }
 
 void AddressList::Select(AddressRow* row) {
-  if (row != nullptr && row->list_ != this) throw std::invalid_argument("row of another list");
+  if (row != nullptr && BlockOf(*row).list != this) throw std::invalid_argument("row of another list");
   selected_ = row;
 }
 
@@ -408,38 +722,42 @@ void AddressList::SortBy(Column column) {
   const std::vector<std::uint32_t> sorted = StableOrderOf(ranks);
   const std::size_t n = order_.size();
   {
-    std::vector<std::unique_ptr<AddressRow>> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = std::move(order_[sorted[i]]);
+    std::vector<std::uint32_t> moved(n);
+    for (std::size_t i = 0; i < n; ++i) moved[i] = order_[sorted[i]];
     order_.swap(moved);
   }
-  for (auto& r : ranks_) {
-    if (r.size() != n) continue;
-    std::vector<std::uint32_t> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
-    r.swap(moved);
-  }
   valid_slots_ = 0;
+  try {
+    for (auto& r : ranks_) {
+      if (r.size() != n) continue;
+      std::vector<std::uint32_t> moved(n);
+      for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
+      r.swap(moved);
+    }
+  } catch (const std::bad_alloc&) {
+    DropRanks();  // only a help for the next sort, which makes them again
+  }
 }
 
 // Each row's text is read once, in one pass: the rows that already stand
 // in order, as they do after reading a file that was saved in this order,
 // are ranked by comparing neighbours; from the first row out of order on,
 // each text is numbered through DistinctTexts instead, and the rows before
-// it are numbered afterwards (their texts were read just now). The rows lie
-// anywhere in memory, so the pass asks for each row two strides ahead and
-// for its text one stride ahead.
+// it are numbered afterwards (their texts were read just now). Rows that
+// were not filled together lie anywhere in memory, so the pass asks for
+// each row two strides ahead and for its text one stride ahead.
 void AddressList::BuildRanks(Column column) {
   auto& ranks = ranks_[static_cast<std::size_t>(column)];
   const std::size_t n = order_.size();
   ranks.assign(n, 0);
   const auto text_at = [&](std::size_t i) {
-    if (i + 2 * kAhead < n) PrefetchForRead(order_[i + 2 * kAhead].get());
+    if (i + 2 * kAhead < n) PrefetchForRead(&RowAt(order_[i + 2 * kAhead]));
     if (i + kAhead < n) {
-      const std::u16string_view ahead = order_[i + kAhead]->Field(column);
+      const std::u16string_view ahead = RowAt(order_[i + kAhead]).Field(column);
       PrefetchForRead(ahead.data());
       PrefetchForRead(ahead.data() + ahead.size());
     }
-    return order_[i]->Field(column);
+    return RowAt(order_[i]).Field(column);
   };
   std::uint32_t rank = 0;
   std::u16string_view previous;
@@ -457,7 +775,7 @@ void AddressList::BuildRanks(Column column) {
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
   for (; i < n; ++i) ranks[i] = ids.IdOf(text_at(i));
-  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(order_[j]->Field(column));
+  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
   const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
   for (auto& r : ranks) r = rank_of[r];
 }
@@ -474,7 +792,20 @@ void AddressList::BeginBulk() {
 
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
-  SortBy(static_cast<Column>(sort_key_));
+  try {
+    SortBy(static_cast<Column>(sort_key_));
+  } catch (const std::bad_alloc&) {
+    // No room for the ranks: the order is made by a sort that works in
+    // place when it gets no memory, so the views are told of a list that
+    // is whole and in order.
+    DropRanks();
+    const Column column = static_cast<Column>(sort_key_);
+    std::stable_sort(order_.begin(), order_.end(), [this, column](std::uint32_t a, std::uint32_t b) {
+      return CompareTexts(RowAt(a).Field(column), RowAt(b).Field(column)) < 0;
+    });
+  }
+  // A fill grows the order by doubling; what it did not use goes back.
+  if (order_.capacity() - order_.size() > order_.size() / 16) order_.shrink_to_fit();
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -483,43 +814,53 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
   if (entries.empty()) return;
   const std::size_t held = order_.size();
   const std::size_t n = held + entries.size();
-  std::vector<std::unique_ptr<AddressRow>> added;
+  // The rows are numbered when they are made, and again, from here, once the
+  // observers have seen the list as it was (an import in one step is
+  // numbered as rows added one by one are).
+  const std::uint32_t first_serial = next_serial_;
+  std::vector<std::uint32_t> added;
   added.reserve(entries.size());
-  for (const AddressEntry& entry : entries) {
-    added.push_back(std::unique_ptr<AddressRow>(new AddressRow(this, TextsOf(entry))));
+  std::vector<std::uint32_t> merged;
+  try {
+    for (const AddressEntry& entry : entries) added.push_back(MakeRow(TextsOf(entry), true));
+    if (bulk_depth_ > 0) {
+      // EndBulk sorts; the rows only need their room.
+      order_.reserve(n);
+    } else {
+      // The order of the held rows followed by the new ones, sorted stably
+      // by the sort column, as EndBulk would sort them.
+      std::vector<std::uint32_t> sorted;
+      {
+        const Column column = static_cast<Column>(sort_key_);
+        std::vector<std::u16string_view> texts;
+        texts.reserve(n);
+        for (const std::uint32_t id : order_) texts.push_back(RowAt(id).Field(column));
+        for (const std::uint32_t id : added) texts.push_back(RowAt(id).Field(column));
+        sorted = StableOrderOf(RankTexts(texts));
+      }
+      merged.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = sorted[i];
+        merged[i] = from < held ? order_[from] : added[from - held];
+      }
+    }
+  } catch (...) {
+    for (const std::uint32_t id : added) FreeRow(id);
+    throw;
   }
+
+  // From here on nothing allocates.
   if (bulk_depth_ > 0) {
-    // EndBulk sorts; the rows only need their room.
-    order_.reserve(n);
     DropRanks();
-    for (auto& row : added) {
-      row->slot_ = static_cast<std::int32_t>(order_.size());
-      row->serial_ = next_serial_++;
-      order_.push_back(std::move(row));
+    for (const std::uint32_t id : added) {
+      RowAt(id).slot_ = static_cast<std::int32_t>(order_.size());
+      order_.push_back(id);
     }
     return;
   }
-  // The order of the held rows followed by the new ones, sorted stably by
-  // the sort column, as EndBulk would sort them.
-  std::vector<std::uint32_t> sorted;
-  {
-    const Column column = static_cast<Column>(sort_key_);
-    std::vector<std::u16string_view> texts;
-    texts.reserve(n);
-    for (const auto& row : order_) texts.push_back(row->Field(column));
-    for (const auto& row : added) texts.push_back(row->Field(column));
-    sorted = StableOrderOf(RankTexts(texts));
-  }
-  std::vector<std::unique_ptr<AddressRow>> merged(n);
-
-  // From here on nothing allocates.
+  next_serial_ = first_serial;
   for (auto* o : observers_) o->ListAboutToBeReset();
-  // Numbered as added rows are, after the observers have seen the list as it was.
-  for (auto& row : added) row->serial_ = next_serial_++;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t from = sorted[i];
-    merged[i] = from < held ? std::move(order_[from]) : std::move(added[from - held]);
-  }
+  for (const std::uint32_t id : added) RowAt(id).serial_ = next_serial_++;
   order_.swap(merged);
   DropRanks();
   valid_slots_ = 0;
@@ -534,14 +875,14 @@ void AddressList::RemoveObserver(AddressListObserver* observer) {
 
 std::int32_t AddressList::PositionOf(const AddressRow& row) const {
   const auto slot = static_cast<std::size_t>(row.slot_);
-  if (slot < order_.size() && order_[slot].get() == &row) return row.slot_ + 1;
+  if (slot < order_.size() && &RowAt(order_[slot]) == &row) return row.slot_ + 1;
   // Only rows at or after valid_slots_ can have moved since they were numbered.
   RenumberFrom(valid_slots_);
   return row.slot_ + 1;
 }
 
 void AddressList::RenumberFrom(std::size_t slot) const {
-  for (std::size_t i = slot; i < order_.size(); ++i) order_[i]->slot_ = static_cast<std::int32_t>(i);
+  for (std::size_t i = slot; i < order_.size(); ++i) RowAt(order_[i]).slot_ = static_cast<std::int32_t>(i);
   valid_slots_ = order_.size();
 }
 
@@ -557,21 +898,20 @@ void AddressList::RowFieldChanged(AddressRow& row, Column column) {
     for (auto* o : observers_) o->RowChanged(position);
     return;
   }
-  const auto less = [column](const AddressRow& a, const AddressRow& b) {
-    return CompareTexts(a.Field(column), b.Field(column)) < 0;
+  const std::u16string_view text = row.Field(column);
+  const auto less_than = [this, column](std::u16string_view t, std::uint32_t other) {
+    return CompareTexts(t, RowAt(other).Field(column)) < 0;
   };
   std::size_t target = slot;
-  if (slot > 0 && less(row, *order_[slot - 1])) {
+  if (slot > 0 && less_than(text, order_[slot - 1])) {
     // Belongs further up: after the last row before it that is not greater.
-    const auto it = std::upper_bound(
-        order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), &row,
-        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
+    const auto it =
+        std::upper_bound(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(slot), text, less_than);
     target = static_cast<std::size_t>(it - order_.begin());
-  } else if (slot + 1 < order_.size() && less(*order_[slot + 1], row)) {
+  } else if (slot + 1 < order_.size() && CompareTexts(RowAt(order_[slot + 1]).Field(column), text) < 0) {
     // Belongs further down: after the rows behind it that are not greater.
-    const auto it = std::upper_bound(
-        order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(), &row,
-        [&less](const AddressRow* r, const std::unique_ptr<AddressRow>& o) { return less(*r, *o); });
+    const auto it = std::upper_bound(order_.begin() + static_cast<std::ptrdiff_t>(slot + 1), order_.end(),
+                                     text, less_than);
     target = static_cast<std::size_t>(it - order_.begin()) - 1;
   }
   if (target == slot) {

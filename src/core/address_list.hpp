@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,10 +17,35 @@ namespace ostrel {
 class AddressList;
 class AddressFileReader;
 
+// A 32-bit number kept on the alignment of 2 bytes, so that rows and their
+// texts, one after the other, need no padding between them.
+template <typename T>
+class Packed32 {
+ public:
+  Packed32() = default;
+  operator T() const {
+    T value;
+    std::memcpy(&value, halves_, sizeof value);
+    return value;
+  }
+  Packed32& operator=(T value) {
+    std::memcpy(halves_, &value, sizeof value);
+    return *this;
+  }
+
+ private:
+  static_assert(sizeof(T) == 4);
+  std::uint16_t halves_[2] = {};
+};
+
 // One row of the list. A reference to a row keeps naming the same row while
-// the row moves in the order, until the row is removed. Its four texts are
-// kept together in one block of memory, one after the other; a text seen
-// through a view stays valid until that row's texts change.
+// the row moves in the order, until the row is removed. A text seen through
+// a view stays valid until that row's texts change.
+//
+// The list makes its rows itself, in blocks of its own (AddressList has the
+// details): a row is a small head followed by its four texts, one after the
+// other, or by a pointer to a block that holds them when they do not fit
+// where the row stands.
 class AddressRow {
  public:
   AddressRow(const AddressRow&) = delete;
@@ -51,21 +78,52 @@ class AddressRow {
   }
   std::u16string_view Field(Column column) const {
     const auto k = static_cast<std::size_t>(column);
-    const std::uint32_t begin = k == 0 ? 0 : ends_[k - 1];
-    return {texts_.get() + begin, ends_[k] - begin};
+    if ((where_ & kApart) == 0) {
+      const std::uint32_t begin = k == 0 ? 0 : ends_[k - 1];
+      return {InlineTexts() + begin, ends_[k] - begin};
+    }
+    const ApartTexts* apart = Apart();
+    const std::uint32_t begin = k == 0 ? 0 : apart->ends[k - 1];
+    return {apart->Units() + begin, apart->ends[k] - begin};
   }
 
  private:
   friend class AddressList;
-  AddressRow(AddressList* list, const AddressTexts& texts);
-  void Store(const AddressTexts& texts);
-  void SetField(Column column, std::u16string_view text);
 
-  AddressList* list_;
-  std::unique_ptr<char16_t[]> texts_;  // the four texts, one after the other
-  std::array<std::uint32_t, kColumnCount> ends_{};  // where each text ends in texts_
-  mutable std::int32_t slot_ = 0;  // 0-based place in the order; see AddressList::slots_valid_
-  std::uint32_t serial_ = 0;
+  // Texts that do not fit where the row stands, in a block of their own:
+  // where each text ends, then the texts.
+  struct ApartTexts {
+    std::array<std::uint32_t, kColumnCount> ends;
+    const char16_t* Units() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    char16_t* Units() { return reinterpret_cast<char16_t*>(this + 1); }
+  };
+
+  // where_: kApart when the texts are apart; the units of room for texts
+  // after the head, from bit kRoomShift on; below it, the row's distance
+  // from the start of its block in units of 2 bytes.
+  static constexpr std::uint32_t kApart = 0x80000000u;
+  static constexpr unsigned kRoomShift = 15;
+
+  AddressRow() = default;
+  ~AddressRow() = default;
+  const char16_t* InlineTexts() const {
+    return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + sizeof(AddressRow));
+  }
+  char16_t* InlineTexts() {
+    return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + sizeof(AddressRow));
+  }
+  ApartTexts* Apart() const {
+    ApartTexts* apart;
+    std::memcpy(&apart, reinterpret_cast<const char*>(this) + sizeof(AddressRow), sizeof apart);
+    return apart;
+  }
+  void SetField(Column column, std::u16string_view text);
+  void Store(const AddressTexts& texts);
+
+  Packed32<std::uint32_t> where_;
+  mutable Packed32<std::int32_t> slot_;  // 0-based place in the order; see AddressList::valid_slots_
+  Packed32<std::uint32_t> serial_;
+  std::array<std::uint16_t, kColumnCount> ends_{};  // where each inline text ends after the head
 };
 
 // Told of every change, so that a view can show the list without holding a
@@ -94,6 +152,18 @@ class AddressListObserver {
 // only identical texts are equal. The order is stable: rows whose texts are
 // equal keep their relative order. A row that is added or changed takes its
 // sorted place at once (after the rows equal to it).
+//
+// Rows live in blocks of 64 KB that the list allocates. A bulk fill (the
+// data file's read, AddAll, Add between BeginBulk and EndBulk) lays each row
+// down at the end of the block being filled, its texts right after its head,
+// in the order the rows arrive, so that a walk over rows read together
+// reads memory in order. A row added on its own takes a slot of a fixed
+// size in another kind of block, whose slots a removed row gives back, with
+// its texts in a block of their own. A row whose texts change keeps its
+// place; the new texts go where the old ones stood when they fit, else into
+// a block of their own. Nothing ever moves while its row lives; a block is
+// freed as soon as no row lives in it, so that memory follows the rows a
+// session removes and adds (an import undone frees the blocks it filled).
 class AddressList {
  public:
   AddressList();
@@ -151,9 +221,42 @@ class AddressList {
   // changed after this was read have one at least as great.
   std::uint32_t NextSerial() const { return next_serial_; }
 
+  // The bytes the rows take: `held`, the blocks of rows and the blocks of
+  // texts apart; `live`, the part of them that living rows use.
+  struct Storage {
+    std::size_t held = 0;
+    std::size_t live = 0;
+  };
+  Storage StorageUse() const;
+
  private:
   friend class AddressRow;
   friend class AddressFileReader;  // undoes a fill whose file failed half way
+  struct Block;
+  static Block& BlockOf(const AddressRow& row);
+  // A row's number in order_: its block's index in blocks_ and its distance
+  // from the block's start in units of 2 bytes.
+  static constexpr unsigned kOffsetBits = AddressRow::kRoomShift;
+  static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+  static constexpr std::size_t kBlockBytes = std::size_t{2} << kOffsetBits;
+
+  AddressRow& RowAt(std::uint32_t id) const {
+    return *reinterpret_cast<AddressRow*>(blocks_[id >> kOffsetBits] +
+                                          (static_cast<std::size_t>(id & kOffsetMask) << 1));
+  }
+  // A new row with the texts, not yet in the order; laid down in the block
+  // being filled when `in_bulk`. Throws (std::bad_alloc) with nothing
+  // changed.
+  std::uint32_t MakeRow(const AddressTexts& texts, bool in_bulk);
+  // Gives back what a row took; the row is no longer in the order.
+  void FreeRow(std::uint32_t id) noexcept;
+  void FreeAllRows() noexcept;
+  Block& NewBlock(bool slots);
+  void FreeBlock(Block& block) noexcept;
+  void* NewApart(std::size_t units);
+  void FreeApart(void* apart, std::size_t units) noexcept;
+
+  AddressRow& AddInBulk(const AddressTexts& texts);
   void RowFieldChanged(AddressRow& row, Column column);
   // Inside a bulk fill: removes the rows after the first `count`, telling
   // no observer (they are told of the whole fill at its end).
@@ -165,7 +268,15 @@ class AddressList {
   void BuildRanks(Column column);
   void DropRanks();
 
-  std::vector<std::unique_ptr<AddressRow>> order_;
+  std::vector<std::uint32_t> order_;  // the rows' numbers, in the order of the list
+  std::vector<char*> blocks_;         // nullptr where a block was freed
+  std::size_t first_free_block_ = 0;  // no free index in blocks_ before this
+  Block* filling_ = nullptr;          // the block that a bulk fill lays rows down in
+  Block* with_free_slots_ = nullptr;  // blocks of slots that have one free, linked
+  std::size_t block_count_ = 0;
+  std::size_t live_bytes_ = 0;   // of rows, their texts included
+  std::size_t apart_count_ = 0;  // rows whose texts are apart
+  std::size_t apart_bytes_ = 0;
   // ranks_[k][i]: the place of the text in column k of the row at slot i
   // among the column's distinct texts, in the order of CompareTexts. Empty
   // when unknown; kept in step with order_ while known, so that a re-sort by

@@ -10,6 +10,8 @@
 #include "support/call_log.hpp"
 #include "support/faulty_file_ops.hpp"
 #include "support/list_fixtures.hpp"
+#include "support/printers.hpp"
+#include "support/random.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 
@@ -107,6 +109,40 @@ TEST(AddressFileTest, AwkwardEntriesReadBackAsTheSameFourTexts) {
     DecodeAddressFile(bytes, again, Codec());
     EXPECT_EQ(EncodeAddressFile(again, Codec()), bytes);
   }
+}
+
+// Lines of every length from none to a few dozen units, with commas
+// anywhere (none, next to each other, at either end, more than three): the
+// fields read are those of a split at each next comma in turn, the last
+// field keeping the rest, the missing ones empty.
+TEST(AddressFileTest, LinesAreSplitAtTheirFirstThreeCommasWhereverTheyAre) {
+  testing::Random random(5);
+  std::string bytes;
+  std::vector<AddressEntry> expected;
+  for (int n = 0; n < 3000; ++n) {
+    const int length = n < 60 ? n : random.Between(1, 60);
+    std::u16string line;
+    for (int i = 0; i < length; ++i)
+      line += random.Percent(20) ? u',' : static_cast<char16_t>(u'a' + random.Below(26));
+    if (line.empty()) continue;  // an empty line adds no row
+    bytes.append(line.begin(), line.end());
+    bytes += "\r\n";
+    AddressEntry e;
+    std::size_t begin = 0;
+    for (int f = 0; f < 4; ++f) {
+      if (begin > line.size()) break;
+      std::size_t end = f == 3 ? std::u16string::npos : line.find(u',', begin);
+      if (end == std::u16string::npos) end = line.size();
+      e.Field(static_cast<Column>(f)) = line.substr(begin, end - begin);
+      begin = end + 1;
+    }
+    expected.push_back(e);
+  }
+  AddressList list;
+  list.BeginBulk();  // in the order of the lines, not sorted
+  DecodeAddressFile(bytes, list, Codec());
+  EXPECT_EQ(Entries(list), expected);
+  list.EndBulk();
 }
 
 TEST(AddressFileTest, OnlyEntriesThatNeedItUseTheEscapedForm) {

@@ -2,16 +2,17 @@
 // tells it, the program goes on, and nothing partial reaches a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <tuple>
-#include <vector>
 #include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/drop_command.hpp"
-#include "app/list_keys.hpp"
 #include "app/frm_main.hpp"
+#include "app/list_keys.hpp"
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
 #include "failing_allocations.hpp"
@@ -20,8 +21,8 @@
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
 #include "support/main_window_rig.hpp"
-#include "support/printers.hpp"
 #include "support/memory_settings_store.hpp"
+#include "support/printers.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 
@@ -216,10 +217,64 @@ TEST(AllocationFailureTest, AnImportThatFailsAtAnyAllocationIsWholeOrNothing) {
     EXPECT_EQ(testing::Entries(saved), testing::Entries(app.list));
     if (!failed || ::testing::Test::HasFailure()) break;
   }
-  EXPECT_GT(nth, 100) << "the import made fewer allocations than a sweep should see";
+  // The rows of the import are laid down in a few blocks, not one
+  // allocation or two each: some 90 allocations in all.
+  EXPECT_GT(nth, 60) << "the import made fewer allocations than a sweep should see";
   EXPECT_GT(refused, nth / 2);
 }
 
+// Counts the resets a view is told of.
+struct ResetCounter final : AddressListObserver {
+  int about_to_reset = 0;
+  int reset = 0;
+  void RowAboutToBeInserted(std::int32_t) override {}
+  void RowInserted(std::int32_t) override {}
+  void RowAboutToBeRemoved(std::int32_t) override {}
+  void RowRemoved(std::int32_t) override {}
+  void RowChanged(std::int32_t) override {}
+  void RowsAboutToBeReordered() override {}
+  void RowsReordered() override {}
+  void ListAboutToBeReset() override { ++about_to_reset; }
+  void ListReset() override { ++reset; }
+};
+
+// The end of a bulk fill whose sort runs out of memory at any of its
+// allocations, each in turn: the views are still told of the reset they
+// were promised, and the list still stands in order.
+TEST(AllocationFailureTest, TheEndOfABulkFillTellsTheViewsAndSortsWhateverFails) {
+  if (!testing::kFailingAllocations) GTEST_SKIP() << "AddressSanitizer brings its own operator new";
+  std::vector<AddressEntry> entries;
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string((i * 7919) % 200);
+    entries.push_back({std::u16string(n.begin(), n.end()), u"http://x/", i % 3 == 0 ? u"b" : u"a", u""});
+  }
+  std::vector<AddressEntry> sorted = entries;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const AddressEntry& a, const AddressEntry& b) {
+    return CompareTexts(a.Name, b.Name) < 0;
+  });
+  for (long nth = 1;; ++nth) {
+    SCOPED_TRACE("allocation " + std::to_string(nth));
+    AddressList list;
+    ResetCounter views;
+    list.AddObserver(&views);
+    list.BeginBulk();
+    for (const auto& e : entries) list.Add(e);
+    testing::FailAllocation(nth);
+    try {
+      list.EndBulk();
+    } catch (const std::bad_alloc&) {
+    }
+    const bool failed = testing::AllocationFailed();
+    EXPECT_EQ(views.about_to_reset, 1);
+    EXPECT_EQ(views.reset, 1);
+    EXPECT_EQ(testing::Entries(list), sorted);
+    // The list goes on as ever: a row added now takes its sorted place,
+    // after "0", "1", "10" and the "100" of the fill.
+    EXPECT_EQ(list.Add(AddressEntry{u"100", u"", u"", u""}).Index(), 5);
+    list.RemoveObserver(&views);
+    if (!failed || ::testing::Test::HasFailure()) break;
+  }
+}
 
 struct SweepProgram;
 
@@ -414,6 +469,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandSweepTest,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "WithTheFindOpen" : "");
                          });
-
 }  // namespace
 }  // namespace ostrel

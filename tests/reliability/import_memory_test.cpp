@@ -199,10 +199,13 @@ TEST(ImportMemoryTest, AnImportThatRunsOutOfMemoryAnywhereLeavesTheListAsBefore)
       ++whole;
     }
   }
-  // The limits reach every stage: refused before the question and after
-  // it, and taken whole.
-  EXPECT_GT(refused_early, 0);
-  EXPECT_GT(refused_late, 0);
+  // The limits reach the stages: refused before the question, and taken
+  // whole. Taking the entries in (their rows laid down in the list's blocks)
+  // needs less memory than reading them did, so a limit that lets the read
+  // through now lets the rest through too and `refused_late` stays 0; a
+  // failure while the entries are taken in is met allocation by allocation
+  // in allocation_failure_test.cpp.
+  EXPECT_GT(refused_early, 0) << refused_late << " refused after the question";
   EXPECT_GT(whole, 0);
 }
 
