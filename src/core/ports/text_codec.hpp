@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -61,8 +62,14 @@ class TextCodec {
   virtual bool DecodeExact(std::string_view bytes, std::u16string& out) const {
     const std::size_t start = out.size();
     Decode(bytes, out);
+    // ASCII bytes are their own units both ways in every code page the
+    // program reads, so most lines need no way back.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      return true;
     const std::u16string_view text = std::u16string_view(out).substr(start);
-    std::string back;
+    // One buffer for every line of a read, not one allocation a line.
+    thread_local std::string back;
+    back.clear();
     return Encode(text, back) == text.size() && back == bytes;
   }
 
