@@ -50,13 +50,15 @@ echo "== speed: each operation beside its floor"
 
 echo
 echo "== memory: peak of a process holding the list, against its texts in UTF-16"
-printf "%9s %12s %14s %10s %12s %12s\n" entries "texts MiB" "peak RSS MiB" "peak/texts" "held heap MiB" "heap/texts"
+printf "%9s %6s %12s %14s %10s %12s %12s\n" entries shape "texts MiB" "peak RSS MiB" "peak/texts" "held heap MiB" "heap/texts"
 for n in ${sizes//,/ }; do
-  file=$(ls "$DATA"/Address-v*-"$n".adr | tail -n 1)
-  "$BUILD/bin/ostrel_bench_memory" "$file" | awk '
-    { v[$1] = $2 }
-    END { printf "%9d %12.2f %14.2f %9.2fx %12.2f %11.2fx\n", v["entries"], v["texts_utf16_mib"],
-          v["peak_rss_mib"], v["peak_ratio"], v["heap_holding_mib"], v["heap_ratio"] }'
+  for shape in "" .short; do
+    file=$(ls "$DATA"/Address-v*-"$n$shape".adr | tail -n 1)
+    "$BUILD/bin/ostrel_bench_memory" "$file" | awk -v shape="${shape#.}" '
+      { v[$1] = $2 }
+      END { printf "%9d %6s %12.2f %14.2f %9.2fx %12.2f %11.2fx\n", v["entries"], shape == "" ? "typ" : shape,
+            v["texts_utf16_mib"], v["peak_rss_mib"], v["peak_ratio"], v["heap_holding_mib"], v["heap_ratio"] }'
+  done
 done
 echo "(target at 100,000 entries: peak within 2.2x of the texts; the peak includes the empty"
 echo " program's own $("$BUILD/bin/ostrel_bench_memory" "$(ls "$DATA"/Address-v*-1000.adr | tail -n 1)" | awk '$1=="empty_process_peak_mib"{print $2}') MiB)"
