@@ -455,10 +455,9 @@ class StampHasher {
       Mix(tail_);
       tail_size_ = 0;
     }
-    while (bytes.size() >= kBlock) {
-      Mix(bytes.data());
-      bytes.remove_prefix(kBlock);
-    }
+    const std::size_t whole = bytes.size() / kBlock * kBlock;
+    MixBlocks(bytes.data(), whole);
+    bytes.remove_prefix(whole);
     std::memcpy(tail_, bytes.data(), bytes.size());
     tail_size_ = bytes.size();
   }
@@ -481,14 +480,33 @@ class StampHasher {
   static constexpr std::size_t kBlock = 32;
   static constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
 
-  void Mix(const char* block) {
-    for (std::size_t k = 0; k < 4; ++k) {
+  void Mix(const char* block) { MixBlocks(block, kBlock); }
+
+  // Mixes `bytes` (a multiple of kBlock) into the lanes. The lanes stay in
+  // registers for the whole run: written through the member array, every
+  // block would wait for the stores of the one before (the bytes may alias
+  // it), which made the stamp of a file four times slower than its read.
+  void MixBlocks(const char* p, std::size_t bytes) {
+    std::uint64_t a = lanes_[0];
+    std::uint64_t b = lanes_[1];
+    std::uint64_t c = lanes_[2];
+    std::uint64_t d = lanes_[3];
+    const auto mix = [](std::uint64_t lane, const char* at) {
       std::uint64_t w;
-      std::memcpy(&w, block + 8 * k, sizeof w);
-      std::uint64_t& lane = lanes_[k];
+      std::memcpy(&w, at, sizeof w);
       lane = (lane ^ w) * kMultiplier;
-      lane ^= lane >> 31;
+      return lane ^ (lane >> 31);
+    };
+    for (const char* const end = p + bytes; p != end; p += kBlock) {
+      a = mix(a, p);
+      b = mix(b, p + 8);
+      c = mix(c, p + 16);
+      d = mix(d, p + 24);
     }
+    lanes_[0] = a;
+    lanes_[1] = b;
+    lanes_[2] = c;
+    lanes_[3] = d;
   }
 
   std::uint64_t lanes_[4] = {0xCBF29CE484222325ULL, 0x9E3779B97F4A7C15ULL, 0xBF58476D1CE4E5B9ULL,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/address_file.hpp"
@@ -79,6 +80,27 @@ class NoWholeFile final : public FaultyFileOps {
  private:
   bool holding_ = false;
 };
+
+// The checksum of a stamp is one fixed function of the bytes: these values
+// were taken before its blocks were mixed with the lanes held in registers,
+// so a lane that is skipped, mixed twice or fed the wrong word shows here,
+// at every length around the 32-byte block.
+TEST(AddressFilePiecesTest, TheStampIsTheSameFunctionOfTheBytesAtEveryLength) {
+  const std::pair<std::size_t, std::uint64_t> kStamps[] = {
+      {0, 0x7E4D93A4FE56BC3AULL},  {1, 0x06E6E16AC08CCF08ULL},    {31, 0x9AA6E0256A9783B4ULL},
+      {32, 0x772C323C74B3B521ULL}, {33, 0x4D1FFAAA3298CE3DULL},   {64, 0x360485105AD67D3DULL},
+      {65, 0x52CADAA4E0588812ULL}, {1000, 0xF3B70A7851510BAEULL}, {100003, 0xE88C463F3DE42F79ULL},
+  };
+  for (const auto& [size, checksum] : kStamps) {
+    std::string bytes(size, '\0');
+    std::uint64_t x = 0x1234567;
+    for (char& c : bytes) {
+      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      c = static_cast<char>(x >> 56);
+    }
+    EXPECT_EQ(StampOf(bytes), (FileStamp{size, checksum})) << size << " bytes";
+  }
+}
 
 TEST(AddressFilePiecesTest, TheStampOfTheFileNowIsReadInPieces) {
   Sandbox dir;
