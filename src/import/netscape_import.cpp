@@ -40,9 +40,9 @@ struct CharClasses {
   std::uint8_t of[256] = {};
   constexpr CharClasses() {
     for (const char c : {' ', '\t', '\r', '\n', '\f'}) of[static_cast<unsigned char>(c)] = kSpace;
-    of['/'] = kSlash;
-    of['='] = kEquals;
-    of['>'] = kGreater;
+    of[static_cast<unsigned char>('/')] = kSlash;
+    of[static_cast<unsigned char>('=')] = kEquals;
+    of[static_cast<unsigned char>('>')] = kGreater;
     for (int c = '0'; c <= '9'; ++c) of[c] = kAlnum;
     for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 0x20] = kAlnum;
   }
