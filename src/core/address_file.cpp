@@ -730,10 +730,15 @@ void DecodeAddressEntries(std::string_view bytes, const TextCodec& codec, const 
   decoder.Finish();
 }
 
-IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
-                            const EntryFieldsSink& each, EntriesRead* facts) {
+namespace {
+
+// The file read in pieces through `sink`, line by line, with its stamp and
+// whether it ends with a line end: what both readers of another copy's
+// file need, one way for the entries and one for the lines' bytes.
+template <typename Sink>
+IoStatus ReadLinesInto(const std::filesystem::path& path, Sink& sink, const TextCodec& codec, FileOps& files,
+                       EntriesRead* facts) {
   StampHasher hasher;
-  EntryLineSink sink(each, codec);
   LineDecoder decoder(sink, codec);
   char last = '\n';
   IoStatus read = files.ReadPieces(path, [&](std::string_view piece) {
@@ -750,28 +755,18 @@ IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& 
   return IoStatus::Ok();
 }
 
-}  // namespace ostrel
+}  // namespace
 
-namespace ostrel {
+IoStatus ReadAddressEntries(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
+                            const EntryFieldsSink& each, EntriesRead* facts) {
+  EntryLineSink sink(each, codec);
+  return ReadLinesInto(path, sink, codec, files, facts);
+}
 
 IoStatus ReadAddressLines(const std::filesystem::path& path, const TextCodec& codec, FileOps& files,
                           const std::function<void(std::string_view)>& each, EntriesRead* facts) {
-  StampHasher hasher;
   RawLineSink sink(each);
-  LineDecoder decoder(sink, codec);
-  char last = '\n';
-  IoStatus read = files.ReadPieces(path, [&](std::string_view piece) {
-    hasher.Add(piece);
-    if (!piece.empty()) last = piece.back();
-    decoder.Feed(piece);
-  });
-  if (!read) return read;
-  decoder.Finish();
-  if (facts != nullptr) {
-    facts->stamp = hasher.Finish();
-    facts->ends_with_line_end = last == '\n' || last == '\r';
-  }
-  return IoStatus::Ok();
+  return ReadLinesInto(path, sink, codec, files, facts);
 }
 
 }  // namespace ostrel
