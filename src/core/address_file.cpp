@@ -273,18 +273,27 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   }
 }
 
+// Where the first three commas of a line are, from the line's start, and
+// how many of them it has (at most three are looked for).
+struct LineCommas {
+  std::array<std::size_t, 3> at{};
+  std::size_t count = 0;
+};
+
 // Adds the row of each line to a list. `text` is room for the decoded line,
 // kept from one line to the next. With `keys`, the AddressLineKey of each
 // row goes there too (LineKeys).
 class ListLineSink {
  public:
+  static constexpr bool kWantsCommas = true;
+
   explicit ListLineSink(AddressList& list, std::vector<EntryHash>* keys = nullptr) : list_(list), keys_(keys) {}
 
-  void Line(std::string_view line, const TextCodec& codec, std::u16string& text) {
+  void Line(std::string_view line, const LineCommas& commas, const TextCodec& codec, std::u16string& text) {
     AddressTexts texts{};
-    text.clear();
     if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
       std::array<std::u16string, 4> unescaped;
+      text.clear();
       codec.Decode(line.substr(kEscapedMarker.size()), text);
       SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
         unescaped[f] = UnescapeField(s);
@@ -292,28 +301,34 @@ class ListLineSink {
       });
       Keep([&] { return AddressLineKey(texts, codec); });
       list_.AddTexts(texts);
-    } else {
-      // A comma byte never ends a two-byte character in the code page, so
-      // the line decodes to its fields' texts joined by commas: it is
-      // decoded once, and the row takes its texts from there in one block.
-      if (keys_ == nullptr) {
-        codec.Decode(line, text);
-        SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
-          texts[static_cast<std::size_t>(kFileColumns[f])] = s;
-        });
-        list_.AddTexts(texts);
-        return;
-      }
-      const bool exact = codec.DecodeExact(line, text);
-      int fields = 0;
-      SplitFields<char16_t>(text, u',', [&](int f, std::u16string_view s) {
-        texts[static_cast<std::size_t>(kFileColumns[f])] = s;
-        // A field the line does not have comes as a view of nothing.
-        if (s.data() != nullptr) fields = f + 1;
-      });
-      Keep([&] { return LineKey(line, texts, codec, exact && fields == 4); });
-      list_.AddTexts(texts);
+      return;
     }
+    // A comma byte is always a comma (TextCodec), so the line's fields are
+    // cut at its first three comma bytes and each is decoded on its own,
+    // straight to where the row's texts will lie in the list's block, one
+    // after the other: the row is laid down around them, nothing copied.
+    // A field the line does not have stays a view of nothing.
+    const std::size_t present = commas.count + 1;
+    const std::size_t most = line.size() - commas.count;  // a unit a byte at most
+    char16_t* to = list_.BulkRoom(most);
+    if (to == nullptr) {
+      // The row goes elsewhere (a new block, texts apart): decoded beside.
+      text.resize(std::max<std::size_t>(most, 1));
+      to = text.data();
+    }
+    bool exact = true;
+    bool* const want_exact = keys_ != nullptr ? &exact : nullptr;
+    std::size_t begin = 0;
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < present; ++f) {
+      const std::size_t end = f < commas.count ? commas.at[f] : line.size();
+      const std::size_t units = codec.DecodeInto(line.substr(begin, end - begin), to + at, want_exact);
+      texts[static_cast<std::size_t>(kFileColumns[f])] = std::u16string_view(to + at, units);
+      at += units;
+      begin = end + 1;
+    }
+    Keep([&] { return LineKey(line, texts, codec, exact && present == 4); });
+    list_.AddTexts(texts);
   }
 
  private:
@@ -357,9 +372,13 @@ class ListLineSink {
 // that the next line reuses: nothing is allocated for a classic line.
 class EntryLineSink {
  public:
+  static constexpr bool kWantsCommas = false;
+
   EntryLineSink(const EntryFieldsSink& each, const TextCodec& codec) : each_(each), decoder_(codec) {}
 
-  void Line(std::string_view line, const TextCodec&, std::u16string&) { each_(decoder_.Decode(line)); }
+  void Line(std::string_view line, const LineCommas&, const TextCodec&, std::u16string&) {
+    each_(decoder_.Decode(line));
+  }
 
  private:
   const EntryFieldsSink& each_;
@@ -369,18 +388,64 @@ class EntryLineSink {
 // Hands each line's bytes to a callback.
 class RawLineSink {
  public:
+  static constexpr bool kWantsCommas = false;
+
   explicit RawLineSink(const std::function<void(std::string_view)>& each) : each_(each) {}
-  void Line(std::string_view line, const TextCodec&, std::u16string&) { each_(line); }
+  void Line(std::string_view line, const LineCommas&, const TextCodec&, std::u16string&) { each_(line); }
 
  private:
   const std::function<void(std::string_view)>& each_;
 };
 
-// Cuts bytes that arrive in pieces into lines and hands each to the sink.
-// A line ends at CR LF, a lone CR or a lone LF; since an empty line adds no
-// row, that is the same as ending a line at every CR and every LF and
-// skipping the empty ones. A line cut by the end of a piece is kept until
-// the rest arrives.
+// Looks in data[from, size) for the end of the line that starts at `from`
+// (its first CR or LF) and, with kCommas, for the first three commas before
+// it, in one pass sixteen bytes at a time where the processor has SSE2.
+// Returns size when the bytes hold no line end; `commas` then has those of
+// the part seen.
+template <bool kCommas>
+std::size_t ScanLine(const char* data, std::size_t size, std::size_t from, LineCommas& commas) {
+  // Kept in registers: stores through `commas` would be read back at once.
+  std::size_t count = commas.count;
+  std::array<std::size_t, 3> at = commas.at;
+  const auto done = [&](std::size_t end) {
+    commas.count = count;
+    commas.at = at;
+    return end;
+  };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  [[maybe_unused]] const __m128i comma = _mm_set1_epi8(',');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if constexpr (kCommas) {
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+      if (ends != 0) hits &= (1u << std::countr_zero(ends)) - 1;  // only those before the line end
+      for (; hits != 0 && count < at.size(); hits &= hits - 1)
+        at[count++] = i + static_cast<std::size_t>(std::countr_zero(hits)) - from;
+    }
+    if (ends != 0) return done(i + static_cast<std::size_t>(std::countr_zero(ends)));
+  }
+#endif
+  for (; i < size; ++i) {
+    const char c = data[i];
+    if (c == '\r' || c == '\n') return done(i);
+    if constexpr (kCommas) {
+      if (c == ',' && count < at.size()) at[count++] = i - from;
+    }
+  }
+  return done(size);
+}
+
+// Cuts bytes that arrive in pieces into lines and hands each to the sink,
+// with the line's first three commas when the sink wants them (found in the
+// same pass as the line's end). A line ends at CR LF, a lone CR or a lone
+// LF; since an empty line adds no row, that is the same as ending a line at
+// every CR and every LF and skipping the empty ones. A line cut by the end
+// of a piece is kept until the rest arrives.
 template <class Sink>
 class LineDecoder {
  public:
@@ -389,44 +454,45 @@ class LineDecoder {
   void Feed(std::string_view piece) {
     const char* const data = piece.data();
     const std::size_t size = piece.size();
-    // The next CR and the next LF, each looked for again only once passed,
-    // so that a file with only one kind of line end is scanned once.
-    std::size_t next_cr = Find(data, size, 0, '\r');
-    std::size_t next_lf = Find(data, size, 0, '\n');
     std::size_t begin = 0;
+    if (!carry_.empty()) {
+      LineCommas unused;
+      const std::size_t end = ScanLine<false>(data, size, 0, unused);
+      carry_.append(data, end);
+      if (end == size) return;
+      LineCarried();
+      begin = end + 1;
+    }
     while (true) {
-      const std::size_t end = std::min(next_cr, next_lf);
+      LineCommas commas;
+      const std::size_t end = ScanLine<Sink::kWantsCommas>(data, size, begin, commas);
       if (end == size) {
         carry_.append(data + begin, size - begin);
         return;
       }
-      if (!carry_.empty()) {
-        carry_.append(data + begin, end - begin);
-        Line(carry_);
-        carry_.clear();
-      } else if (end > begin) {
-        Line(std::string_view(data + begin, end - begin));
-      }
+      if (end > begin) Line(std::string_view(data + begin, end - begin), commas);
       begin = end + 1;
-      if (next_cr < begin) next_cr = Find(data, size, begin, '\r');
-      if (next_lf < begin) next_lf = Find(data, size, begin, '\n');
+      // The LF of a CR LF would end an empty line: passed at once.
+      if (data[end] == '\r' && begin < size && data[begin] == '\n') ++begin;
     }
   }
 
   // The last line, which has no line end.
   void Finish() {
-    if (!carry_.empty()) Line(carry_);
-    carry_.clear();
+    if (!carry_.empty()) LineCarried();
   }
 
  private:
-  static std::size_t Find(const char* data, std::size_t size, std::size_t from, char c) {
-    const void* hit = std::memchr(data + from, c, size - from);
-    return hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  // The line put together from the ends of pieces, now whole.
+  void LineCarried() {
+    LineCommas commas;
+    if constexpr (Sink::kWantsCommas) ScanLine<true>(carry_.data(), carry_.size(), 0, commas);
+    Line(carry_, commas);
+    carry_.clear();
   }
 
-  void Line(std::string_view line) {
-    sink_.Line(line, codec_, text_);
+  void Line(std::string_view line, const LineCommas& commas) {
+    sink_.Line(line, commas, codec_, text_);
     // The room of a very long line is not kept for the ordinary ones after it.
     if (text_.capacity() > 64 * 1024) text_ = std::u16string();
   }

@@ -276,11 +276,13 @@ inline void CopyUnits(char16_t* to, const char16_t* from, std::size_t n) {
 }
 
 // Copies the texts one after the other to `to`; `ends` gets where each ends.
+// A text already in its place (decoded there, AddressList::BulkRoom) is
+// left as it is.
 template <typename End>
 void LayTexts(const AddressTexts& texts, char16_t* to, std::array<End, kColumnCount>& ends) {
   std::size_t at = 0;
   for (std::size_t k = 0; k < texts.size(); ++k) {
-    CopyUnits(to + at, texts[k].data(), texts[k].size());
+    if (texts[k].data() != to + at) CopyUnits(to + at, texts[k].data(), texts[k].size());
     at += texts[k].size();
     ends[k] = static_cast<End>(at);
   }
@@ -364,6 +366,13 @@ void AddressList::FreeApart(void* apart, std::size_t units) noexcept {
   --apart_count_;
   apart_bytes_ -= sizeof(AddressRow::ApartTexts) + units * sizeof(char16_t);
   ::operator delete(apart);
+}
+
+char16_t* AddressList::BulkRoom(std::size_t most) {
+  if (bulk_depth_ == 0 || filling_ == nullptr || most > kInlineMax) return nullptr;
+  // As MakeRow lays a row down: texts of at most `most` units fit there.
+  if (filling_->used + kHead + 2 * RoomFor(most) > kBlockBytes) return nullptr;
+  return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(filling_) + filling_->used + kHead);
 }
 
 std::uint32_t AddressList::MakeRow(const AddressTexts& texts, bool in_bulk) {

@@ -184,6 +184,13 @@ class AddressList {
   // The same from the texts where they lie (a line being read), without an
   // entry of their own first.
   AddressRow& AddTexts(const AddressTexts& texts);
+  // Inside a bulk fill: where the texts of the next row would lie if they
+  // take at most `most` units, or nullptr when the next row would not lie
+  // there (no block being filled, the block too full, texts that go
+  // apart, no fill). A line being read may be decoded there, its four
+  // texts one after the other; AddTexts with views of them there lays the
+  // row down around them without copying them.
+  char16_t* BulkRoom(std::size_t most);
   // Removes the row at a 1-based position; outside 1 to Count throws
   // std::out_of_range and changes nothing. References to it become invalid.
   void Remove(std::int32_t position);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,12 @@ constexpr char32_t CodePointOfPair(char16_t high, char16_t low) {
 // - Encode turns such a unit (IsKeptRawByte) back into its byte.
 // - Encode stops before the first character the code page cannot hold and
 //   reports how far it got; the caller decides what to write instead.
+// - Decode never gives more code units than it read bytes.
+// - The bytes 0x00 to 0x3F are always the ASCII characters they are, each a
+//   character of its own, never part of another character's code: the data
+//   file is cut into lines at its CR and LF bytes and into fields at its
+//   comma bytes before anything is decoded, and a text decoded in parts cut
+//   there is the text decoded whole.
 class TextCodec {
  public:
   virtual ~TextCodec() = default;
@@ -71,6 +78,29 @@ class TextCodec {
     thread_local std::string back;
     back.clear();
     return Encode(text, back) == text.size() && back == bytes;
+  }
+
+  // Decode (with `exact`, DecodeExact) straight into memory the caller
+  // holds: writes the characters of `bytes` to `out`, which has room for
+  // bytes.size() units, and returns how many it wrote. With `exact`,
+  // *exact becomes false when DecodeExact would return false, and is left
+  // as it was otherwise, so that the parts of a line can be decoded one by
+  // one into their places. This default decodes beside and copies; an
+  // adapter may write to `out` directly.
+  virtual std::size_t DecodeInto(std::string_view bytes, char16_t* out, bool* exact) const {
+    thread_local std::u16string text;
+    text.clear();
+    if (exact != nullptr) {
+      *exact = DecodeExact(bytes, text) && *exact;
+    } else {
+      Decode(bytes, text);
+    }
+    if (text.size() > bytes.size()) throw std::length_error("a code page gave more units than bytes");
+    std::copy(text.begin(), text.end(), out);
+    const std::size_t units = text.size();
+    // The room of a very long text is not kept for the ordinary ones after it.
+    if (text.capacity() > 64 * 1024) text = std::u16string();
+    return units;
   }
 
   // The IANA name of the code page ("Shift_JIS" for code page 932), as a

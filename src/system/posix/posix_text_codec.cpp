@@ -56,7 +56,7 @@ constexpr std::uint16_t kOneByte = 0x100;
 
 // Writes the bytes below 0x80 at the start of the `count` bytes at p to dst
 // as units and returns how many there were. May write up to `count` units.
-std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
+inline std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -76,6 +76,19 @@ std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t*
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last + 8), _mm_unpackhi_epi8(v, zero));
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) | 0x10000u;
     return last + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (count >= 8 && count < 16) {
+    // A short run (a field of a line): eight bytes at a time, the second
+    // eight ending where the bytes end.
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
+    if (mask != 0) return static_cast<std::size_t>(std::countr_zero(mask));
+    const std::size_t last = count - 8;
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(w, zero));
+    const auto tail = (static_cast<unsigned>(_mm_movemask_epi8(w)) & 0xFFu) | 0x100u;
+    return last + static_cast<std::size_t>(std::countr_zero(tail));
   }
 #endif
   for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
@@ -205,6 +218,14 @@ class Cp932Codec final : public TextCodec {
     bool exact = true;
     DecodeAll<true>(bytes, out, exact);
     return exact;
+  }
+
+  std::size_t DecodeInto(std::string_view bytes, char16_t* out, bool* exact) const override {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (exact != nullptr) return DecodeRange<true>(p, n, 0, n, out, *exact).units;
+    bool unused = true;
+    return DecodeRange<false>(p, n, 0, n, out, unused).units;
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {

@@ -1,5 +1,6 @@
 // The text codec on the system's ANSI code page (CP_ACP).
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,30 @@ class AnsiCodec final : public TextCodec {
       }
       i += length;
     }
+  }
+
+  // Straight into the caller's memory when every byte belongs to a valid
+  // character (one call of the system, which writes no more units than
+  // bytes); any other text goes character by character through Decode.
+  std::size_t DecodeInto(std::string_view bytes, char16_t* out, bool* exact) const override {
+    if (bytes.empty()) return 0;
+    if (bytes.size() > INT_MAX) return TextCodec::DecodeInto(bytes, out, exact);
+    const int in_size = static_cast<int>(bytes.size());
+    const int written = MultiByteToWideChar(code_page_, MB_ERR_INVALID_CHARS, bytes.data(), in_size,
+                                            reinterpret_cast<wchar_t*>(out), in_size);
+    if (written <= 0 || (code_page_ == 932 && std::any_of(out, out + written, IsCp932StandIn)))
+      return TextCodec::DecodeInto(bytes, out, exact);
+    const auto units = static_cast<std::size_t>(written);
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (exact != nullptr && *exact && !ascii) {
+      // As DecodeExact: the text encoded back must be the same bytes.
+      thread_local std::string back;
+      back.clear();
+      const std::u16string_view text(out, units);
+      *exact = Encode(text, back) == text.size() && back == bytes;
+    }
+    return units;
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {

@@ -231,5 +231,65 @@ TEST(Cp932IconvTest, DecodeExactTellsTheBytesEncodeGivesBack) {
   EXPECT_GT(other_codes, 300);
 }
 
+// DecodeInto writes what Decode appends and iconv reads (and tells
+// exactness as DecodeExact), never more units than bytes, for every byte and every
+// two-byte sequence alone and between ASCII, and for long mixed texts.
+TEST(Cp932IconvTest, DecodeIntoWritesWhatDecodeAppends) {
+  const TextCodec& codec = SystemCodec();
+  std::u16string room;
+  const auto check = [&](const std::string& bytes) {
+    room.assign(bytes.size() + 8, u'\xFFFF');
+    bool exact = true;
+    const std::size_t units = codec.DecodeInto(bytes, room.data(), &exact);
+    std::u16string decoded;
+    const bool expected_exact = codec.DecodeExact(bytes, decoded);
+    ASSERT_EQ(room.substr(0, units), decoded) << Hex(bytes);
+    ASSERT_EQ(decoded, Ref().Decode(bytes)) << Hex(bytes);
+    ASSERT_EQ(exact, expected_exact) << Hex(bytes);
+    ASSERT_LE(units, bytes.size()) << Hex(bytes);
+    ASSERT_EQ(room.substr(bytes.size()), std::u16string(8, u'\xFFFF')) << "wrote past the room: " << Hex(bytes);
+    // Without `exact`, the same units; a false `exact` stays false.
+    EXPECT_EQ(codec.DecodeInto(bytes, room.data(), nullptr), units);
+    EXPECT_EQ(room.substr(0, units), decoded);
+    bool already_not = false;
+    codec.DecodeInto(bytes, room.data(), &already_not);
+    EXPECT_FALSE(already_not);
+  };
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    check(one);
+    for (std::size_t ascii = 6; ascii < 16; ++ascii) check(std::string(ascii, 'a') + one);
+  }
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      check(pair);
+      check(kAsciiBefore + pair + kAsciiAfter);
+      // Texts of eight to fifteen bytes, the sequence inside or at the end.
+      check(std::string(5, 'a') + pair + "bcd");
+      check(std::string(6, 'a') + pair);
+      check(std::string(13, 'a') + pair);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+  std::string mixed;
+  for (int i = 0; i < 3000; ++i) mixed += i % 7 == 0 ? "\x93\xFA" : std::string(1, static_cast<char>(i * 37));
+  check(mixed);
+}
+
+// The reader cuts lines and fields at the bytes below 0x40 before decoding:
+// after any byte, such a byte is itself and ends what came before.
+TEST(Cp932IconvTest, BytesBelow0x40AreAlwaysThemselves) {
+  const TextCodec& codec = SystemCodec();
+  for (int b = 0; b < 0x40; ++b) {
+    const std::string low(1, static_cast<char>(b));
+    ASSERT_EQ(codec.Decode(low), std::u16string(1, static_cast<char16_t>(b)));
+    for (int before = 0; before < 256; ++before) {
+      const std::string first(1, static_cast<char>(before));
+      EXPECT_EQ(codec.Decode(first + low), codec.Decode(first) + codec.Decode(low)) << Hex(first + low);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel

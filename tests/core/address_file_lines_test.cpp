@@ -1,0 +1,155 @@
+// The reader's way of taking a line (its end and its first three commas
+// found as bytes in one pass, each field decoded on its own straight into
+// the list's block) against the plainest way of reading the same file: the
+// file cut at every CR and LF, each line decoded whole and split at its
+// first three decoded commas (AddressLineDecoder), the rows added through
+// AddTexts. Random files of every line form, cut into pieces anywhere,
+// must give the same rows in the same order, the same keys, the same
+// stamp and the same use of the list's memory.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/address_file.hpp"
+#include "support/faulty_file_ops.hpp"
+#include "support/list_fixtures.hpp"
+#include "support/sandbox.hpp"
+#include "system/system_services.hpp"
+
+namespace ostrel {
+namespace {
+
+using testing::Entries;
+using testing::FaultyFileOps;
+using testing::Sandbox;
+using testing::WriteBytes;
+
+struct Expected {
+  std::vector<AddressEntry> entries;
+  std::vector<EntryHash> keys;
+  AddressList::Storage storage;
+};
+
+// What the file holds, read the plain way.
+Expected ReadPlainly(std::string_view file, const TextCodec& codec) {
+  AddressList list;
+  std::vector<EntryHash> keys;
+  AddressLineDecoder decoder(codec);
+  std::string ends;
+  const bool ends_are_bytes = codec.Encode(u"\r\n", ends) == 2 && ends == "\r\n";
+  list.BeginBulk();
+  std::size_t begin = 0;
+  while (begin <= file.size()) {
+    std::size_t end = file.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) end = file.size();
+    const std::string_view line = file.substr(begin, end - begin);
+    begin = end + 1;
+    if (line.empty()) continue;
+    const AddressTexts texts = decoder.Decode(line);
+    list.AddTexts(texts);
+    // The key: the line's own bytes when the writer writes exactly them.
+    std::u16string text;
+    const bool exact = codec.DecodeExact(line, text);
+    std::size_t commas = 0;
+    for (const char16_t c : text) commas += c == u',' ? 1 : 0;
+    const bool classic = line.substr(0, 2) != "\x81%";
+    keys.push_back(classic && exact && commas >= 3 && ends_are_bytes ? HashBytes(line)
+                                                                     : AddressLineKey(texts, codec));
+  }
+  list.EndBulk();
+  return {Entries(list), keys, list.StorageUse()};
+}
+
+// A field of any kind: ASCII, two-byte characters, a character in the code
+// the writer does not write, lone and invalid bytes (a lead byte before a
+// comma or at a field's end), '%' escapes, and now and then a huge one.
+std::string RandomField(std::mt19937& random) {
+  static const std::vector<std::string> kParts = {
+      "a",        "Zq",       "https://example.com/", "\x83\x65", "\x93\xFA\x96\x7B", "\x87\x90", "\x81\xE0",
+      "\x81",     "\x82",     "\x80",                 "\xA0",     "\xFD",             "\xFF",     "%2C",
+      "%u3042",   "%",        "\xB1\xB2",             " ",        "0123456789abcdef", "\x81%",    "\x88\x9F"};
+  std::string field;
+  const unsigned kind = random() % 40;
+  const std::size_t parts = kind == 0 ? 1500 + random() % 1500 : random() % 12;
+  for (std::size_t i = 0; i < parts; ++i) field += kParts[random() % kParts.size()];
+  return field;
+}
+
+std::string RandomFile(std::mt19937& random, std::size_t lines) {
+  static const std::vector<std::string> kEnds = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\n\r\n", "\n\n"};
+  std::string file;
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (random() % 25 == 0) file += "\x81%";  // an escaped line
+    const std::size_t fields = random() % 12 == 0 ? random() % 7 : 4;  // missing or further commas
+    for (std::size_t f = 0; f < fields; ++f) {
+      if (f > 0) file += ',';
+      file += RandomField(random);
+    }
+    if (fields == 0) file += RandomField(random);
+    file += kEnds[random() % kEnds.size()];
+  }
+  if (random() % 2 == 0) file += "last," + RandomField(random);  // no line end
+  return file;
+}
+
+TEST(AddressFileLinesTest, RandomFilesReadAsThePlainWayReadsThem) {
+  const TextCodec& codec = SystemCodec();
+  std::mt19937 random(20261220);
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  for (int round = 0; round < 40; ++round) {
+    // Some files of a few lines, some of thousands (many blocks, so that
+    // rows meet the end of a block).
+    const std::string file = RandomFile(random, round % 4 == 0 ? 4000 : 1 + random() % 60);
+    const Expected expected = ReadPlainly(file, codec);
+    WriteBytes(path, file);
+    for (const std::size_t piece : {std::size_t{1} + random() % 7, std::size_t{17} + random() % 300,
+                                    std::size_t{256 * 1024}}) {
+      FaultyFileOps files;
+      files.CutReadsInto(piece);
+      AddressList list;
+      FileStamp stamp;
+      std::vector<EntryHash> keys;
+      ASSERT_TRUE(ReadAddressFile(path, list, codec, files, &stamp, kAddressFileMaxBytes, &keys).ok());
+      ASSERT_EQ(Entries(list), expected.entries) << "round " << round << ", pieces of " << piece;
+      ASSERT_EQ(keys, expected.keys) << "round " << round << ", pieces of " << piece;
+      EXPECT_EQ(stamp, StampOf(file));
+      EXPECT_EQ(list.StorageUse().held, expected.storage.held) << "round " << round;
+      EXPECT_EQ(list.StorageUse().live, expected.storage.live) << "round " << round;
+    }
+    AddressList whole;
+    DecodeAddressFile(file, whole, codec);
+    ASSERT_EQ(Entries(whole), expected.entries) << "round " << round;
+  }
+}
+
+// Every byte after a lead byte and before a comma, and every byte alone in
+// a field: a comma byte always ends a field, whatever stands before it.
+TEST(AddressFileLinesTest, EveryByteBesideACommaReadsAsThePlainWay) {
+  const TextCodec& codec = SystemCodec();
+  std::string file;
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;
+    const char c = static_cast<char>(b);
+    file += std::string(1, c) + ",x" + c + "," + c + c + ",\x83" + c + "\r\n";
+    file += std::string("\x83") + ",\x81" + c + ",\x87\x90" + c + "," + c + "\r\n";
+  }
+  const Expected expected = ReadPlainly(file, codec);
+  AddressList list;
+  DecodeAddressFile(file, list, codec);
+  EXPECT_EQ(Entries(list), expected.entries);
+  Sandbox dir;
+  WriteBytes(dir / "Address.adr", file);
+  AddressList read;
+  std::vector<EntryHash> keys;
+  FaultyFileOps files;
+  ASSERT_TRUE(ReadAddressFile(dir / "Address.adr", read, codec, files, nullptr, kAddressFileMaxBytes, &keys).ok());
+  EXPECT_EQ(Entries(read), expected.entries);
+  EXPECT_EQ(keys, expected.keys);
+}
+
+}  // namespace
+}  // namespace ostrel
