@@ -9,22 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <optional>
 #include <random>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/ports/file_ops.hpp"
@@ -69,96 +61,6 @@ IoError NotRegularFile(const std::filesystem::path& path) {
   e.cause = kNotRegularFileCause;
   return e;
 }
-
-// Starts the kernel's writing to the disk of each large piece a save has
-// written, on a thread of its own, without waiting for it: the kernel
-// prepares and submits the writing in the caller's time
-// (sync_file_range), which here overlaps the making of the next piece,
-// and the fsync at the end of the save then waits only for what is still
-// on its way. Only a hint: the fsync still makes the file durable, and
-// nothing here reports a failure. Small writes are left alone.
-class Writeback {
- public:
-  static Writeback& Get() {
-    // Never destroyed: the thread may be waiting when the process ends.
-    static Writeback* const writeback = new Writeback();
-    return *writeback;
-  }
-
-  void Start(int fd, std::size_t size) {
-#if defined(SYNC_FILE_RANGE_WRITE)
-    constexpr std::size_t kWorthIt = 64 * 1024;
-    if (size < kWorthIt) return;
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    if (end < static_cast<off_t>(size)) return;
-    const pid_t self = ::getpid();
-    if (const pid_t owner = owner_.load(); owner != 0 && owner != self) return;  // a fork's child: no thread
-    std::lock_guard lock(mutex_);
-    // No thread, or no room for the piece: the fsync does all the work, as
-    // it would anyway.
-    try {
-      if (owner_.load() == 0) {
-        std::thread([this] { Run(); }).detach();
-        owner_ = self;
-      }
-      pieces_.push_back({fd, end - static_cast<off_t>(size), static_cast<off_t>(size)});
-    } catch (const std::system_error&) {
-      return;
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    wake_.notify_one();
-#else
-    (void)fd;
-    (void)size;
-#endif
-  }
-
-  // Returns once no piece of `fd` is waiting or being started: before the
-  // file is flushed or closed (a closed descriptor's number may be reused).
-  void Finish(int fd) {
-    if (owner_.load() != ::getpid()) return;  // nothing was started here
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] {
-      return busy_fd_ != fd &&
-             std::none_of(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.fd == fd; });
-    });
-  }
-
- private:
-  struct Piece {
-    int fd;
-    off_t offset;
-    off_t size;
-  };
-
-  Writeback() = default;
-
-  [[noreturn]] void Run() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wake_.wait(lock, [&] { return !pieces_.empty(); });
-      const Piece piece = pieces_.front();
-      pieces_.pop_front();
-      busy_fd_ = piece.fd;
-      lock.unlock();
-#if defined(SYNC_FILE_RANGE_WRITE)
-      (void)::sync_file_range(piece.fd, piece.offset, piece.size, SYNC_FILE_RANGE_WRITE);
-#endif
-      lock.lock();
-      busy_fd_ = -1;
-      idle_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<Piece> pieces_;
-  int busy_fd_ = -1;
-  // The process whose thread it is (0 until one is started).
-  std::atomic<pid_t> owner_{0};
-};
 
 class PosixFileOps final : public FileOps {
  public:
@@ -312,7 +214,6 @@ class PosixFileOps final : public FileOps {
 
   IoStatus Write(Handle handle, std::string_view data) override {
     const int fd = static_cast<int>(handle);
-    const std::size_t size = data.size();
     while (!data.empty()) {
       const ssize_t n = ::write(fd, data.data(), data.size());
       if (n < 0) {
@@ -321,18 +222,15 @@ class PosixFileOps final : public FileOps {
       }
       data.remove_prefix(static_cast<std::size_t>(n));
     }
-    Writeback::Get().Start(fd, size);
     return IoStatus::Ok();
   }
 
   IoStatus Flush(Handle handle) override {
-    Writeback::Get().Finish(static_cast<int>(handle));
     if (::fsync(static_cast<int>(handle)) != 0) return ErrorFor(PathOf(static_cast<int>(handle)), errno);
     return IoStatus::Ok();
   }
 
   IoStatus Close(Handle handle) override {
-    Writeback::Get().Finish(static_cast<int>(handle));
     const auto path = PathOf(static_cast<int>(handle));
     if (::close(static_cast<int>(handle)) != 0) return ErrorFor(path, errno);
     return IoStatus::Ok();

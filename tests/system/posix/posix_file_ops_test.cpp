@@ -333,43 +333,5 @@ TEST(PosixFileLayerTest, AnOwnerThatCannotBeKeptFailsTheSaveAndKeepsTheFile) {
   EXPECT_THAT(DirectoryNames(box.path()), ::testing::ElementsAre("Address.adr"));
 }
 
-// A save of many pieces has each piece's writing to the disk started on a
-// thread of the file layer while the next is made. The file is all there,
-// byte for byte, save after save; and a forked child, which has no such
-// thread, saves as well (given ten seconds, so that a save waiting for a
-// thread that is not there fails instead of hanging the test).
-TEST(PosixFileLayerTest, SavesOfManyPiecesKeepEveryByteAlsoInAForkedChild) {
-  Sandbox box;
-  const auto path = box / "Address.adr";
-  const auto fill = [](AddressList& list, int rows, char16_t mark) {
-    list.BeginBulk();
-    for (int i = 0; i < rows; ++i) {
-      std::u16string n(1, mark);
-      for (const char c : std::to_string(i)) n += static_cast<char16_t>(c);
-      list.Add(AddressEntry{n, u"https://example.com/" + n, u"\u30AB\u30C6\u30B4\u30EA", u"comment " + n});
-    }
-    list.EndBulk();
-  };
-  for (const char16_t mark : {u'a', u'b'}) {
-    AddressList list;
-    fill(list, 30000, mark);  // about 1.8 MB: seven pieces
-    ASSERT_TRUE(WriteAddressFile(path, list, SystemCodec(), SystemFileOps()).ok());
-    const std::string bytes = ReadBytes(path);
-    ASSERT_GT(bytes.size(), 1'500'000u);
-    EXPECT_TRUE(bytes == EncodeAddressFile(list, SystemCodec())) << "save " << static_cast<char>(mark);
-  }
-  const auto child_path = box / "child.adr";
-  const std::string outcome = RunInChild([&] {
-    ::alarm(10);
-    AddressList list;
-    fill(list, 30000, u'c');
-    const IoStatus s = WriteAddressFile(child_path, list, SystemCodec(), SystemFileOps());
-    if (!s.ok()) return ToUtf8(s.error().cause);
-    return ReadBytes(child_path) == EncodeAddressFile(list, SystemCodec()) ? std::string("saved")
-                                                                           : std::string("other bytes");
-  });
-  EXPECT_EQ(outcome, "saved");
-}
-
 }  // namespace
 }  // namespace ostrel
