@@ -463,18 +463,33 @@ class LineDecoder {
       LineCarried();
       begin = end + 1;
     }
-    while (true) {
-      LineCommas commas;
-      const std::size_t end = ScanLine<Sink::kWantsCommas>(data, size, begin, commas);
-      if (end == size) {
-        carry_.append(data + begin, size - begin);
-        return;
+    // Sixty-four bytes at a time: a bit for each line end and each comma,
+    // so that every byte is looked at once however short the lines.
+    std::size_t start = begin;  // of the line being read
+    LineCommas commas;
+    for (std::size_t block = begin; block < size; block += 64) {
+      std::uint64_t ends;
+      std::uint64_t marks;
+      if (size - block >= 64) {
+        MarkBlock(data + block, ends, marks);
+      } else {
+        char last[64] = {};  // zero bytes are neither
+        std::memcpy(last, data + block, size - block);
+        MarkBlock(last, ends, marks);
       }
-      if (end > begin) Line(std::string_view(data + begin, end - begin), commas);
-      begin = end + 1;
-      // The LF of a CR LF would end an empty line: passed at once.
-      if (data[end] == '\r' && begin < size && data[begin] == '\n') ++begin;
+      for (; ends != 0; ends &= ends - 1) {
+        const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
+        const std::uint64_t before = (ends & (~ends + 1)) - 1;  // the bits below this line end
+        TakeCommas(marks & before, block, start, commas);
+        marks &= ~before;
+        // The LF of a CR LF ends an empty line, which adds no row.
+        if (end > start) Line(std::string_view(data + start, end - start), commas);
+        start = end + 1;
+        commas = LineCommas();
+      }
+      TakeCommas(marks, block, start, commas);
     }
+    carry_.append(data + start, size - start);
   }
 
   // The last line, which has no line end.
@@ -483,6 +498,44 @@ class LineDecoder {
   }
 
  private:
+  // The line ends (CR, LF) and, when the sink wants them, the commas of
+  // the 64 bytes at p, as bits.
+  static void MarkBlock(const char* p, std::uint64_t& ends, std::uint64_t& marks) {
+    ends = 0;
+    marks = 0;
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const auto e = static_cast<std::uint32_t>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+      ends |= static_cast<std::uint64_t>(e) << (16 * k);
+      if constexpr (Sink::kWantsCommas) {
+        const auto c = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+        marks |= static_cast<std::uint64_t>(c) << (16 * k);
+      }
+    }
+#else
+    for (int j = 0; j < 64; ++j) {
+      ends |= static_cast<std::uint64_t>(p[j] == '\r' || p[j] == '\n') << j;
+      if constexpr (Sink::kWantsCommas) marks |= static_cast<std::uint64_t>(p[j] == ',') << j;
+    }
+#endif
+  }
+
+  // The commas at the set bits of `bits` (of the block at `block`) for the
+  // line that starts at `start`, up to its first three.
+  static void TakeCommas(std::uint64_t bits, std::size_t block, std::size_t start, LineCommas& commas) {
+    if constexpr (Sink::kWantsCommas) {
+      for (; bits != 0 && commas.count < commas.at.size(); bits &= bits - 1)
+        commas.at[commas.count++] = block + static_cast<std::size_t>(std::countr_zero(bits)) - start;
+    } else {
+      (void)bits;
+      (void)block;
+      (void)start;
+      (void)commas;
+    }
+  }
+
   // The line put together from the ends of pieces, now whole.
   void LineCarried() {
     LineCommas commas;
