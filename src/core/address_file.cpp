@@ -71,17 +71,30 @@ FieldScan ScanField(std::u16string_view field) {
   __m128i commas = _mm_setzero_si128();
   __m128i breaks = _mm_setzero_si128();
   __m128i raws = _mm_setzero_si128();
-  const auto add = [&](std::size_t at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + at));
+  const auto add_units = [&](const __m128i v) {
     commas = _mm_or_si128(commas, _mm_cmpeq_epi16(v, _mm_set1_epi16(u',')));
     breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
                                                _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n'))));
     raws = _mm_or_si128(raws, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
                                               _mm_set1_epi16(static_cast<short>(0xDC80))));
   };
+  const auto add = [&](std::size_t at) {
+    add_units(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + at)));
+  };
+  // Four units, the upper four lanes left empty (a zero unit is none of
+  // the three).
+  const auto add_four = [&](std::size_t at) {
+    add_units(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(field.data() + at)));
+  };
   for (; i + 8 <= field.size(); i += 8) add(i);
   if (i < field.size() && field.size() >= 8) {
     add(field.size() - 8);  // the last eight, overlapping units already seen
+    i = field.size();
+  } else if (i < field.size() && field.size() >= 4) {
+    // A short field (a category, a name of a word): the first four and the
+    // last four.
+    add_four(0);
+    add_four(field.size() - 4);
     i = field.size();
   }
   comma = static_cast<unsigned>(_mm_movemask_epi8(commas));

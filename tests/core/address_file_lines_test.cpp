@@ -151,5 +151,35 @@ TEST(AddressFileLinesTest, EveryByteBesideACommaReadsAsThePlainWay) {
   EXPECT_EQ(keys, expected.keys);
 }
 
+// The writer looks for what a classic line cannot carry (a comma, a CR, an
+// LF, a kept raw byte) several units at a time: at every place of fields
+// of every short length, each is found, and the line reads back.
+TEST(AddressFileLinesTest, WhatAClassicLineCannotCarryIsFoundAnywhereInAShortField) {
+  const TextCodec& codec = SystemCodec();
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char16_t c : {u',', u'\r', u'\n', KeptRawUnit(0x81)}) {
+        for (const Column column : {Column::Name, Column::URL, Column::Category, Column::Comment}) {
+          std::u16string field(length, u'\u3042');
+          field[at] = c;
+          AddressTexts texts = {u"n", u"u", u"c", u"m"};
+          texts[static_cast<std::size_t>(column)] = field;
+          std::string line;
+          AppendAddressLine(texts, codec, line);
+          const bool comma_in_comment = c == u',' && column == Column::Comment;
+          if (c != KeptRawUnit(0x81)) {
+            EXPECT_EQ(line.substr(0, 2) == "\x81%", !comma_in_comment)
+                << "length " << length << ", at " << at << ", column " << static_cast<int>(column);
+          }
+          AddressLineDecoder decoder(codec);
+          const AddressTexts back = decoder.Decode(line);
+          EXPECT_EQ(back[static_cast<std::size_t>(column)], field)
+              << "length " << length << ", at " << at << ", column " << static_cast<int>(column);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
