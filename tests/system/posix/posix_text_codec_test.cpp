@@ -258,17 +258,19 @@ TEST(Cp932IconvTest, DecodeIntoWritesWhatDecodeAppends) {
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
     check(one);
-    for (std::size_t ascii = 6; ascii < 16; ++ascii) check(std::string(ascii, 'a') + one);
+    for (std::size_t ascii = 1; ascii < 16; ++ascii) check(std::string(ascii, 'a') + one);
   }
   for (int lead = 0; lead < 256; ++lead) {
     for (int trail = 0; trail < 256; ++trail) {
       const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
       check(pair);
       check(kAsciiBefore + pair + kAsciiAfter);
-      // Texts of eight to fifteen bytes, the sequence inside or at the end.
+      // Texts of four to fifteen bytes, the sequence inside or at the end.
       check(std::string(5, 'a') + pair + "bcd");
       check(std::string(6, 'a') + pair);
       check(std::string(13, 'a') + pair);
+      check(std::string(3, 'a') + pair);  // four to seven bytes
+      check("a" + pair + "bc");
       if (testing::Test::HasFatalFailure()) return;
     }
   }
