@@ -27,14 +27,19 @@ std::string ReadFixture(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What a reading gave, all of it.
+// What a reading gave, all of it: its entries, or the same entries as
+// texts in one buffer when it was asked for those.
 void ExpectSame(const ImportedBookmarks& got, const ImportedBookmarks& expected, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.skipped, expected.skipped);
-  ASSERT_EQ(got.entries.size(), expected.entries.size());
-  for (std::size_t i = 0; i < got.entries.size(); ++i) {
-    ASSERT_EQ(got.entries[i], expected.entries[i]) << "entry " << i;
+  const std::vector<AddressEntry> entries = got.as_texts ? got.texts.Entries() : got.entries;
+  if (got.as_texts) {
+    EXPECT_TRUE(got.entries.empty());
+  }
+  ASSERT_EQ(entries.size(), expected.entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_EQ(entries[i], expected.entries[i]) << "entry " << i;
   }
 }
 
@@ -55,6 +60,19 @@ void ExpectLikeTheReference(const std::string& utf8, const std::string& what,
   from_text.max_bytes = max_bytes;
   ParseNetscapeBookmarks(text, from_text);
   ExpectSame(from_text, expected, what + " (UTF-16)");
+
+  // The same, the entries left in the reader's buffer of texts.
+  ImportedBookmarks texts_from_bytes;
+  texts_from_bytes.max_bytes = max_bytes;
+  texts_from_bytes.as_texts = true;
+  ParseNetscapeBookmarksUtf8(utf8, texts_from_bytes);
+  ExpectSame(texts_from_bytes, expected, what + " (UTF-8, as texts)");
+
+  ImportedBookmarks texts_from_text;
+  texts_from_text.max_bytes = max_bytes;
+  texts_from_text.as_texts = true;
+  ParseNetscapeBookmarks(text, texts_from_text);
+  ExpectSame(texts_from_text, expected, what + " (UTF-16, as texts)");
 }
 
 // The pieces a generated file is made of: the markup browsers write, and
@@ -193,6 +211,8 @@ TEST(NetscapeReaderTest, TheBrowserExportFixtureReadsAsBefore) {
   const ImportedBookmarks read = ReadBookmarkFile(file, SystemCodec());
   ExpectSame(read, reference::ReadNetscapeText(reference::DecodeUtf8(file)), "ReadBookmarkFile");
   EXPECT_GT(read.entries.size(), 3u);
+  const ImportedBookmarks texts = ReadBookmarkTexts(std::string(file), SystemCodec());
+  ExpectSame(texts, reference::ReadNetscapeText(reference::DecodeUtf8(file)), "ReadBookmarkTexts");
 }
 
 TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
