@@ -10,6 +10,7 @@
 // of it once the file is read and known to be within the import's memory.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,10 @@
 
 #include "import/bookmark_parsers.hpp"
 #include "import/text_decoding.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 namespace {
@@ -102,12 +107,51 @@ struct Tag {
   }
 };
 
+// Where the attribute's name from `i` ends: at a blank, '=', '>' or '/'.
+std::size_t AttributeNameEnd(std::u16string_view text, std::size_t i) {
+  while (i < text.size() && (ClassOf(text[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
+  return i;
+}
+std::size_t AttributeNameEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the first byte of the name's end is the lowest
+  // bit of the mask of the bytes that end it.
+  const char* const t = text.data();
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is(' '), is('=')), _mm_or_si128(is('>'), is('/'))),
+        _mm_or_si128(_mm_or_si128(is('\t'), is('\n')), _mm_or_si128(is('\r'), is('\f'))));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (i < text.size() && (ClassOf(text[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
+  return i;
+}
+
 // Where the quoted value from `i` ends: at its quote or its line's end.
 std::size_t QuotedValueEnd(std::u16string_view text, std::size_t i, char16_t quote) {
   while (i < text.size() && text[i] != quote && !IsLineEnd(text[i])) ++i;
   return i;
 }
 std::size_t QuotedValueEnd(std::string_view text, std::size_t i, char quote) {
+#if defined(__SSE2__)
+  {
+    const char* const t = text.data();
+    const __m128i q = _mm_set1_epi8(quote);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+      if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+  }
+#endif
   // Eight bytes at a time while none of them is the quote or a line end (a
   // byte equal to m shows as a zero byte of w ^ (m * kOnes)).
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -143,7 +187,7 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
     if (i >= n) return n;
     if (t[i] == '>') return i + 1;
     const std::size_t attr_from = i;
-    while (i < n && (ClassOf(t[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
+    i = AttributeNameEnd(text, i);
     const auto attribute = text.substr(attr_from, i - attr_from);
     std::basic_string_view<Char> value;
     std::size_t j = i;

@@ -244,6 +244,25 @@ TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
   ExpectLikeTheReference(texts, "text");
 }
 
+// Every byte that ends an attribute's name or a quoted value, at every
+// place in the sixteen bytes the reader looks at together, with the rest
+// of the file after it or the file's end right behind it.
+TEST(NetscapeReaderTest, EveryEndOfANameOrAValueAnywhereReadsAsBefore) {
+  for (const std::string end : {" ", "\t", "\r", "\n", "\f", "/", ">", "=", "\v", "\x01"}) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      const std::string name = std::string("XHREFX").substr(0, std::min<std::size_t>(length, 6)) +
+                               std::string(length > 6 ? length - 6 : 0, 'n');
+      const std::string head = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p><DT><A ";
+      const std::string link = head + name + end + "HREF=\"http://x/" + std::string(length, 'v') + end +
+                               "w\" ICON=\"" + end + "\">t" + end + "</A>";
+      ExpectLikeTheReference(link + "<DD>a description long enough for sixteen bytes", "end " + end + " length " +
+                                                                                            std::to_string(length));
+      ExpectLikeTheReference(link, "end " + end + " length " + std::to_string(length) + " at the file's end");
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST(NetscapeReaderTest, GeneratedFilesOfEveryMarkupReadAsBeforeWholeAndCutAnywhere) {
   std::mt19937 random(20261220);
   for (int round = 0; round < 400; ++round) {
