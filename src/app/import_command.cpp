@@ -19,30 +19,43 @@ namespace {
 
 struct TooLarge {};
 
-// A hash of the four texts, their lengths included, eight bytes a step.
+// A hash of the four texts, their lengths included: two lanes that do not
+// wait for each other, sixteen bytes a step.
 std::uint64_t HashTexts(const AddressTexts& texts) {
   constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
   const auto mix = [](std::uint64_t h, std::uint64_t w) {
     h = (h ^ w) * kMultiplier;
     return h ^ (h >> 31);
   };
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  const auto lengths = [&texts](std::size_t k) {
+    return static_cast<std::uint64_t>(texts[k].size()) | (static_cast<std::uint64_t>(texts[k + 1].size()) << 32);
+  };
+  std::uint64_t a = mix(0x9E3779B97F4A7C15ULL, lengths(0));
+  std::uint64_t b = mix(0xD6E8FEB86659FD93ULL, lengths(2));
   for (const std::u16string_view text : texts) {
-    h = mix(h, text.size());
     const char16_t* p = text.data();
     std::size_t left = text.size();
-    for (; left >= 4; left -= 4, p += 4) {
+    for (; left >= 8; left -= 8, p += 8) {
+      std::uint64_t w[2];
+      std::memcpy(w, p, sizeof w);
+      a = mix(a, w[0]);
+      b = mix(b, w[1]);
+    }
+    if (left >= 4) {
       std::uint64_t w;
       std::memcpy(&w, p, sizeof w);
-      h = mix(h, w);
+      a = mix(a, w);
+      left -= 4;
+      p += 4;
     }
     if (left > 0) {
       std::uint64_t w = 0;
-      std::memcpy(&w, p, left * sizeof(char16_t));
-      h = mix(h, w);
+      for (std::size_t k = 0; k < left; ++k) w |= static_cast<std::uint64_t>(p[k]) << (16 * k);
+      b = mix(b, w);
     }
   }
   // Every bit of the texts reaches the low bits that pick the slot.
+  std::uint64_t h = a ^ ((b << 29) | (b >> 35));
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ULL;
   return h ^ (h >> 33);

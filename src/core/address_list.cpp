@@ -845,6 +845,12 @@ void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
       std::size_t from_held = 0;
       std::size_t to = 0;
       for (const std::uint32_t i : sorted) {
+        if (from_held == held) {
+          // Past the last held row: the rest follow in their order, their
+          // texts not read again.
+          merged[to++] = added[i];
+          continue;
+        }
         const std::u16string_view text = RowAt(added[i]).Field(column);
         // The held rows up to the first greater one, found by steps that
         // double, then halve: a few new rows in a long list cost a few
