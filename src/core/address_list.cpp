@@ -819,39 +819,74 @@ void AddressList::EndBulk() {
   for (auto* o : observers_) o->ListReset();
 }
 
-void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
-  if (entries.empty()) return;
+template <typename TextsAt>
+void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
+  if (count == 0) return;
   const std::size_t held = order_.size();
-  const std::size_t n = held + entries.size();
+  const std::size_t n = held + count;
   // The rows are numbered when they are made, and again, from here, once the
   // observers have seen the list as it was (an import in one step is
   // numbered as rows added one by one are).
   const std::uint32_t first_serial = next_serial_;
   std::vector<std::uint32_t> added;
-  added.reserve(entries.size());
+  added.reserve(count);
   std::vector<std::uint32_t> merged;
   try {
-    for (const AddressEntry& entry : entries) added.push_back(MakeRow(TextsOf(entry), true));
+    for (std::size_t i = 0; i < count; ++i) added.push_back(MakeRow(texts_at(i), true));
     if (bulk_depth_ > 0) {
       // EndBulk sorts; the rows only need their room.
       order_.reserve(n);
     } else {
       // The order of the held rows followed by the new ones, sorted stably
-      // by the sort column, as EndBulk would sort them.
+      // by the sort column, as EndBulk would sort them: the held rows stand
+      // in that order already, so only the new ones are sorted, and then
+      // merged in, each after the held rows equal to it.
+      const Column column = static_cast<Column>(sort_key_);
       std::vector<std::uint32_t> sorted;
       {
-        const Column column = static_cast<Column>(sort_key_);
         std::vector<std::u16string_view> texts;
-        texts.reserve(n);
-        for (const std::uint32_t id : order_) texts.push_back(RowAt(id).Field(column));
+        texts.reserve(count);
         for (const std::uint32_t id : added) texts.push_back(RowAt(id).Field(column));
         sorted = StableOrderOf(RankTexts(texts));
       }
       merged.resize(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t from = sorted[i];
-        merged[i] = from < held ? order_[from] : added[from - held];
+      const auto held_text = [&](std::size_t i) { return RowAt(order_[i]).Field(column); };
+      std::size_t from_held = 0;
+      std::size_t to = 0;
+      for (const std::uint32_t i : sorted) {
+        if (from_held == held) {
+          // Past the last held row: the rest follow in their order, their
+          // texts not read again.
+          merged[to++] = added[i];
+          continue;
+        }
+        const std::u16string_view text = RowAt(added[i]).Field(column);
+        // The held rows up to the first greater one, found by steps that
+        // double, then halve: a few new rows in a long list cost a few
+        // comparisons each, as many cost one each.
+        std::size_t below = from_held;  // held rows before it are not greater
+        std::size_t step = 1;
+        std::size_t above = held;  // the first held row known greater, or the end
+        while (below + step <= held) {
+          if (CompareTexts(held_text(below + step - 1), text) > 0) {
+            above = below + step - 1;
+            break;
+          }
+          below += step;
+          step *= 2;
+        }
+        while (below < above) {
+          const std::size_t middle = below + (above - below) / 2;
+          if (CompareTexts(held_text(middle), text) > 0) {
+            above = middle;
+          } else {
+            below = middle + 1;
+          }
+        }
+        while (from_held < below) merged[to++] = order_[from_held++];
+        merged[to++] = added[i];
       }
+      while (from_held < held) merged[to++] = order_[from_held++];
     }
   } catch (...) {
     for (const std::uint32_t id : added) FreeRow(id);
@@ -874,6 +909,18 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
   DropRanks();
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
+}
+
+void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
+  AddAllOf(entries.size(), [&entries](std::size_t i) { return TextsOf(entries[i]); });
+}
+
+void AddressList::AddAll(std::initializer_list<AddressEntry> entries) {
+  AddAllOf(entries.size(), [&entries](std::size_t i) { return TextsOf(entries.begin()[i]); });
+}
+
+void AddressList::AddAll(const EntryTexts& entries) {
+  AddAllOf(entries.size(), [&entries](std::size_t i) { return entries[i]; });
 }
 
 void AddressList::AddObserver(AddressListObserver* observer) { observers_.push_back(observer); }

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/address_entry.hpp"
+#include "core/entry_texts.hpp"
 
 namespace ostrel {
 
@@ -220,6 +222,9 @@ class AddressList {
   // before the list changes, so an allocation that fails (std::bad_alloc)
   // leaves the list as it was.
   void AddAll(const std::vector<AddressEntry>& entries);
+  void AddAll(std::initializer_list<AddressEntry> entries);
+  // The same from texts where they lie (an import's buffer of them).
+  void AddAll(const EntryTexts& entries);
 
   void AddObserver(AddressListObserver* observer);
   void RemoveObserver(AddressListObserver* observer);
@@ -264,6 +269,9 @@ class AddressList {
   void FreeApart(void* apart, std::size_t units) noexcept;
 
   AddressRow& AddInBulk(const AddressTexts& texts);
+  // AddAll of `count` entries, the texts of the i-th being texts_at(i).
+  template <typename TextsAt>
+  void AddAllOf(std::size_t count, const TextsAt& texts_at);
   void RowFieldChanged(AddressRow& row, Column column);
   // Inside a bulk fill: removes the rows after the first `count`, telling
   // no observer (they are told of the whole fill at its end).

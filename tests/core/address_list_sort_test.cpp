@@ -186,6 +186,53 @@ TEST(AddressListSortTest, AddAllEqualsABulkFillOfTheSameEntries) {
   }
 }
 
+// The new rows merged into a long list in order: a few or many, into a
+// list of hundreds alike but for case and with long shared beginnings,
+// from entries or from texts in one buffer, give the order of a bulk fill
+// of the same entries, rows equal to held ones after them.
+TEST(AddressListSortTest, AddAllIntoALongListEqualsABulkFill) {
+  struct Sizes {
+    int held;
+    int adding;
+  };
+  for (const Sizes sizes : {Sizes{500, 1}, Sizes{500, 3}, Sizes{300, 40}, Sizes{200, 600}, Sizes{1, 300}}) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      Random r(seed * 1000 + static_cast<std::uint64_t>(sizes.held + sizes.adding));
+      const auto key = static_cast<std::int16_t>(r.Below(kColumnCount));
+      AddressList from_entries, from_texts, bulk;
+      for (AddressList* l : {&from_entries, &from_texts, &bulk}) l->SetSortKey(key);
+      for (int i = 0; i < sizes.held; ++i) {
+        const AddressEntry e{RandomText(r), RandomText(r), RandomText(r), RandomText(r)};
+        for (AddressList* l : {&from_entries, &from_texts, &bulk}) l->Add(e);
+      }
+      std::vector<AddressEntry> adding(static_cast<std::size_t>(sizes.adding));
+      EntryTexts texts;
+      for (AddressEntry& e : adding) {
+        e = {RandomText(r), RandomText(r), RandomText(r), RandomText(r)};
+        texts.push_back(e);
+      }
+      from_entries.AddAll(adding);
+      from_texts.AddAll(texts);
+      bulk.BeginBulk();
+      for (const AddressEntry& e : adding) bulk.Add(e);
+      bulk.EndBulk();
+
+      SCOPED_TRACE("held " + std::to_string(sizes.held) + ", adding " + std::to_string(sizes.adding) +
+                   ", seed " + std::to_string(seed));
+      ASSERT_EQ(EntriesOf(from_entries), EntriesOf(bulk));
+      ASSERT_EQ(EntriesOf(from_texts), EntriesOf(bulk));
+      // The held rows keep their Serials; the new ones are numbered after
+      // them, in the order given.
+      for (AddressList* l : {&from_entries, &from_texts}) {
+        std::vector<std::uint32_t> serials;
+        for (std::int32_t i = 1; i <= l->Count(); ++i) serials.push_back(l->Item(i).Serial());
+        std::sort(serials.begin(), serials.end());
+        EXPECT_EQ(std::adjacent_find(serials.begin(), serials.end()), serials.end());
+      }
+    }
+  }
+}
+
 // Inside a bulk fill AddAll only appends: the fill's end sorts once.
 TEST(AddressListSortTest, AddAllInsideABulkFillSortsAtItsEnd) {
   AddressList list;
