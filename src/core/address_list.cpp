@@ -727,6 +727,7 @@ void AddressList::SortBy(Column column) {
     order_.swap(moved);
   }
   valid_slots_ = 0;
+  scans_since_renumber_ = 0;
   try {
     for (auto& r : ranks_) {
       if (r.size() != n) continue;
@@ -873,10 +874,59 @@ void AddressList::RemoveObserver(AddressListObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
+namespace {
+
+// The first place from `from` on where `ids` holds `id`, or `n`. Sixteen
+// numbers are compared at a time without a branch each, which the
+// compiler does in a few vector instructions.
+std::size_t FindId(const std::uint32_t* ids, std::size_t from, std::size_t n, std::uint32_t id) {
+  constexpr std::size_t kStep = 16;
+  std::size_t i = from;
+  for (; i + kStep <= n; i += kStep) {
+    unsigned hit = 0;
+    for (std::size_t j = 0; j < kStep; ++j) hit |= static_cast<unsigned>(ids[i + j] == id);
+    if (hit != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (ids[i] == id) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+// A row's slot_ is right when order_ holds the row there: then it is the
+// answer whatever else moved. After a sort (or a row put in or taken out
+// before it) it is found by a scan of order_, 4 bytes a row read in order,
+// and keeps the place found; renumbering every row instead writes into
+// each row's head, one cache line a row wherever it lies (10 ms for a
+// million rows, beside well under 1 ms for a scan), which pays only when
+// many rows are asked for. So the first few rows asked for after a
+// renumber are scanned for, and the next one renumbers the rest.
 std::int32_t AddressList::PositionOf(const AddressRow& row) const {
   const auto slot = static_cast<std::size_t>(row.slot_);
-  if (slot < order_.size() && &RowAt(order_[slot]) == &row) return row.slot_ + 1;
+  const std::size_t n = order_.size();
+  if (slot < n && &RowAt(order_[slot]) == &row) return row.slot_ + 1;
+  // One row put in or taken out before it moves it by one.
+  if (slot + 1 < n && &RowAt(order_[slot + 1]) == &row) {
+    row.slot_ = static_cast<std::int32_t>(slot + 1);
+    return row.slot_ + 1;
+  }
+  if (slot >= 1 && slot - 1 < n && &RowAt(order_[slot - 1]) == &row) {
+    row.slot_ = static_cast<std::int32_t>(slot - 1);
+    return row.slot_ + 1;
+  }
   // Only rows at or after valid_slots_ can have moved since they were numbered.
+  if (scans_since_renumber_ < kScansBeforeRenumber) {
+    ++scans_since_renumber_;
+    const std::uint32_t id =
+        (BlockOf(row).index << kOffsetBits) | (static_cast<std::uint32_t>(row.where_) & kOffsetMask);
+    const std::size_t found = FindId(order_.data(), valid_slots_, n, id);
+    if (found < n) {
+      row.slot_ = static_cast<std::int32_t>(found);
+      return row.slot_ + 1;
+    }
+  }
   RenumberFrom(valid_slots_);
   return row.slot_ + 1;
 }
@@ -884,6 +934,7 @@ std::int32_t AddressList::PositionOf(const AddressRow& row) const {
 void AddressList::RenumberFrom(std::size_t slot) const {
   for (std::size_t i = slot; i < order_.size(); ++i) RowAt(order_[i]).slot_ = static_cast<std::int32_t>(i);
   valid_slots_ = order_.size();
+  scans_since_renumber_ = 0;
 }
 
 // A changed row takes its sorted place at once. It stays where it is while it

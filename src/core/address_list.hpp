@@ -289,6 +289,9 @@ class AddressList {
   // Slots of rows before this index are up to date; later ones are renumbered
   // on the next Index, so that an insertion costs no renumbering.
   mutable std::size_t valid_slots_ = 0;
+  // Rows found by a scan of order_ since the last renumbering (PositionOf).
+  static constexpr unsigned kScansBeforeRenumber = 8;
+  mutable unsigned scans_since_renumber_ = 0;
   std::vector<AddressListObserver*> observers_;
 };
 

@@ -234,6 +234,56 @@ TEST(AddressListSortTest, RowsRemovedInOnePassLeaveTheRestInOrderForEveryLaterCl
   }
 }
 
+// A row's position asked for after every change, a few rows at a time as a
+// view asks for its current and selected rows (found without numbering
+// every row), now and then every row (which numbers them all), in any
+// order: always the place the row holds in the list.
+TEST(AddressListSortTest, PositionsAskedAFewAtATimeFollowEveryChange) {
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    Random r(seed);
+    AddressList list;
+    for (int i = 0; i < 60; ++i) AddRandomRow(list, r);
+    const AddressRow* followed = &list.Item(1 + r.Below(list.Count()));
+    for (int step = 0; step < 300; ++step) {
+      const int what = r.Below(9);
+      if (what < 3) {
+        list.SetSortKey(static_cast<std::int16_t>(r.Below(4)));
+      } else if (what < 4) {
+        AddRandomRow(list, r);
+      } else if (what < 6) {
+        // An edit of the sort column moves the row; of another one, not.
+        AddressRow& row = list.Item(1 + r.Below(list.Count()));
+        const int k = r.Below(4);
+        if (k == 0)
+          row.SetText(RandomText(r));
+        else
+          row.SetSubItems(k, RandomText(r));
+      } else if (what < 7 && list.Count() > 2) {
+        const std::int32_t position = 1 + r.Below(list.Count());
+        if (&list.Item(position) != followed) list.Remove(position);
+      } else if (what < 8) {
+        list.AddAll({{RandomText(r), RandomText(r), RandomText(r), RandomText(r)},
+                     {RandomText(r), RandomText(r), RandomText(r), RandomText(r)}});
+      } else {
+        const AddressRow* gone = &list.Item(1 + r.Below(list.Count()));
+        if (gone != followed) list.RemoveIf([gone](const AddressRow& row) { return &row == gone; });
+      }
+      const std::vector<const AddressRow*> order = Order(list);
+      const auto true_position = [&order](const AddressRow* row) {
+        return static_cast<std::int32_t>(std::find(order.begin(), order.end(), row) - order.begin()) + 1;
+      };
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      ASSERT_EQ(followed->Index(), true_position(followed));
+      const int asked = r.Below(20) == 0 ? list.Count() : 1 + r.Below(3);
+      for (int i = 0; i < asked; ++i) {
+        const AddressRow* row = order[static_cast<std::size_t>(r.Below(list.Count()))];
+        ASSERT_EQ(row->Index(), true_position(row));
+      }
+      ASSERT_EQ(followed->Index(), true_position(followed));
+    }
+  }
+}
+
 // Rows in order already (a file read back in the order it was saved in),
 // and a click on the column the list is sorted by, keep their order exactly.
 TEST(AddressListSortTest, RowsAlreadyInOrderDoNotMove) {
