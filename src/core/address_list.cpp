@@ -714,30 +714,50 @@ void AddressList::SetSortKey(std::int16_t key) {
 
 // A stable sort by the column's texts: rows whose texts are identical keep
 // their order. Sorting by the ranks gives exactly that order, since ranks
-// follow CompareTexts and only identical texts share one.
+// follow CompareTexts and only identical texts share one: a counting sort
+// of the ranks gives each new place its old slot, the column's own ranks in
+// the new order follow from the counts alone, and the order and the other
+// columns' ranks are moved by that map. Large buffers come fresh from the
+// system, a page fault for every 4 KB, so the sort takes two (the counters,
+// then the buffer every move writes into, which takes turns with the
+// arrays moved, and the map) rather than one for each array it moves.
 void AddressList::SortBy(Column column) {
-  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+  const auto key = static_cast<std::size_t>(column);
+  auto& ranks = ranks_[key];
   if (ranks.size() != order_.size()) BuildRanks(column);
   if (std::is_sorted(ranks.begin(), ranks.end())) return;
-  const std::vector<std::uint32_t> sorted = StableOrderOf(ranks);
   const std::size_t n = order_.size();
+  std::uint32_t max_rank = 0;
+  for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
+  const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
+  // Both are allocated before anything changes.
+  std::vector<std::uint32_t> spare(std::max(rank_count + 1, n), 0);
+  std::vector<std::uint32_t> sorted(n);
+  std::uint32_t* const next = spare.data();
+  for (const std::uint32_t r : ranks) ++next[r + 1];
+  for (std::size_t r = 1; r <= rank_count; ++r) next[r] += next[r - 1];
+  for (std::size_t i = 0; i < n; ++i) sorted[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
+  // Now next[r] is where the rows of rank r end.
   {
-    std::vector<std::uint32_t> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = order_[sorted[i]];
-    order_.swap(moved);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rank_count; ++r) {
+      const std::size_t end = next[r];
+      std::fill(ranks.begin() + static_cast<std::ptrdiff_t>(at), ranks.begin() + static_cast<std::ptrdiff_t>(end),
+                static_cast<std::uint32_t>(r));
+      at = end;
+    }
+  }
+  spare.resize(n);
+  const auto move = [&](std::vector<std::uint32_t>& v) {
+    for (std::size_t i = 0; i < n; ++i) spare[i] = v[sorted[i]];
+    v.swap(spare);
+  };
+  move(order_);
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (k != key && ranks_[k].size() == n) move(ranks_[k]);
   }
   valid_slots_ = 0;
   scans_since_renumber_ = 0;
-  try {
-    for (auto& r : ranks_) {
-      if (r.size() != n) continue;
-      std::vector<std::uint32_t> moved(n);
-      for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
-      r.swap(moved);
-    }
-  } catch (const std::bad_alloc&) {
-    DropRanks();  // only a help for the next sort, which makes them again
-  }
 }
 
 // Each row's text is read once, in one pass: the rows that already stand
