@@ -715,12 +715,15 @@ void AddressList::SetSortKey(std::int16_t key) {
 // A stable sort by the column's texts: rows whose texts are identical keep
 // their order. Sorting by the ranks gives exactly that order, since ranks
 // follow CompareTexts and only identical texts share one: a counting sort
-// of the ranks gives each new place its old slot, the column's own ranks in
-// the new order follow from the counts alone, and the order and the other
-// columns' ranks are moved by that map. Large buffers come fresh from the
-// system, a page fault for every 4 KB, so the sort takes two (the counters,
-// then the buffer every move writes into, which takes turns with the
-// arrays moved, and the map) rather than one for each array it moves.
+// of the ranks, whose counts alone give the column's own ranks in the new
+// order; the order and the other columns' ranks are moved by the map it
+// makes. With few distinct texts (the categories) each row is written to
+// its new place, which fills a few runs of memory one after the other;
+// with many, each new place reads its row from wherever it stood, reads
+// that need not wait for each other. Large buffers come fresh from the
+// system, a page fault for every 4 KB, so the sort takes two (the map, and
+// the buffer every move writes into, which takes turns with the arrays
+// moved and holds the counters before) rather than one for each array.
 void AddressList::SortBy(Column column) {
   const auto key = static_cast<std::size_t>(column);
   auto& ranks = ranks_[key];
@@ -730,13 +733,28 @@ void AddressList::SortBy(Column column) {
   std::uint32_t max_rank = 0;
   for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
   const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
-  // Both are allocated before anything changes.
-  std::vector<std::uint32_t> spare(std::max(rank_count + 1, n), 0);
-  std::vector<std::uint32_t> sorted(n);
-  std::uint32_t* const next = spare.data();
-  for (const std::uint32_t r : ranks) ++next[r + 1];
-  for (std::size_t r = 1; r <= rank_count; ++r) next[r] += next[r - 1];
-  for (std::size_t i = 0; i < n; ++i) sorted[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
+  // Runs of memory written at once that stay in the cache.
+  constexpr std::size_t kMaxRuns = 2048;
+  const bool by_rows = rank_count <= kMaxRuns;
+  // Everything is allocated before anything changes.
+  std::vector<std::uint32_t> spare(by_rows ? n : std::max(rank_count, n), 0);
+  std::vector<std::uint32_t> small_counts(by_rows ? rank_count : 0, 0);
+  std::vector<std::uint32_t> map(n);  // by_rows: each slot's new place; else each place's old slot
+  std::uint32_t* const next = by_rows ? small_counts.data() : spare.data();
+  for (const std::uint32_t r : ranks) ++next[r];
+  {
+    std::uint32_t at = 0;
+    for (std::size_t r = 0; r < rank_count; ++r) {
+      const std::uint32_t count = next[r];
+      next[r] = at;
+      at += count;
+    }
+  }
+  if (by_rows) {
+    for (std::size_t i = 0; i < n; ++i) map[i] = next[ranks[i]]++;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) map[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
+  }
   // Now next[r] is where the rows of rank r end.
   {
     std::size_t at = 0;
@@ -749,7 +767,11 @@ void AddressList::SortBy(Column column) {
   }
   spare.resize(n);
   const auto move = [&](std::vector<std::uint32_t>& v) {
-    for (std::size_t i = 0; i < n; ++i) spare[i] = v[sorted[i]];
+    if (by_rows) {
+      for (std::size_t i = 0; i < n; ++i) spare[map[i]] = v[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) spare[i] = v[map[i]];
+    }
     v.swap(spare);
   };
   move(order_);
