@@ -54,7 +54,11 @@ struct TextToRank {
 // for case (or for trailing U+0000); CompareTexts orders those.
 void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   while (last - first > 1) {
-    for (TextToRank* k = first; k != last; ++k) k->packed = PackFoldedUnits(k->text, depth);
+    // The texts lie anywhere in memory: each is asked for a few texts ahead.
+    for (TextToRank* k = first; k != last; ++k) {
+      if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].text.data() + depth);
+      k->packed = PackFoldedUnits(k->text, depth);
+    }
     std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
     TextToRank* run = first;
     TextToRank* longest_run_first = nullptr;
@@ -112,8 +116,9 @@ class DistinctTexts {
  public:
   // The text's number among the distinct texts seen so far (a new text gets
   // the next one).
-  std::uint32_t IdOf(std::u16string_view text) {
-    const std::uint64_t h = HashText(text);
+  std::uint32_t IdOf(std::u16string_view text) { return IdOf(text, HashText(text)); }
+  // The same, with the text's HashText made before.
+  std::uint32_t IdOf(std::u16string_view text, std::uint64_t h) {
     std::size_t pos = static_cast<std::size_t>(h) & mask_;
     while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || distinct_[table_[pos]] != text)) {
       pos = (pos + 1) & mask_;
@@ -135,6 +140,9 @@ class DistinctTexts {
     }
     return id;
   }
+
+  // Asks for the slot where a text of this hash is looked for first.
+  void Prefetch(std::uint64_t h) const { PrefetchForRead(&table_[static_cast<std::size_t>(h) & mask_]); }
 
   // The rank of each number: the place of its text among the distinct
   // texts, in the order of CompareTexts.
@@ -817,7 +825,23 @@ void AddressList::BuildRanks(Column column) {
   if (i == n) return;
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
-  for (; i < n; ++i) ranks[i] = ids.IdOf(text_at(i));
+  // Each text's hash is made a few rows ahead, and its slot in the table
+  // asked for, so that the look-ups of distinct texts (a table of several
+  // MB for a million names) overlap.
+  constexpr std::size_t kHashAhead = 8;
+  std::array<std::uint64_t, kHashAhead> hashes{};
+  const auto hash_ahead = [&](std::size_t j) {
+    const std::uint64_t h = HashText(RowAt(order_[j]).Field(column));
+    hashes[j % kHashAhead] = h;
+    ids.Prefetch(h);
+  };
+  for (std::size_t j = i; j < std::min(n, i + kHashAhead); ++j) hash_ahead(j);
+  for (; i < n; ++i) {
+    const std::u16string_view text = text_at(i);
+    const std::uint64_t h = hashes[i % kHashAhead];
+    if (i + kHashAhead < n) hash_ahead(i + kHashAhead);
+    ranks[i] = ids.IdOf(text, h);
+  }
   for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
   const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
   for (auto& r : ranks) r = rank_of[r];
