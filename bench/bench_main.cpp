@@ -309,14 +309,23 @@ void Save(benchmark::State& state, Fixture& f) {
           }});
 }
 
-// What the close does with the data file: the stamp of the file on disk,
-// read in pieces and compared with the one taken at the load, then the save
-// with the stamp of what it wrote; beside the save alone.
+// A clock that never waits: the closes below never need to.
+class NoWaitClock final : public ostrel::Clock {
+ public:
+  LocalTime Now() const override { return {2026, 12, 20, 0, 0, 0}; }
+  void Pause(std::chrono::milliseconds) override {}
+};
+
+// What the close does with the data file when no one else changed it
+// (`SaveAddressFileAtClose`): the stamp of the file on disk, read whole and
+// compared with the one taken at the load, beside the save of the list that
+// replaces the file once the stamp let it; beside the save alone.
 void Close(benchmark::State& state, Fixture& f) {
   const fs::path target = f.out_dir / "Address.adr";
-  FileStamp loaded;
-  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded))
+  WhatWasRead read;
+  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &read.stamp))
     state.SkipWithError("save failed");
+  NoWaitClock clock;
   Paired(state,
          {Nothing,
           [&] {
@@ -324,22 +333,12 @@ void Close(benchmark::State& state, Fixture& f) {
               state.SkipWithError("save failed");
           }},
          {Nothing, [&] {
-            FileStamp on_disk;
-            if (!ReadFileStamp(target, SystemFileOps(), on_disk) || on_disk != loaded) {
-              state.SkipWithError("the file changed");
-            }
-            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded)) {
-              state.SkipWithError("save failed");
-            }
+            // The list saves the same bytes every time: the stamp read stays the file's.
+            const SaveAtCloseResult r =
+                SaveAddressFileAtClose(target, *f.list, read, SystemCodec(), SystemFileOps(), clock);
+            if (!r.written || r.outcome != SaveAtCloseResult::Outcome::Saved) state.SkipWithError("close failed");
           }});
 }
-
-// A clock that never waits: the merging close below never needs to.
-class NoWaitClock final : public ostrel::Clock {
- public:
-  LocalTime Now() const override { return {2026, 12, 20, 0, 0, 0}; }
-  void Pause(std::chrono::milliseconds) override {}
-};
 
 // The close when another copy wrote the file since this one read it, with
 // one entry in a hundred edited on each side (other entries on each): the

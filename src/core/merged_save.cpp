@@ -1,8 +1,12 @@
 #include "core/merged_save.hpp"
 
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace ostrel {
 namespace {
@@ -11,6 +15,80 @@ SaveAtCloseResult Saved(IoStatus written) {
   SaveAtCloseResult result;
   result.written = std::move(written);
   return result;
+}
+
+// What the first look at the file found: its stamp as it is now, or why
+// it could not be read.
+struct Look {
+  IoStatus status;
+  FileStamp now;
+};
+
+// The first look at the file, in the order asked: made at once, on a thread
+// of its own, or at the first wait.
+class FirstLookAtFile {
+ public:
+  FirstLookAtFile(const std::filesystem::path& file, FileOps& files, FirstLook order) : file_(file), files_(files) {
+    if (order == FirstLook::Alongside) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+        return;
+      } catch (const std::system_error&) {
+        // No thread to be had: the look comes first.
+        order = FirstLook::BeforeTheSave;
+      }
+    }
+    if (order == FirstLook::BeforeTheSave) Run();
+  }
+  // The thread is waited for on every way out, an exception of the save too:
+  // it uses the file layer and the path.
+  ~FirstLookAtFile() {
+    if (thread_.joinable()) thread_.join();
+  }
+  FirstLookAtFile(const FirstLookAtFile&) = delete;
+  FirstLookAtFile& operator=(const FirstLookAtFile&) = delete;
+
+  // What the look found, once it is done: nothing before that, or when the
+  // read ended in an exception (which Wait passes on).
+  const Look* Found() const {
+    if (!done_.load(std::memory_order_acquire)) return nullptr;
+    return failure_ ? nullptr : &look_;
+  }
+  bool Done() const { return done_.load(std::memory_order_acquire); }
+
+  // Waits for the look (or makes it now); an exception of its read passes on.
+  const Look& Wait() {
+    if (thread_.joinable()) {
+      thread_.join();
+    } else if (!Done()) {
+      Run();
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return look_;
+  }
+
+ private:
+  void Run() {
+    try {
+      look_.status = ReadFileStamp(file_, files_, look_.now);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    done_.store(true, std::memory_order_release);
+  }
+
+  const std::filesystem::path& file_;
+  FileOps& files_;
+  Look look_;
+  std::exception_ptr failure_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// A look that lets the list replace the file: the file as it was read, or
+// gone (which is no sign of a delete).
+bool AsRead(const Look& look, const WhatWasRead& read) {
+  return look.status ? look.now == read.stamp : look.status.error().kind == IoError::Kind::NotFound;
 }
 
 }  // namespace
@@ -34,6 +112,13 @@ std::filesystem::path ConflictCopyPath(const std::filesystem::path& file, const 
 SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, const AddressList& list,
                                          const WhatWasRead& read, const TextCodec& codec, FileOps& files,
                                          Clock& clock) {
+  return SaveAddressFileAtClose(file, list, read, codec, files, clock,
+                                files.ReadsAlongsideWrites() ? FirstLook::Alongside : FirstLook::BeforeTheSave);
+}
+
+SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, const AddressList& list,
+                                         const WhatWasRead& read, const TextCodec& codec, FileOps& files,
+                                         Clock& clock, FirstLook order) {
   std::unique_ptr<AddressMerge> merge;
   IoError unreadable;
   SaveAtCloseResult::NotMerged why = SaveAtCloseResult::NotMerged::Unreadable;
@@ -44,7 +129,30 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
     // Read in pieces, never held whole: in the usual case the file is as
     // this window read it, and nothing is decoded.
     FileStamp now;
-    if (IoStatus s = ReadFileStamp(file, files, now); !s) {
+    IoStatus looked;
+    if (attempt == 1) {
+      // The list is written while the file is looked at; it replaces the
+      // file only when the look lets it, and stops as soon as the look says
+      // no. A failed save counts only where the look let it replace the
+      // file: otherwise the merge below writes, as it would have anyway.
+      FirstLookAtFile look(file, files, order);
+      if (!look.Done() || AsRead(look.Wait(), read)) {
+        SaveGate gate;
+        gate.go_on = [&] {
+          const Look* found = look.Found();
+          return !look.Done() || (found != nullptr && AsRead(*found, read));
+        };
+        gate.replace = [&] { return AsRead(look.Wait(), read); };
+        bool replaced = false;
+        IoStatus written = WriteAddressFileIf(file, list, codec, files, gate, replaced);
+        if (AsRead(look.Wait(), read)) return Saved(std::move(written));
+      }
+      looked = look.Wait().status;
+      now = look.Wait().now;
+    } else {
+      looked = ReadFileStamp(file, files, now);
+    }
+    if (IoStatus s = looked; !s) {
       if (s.error().kind == IoError::Kind::NotFound) return Saved(WriteAddressFile(file, list, codec, files));
       unreadable = s.error();
       why = SaveAtCloseResult::NotMerged::Unreadable;
