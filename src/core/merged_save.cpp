@@ -18,17 +18,20 @@ SaveAtCloseResult Saved(IoStatus written) {
 }
 
 // What the first look at the file found: its stamp as it is now, or why
-// it could not be read.
+// it could not be read; or, by its size alone, that it is not the file read
+// (`now` then holds only the size).
 struct Look {
   IoStatus status;
   FileStamp now;
+  bool by_size = false;
 };
 
 // The first look at the file, in the order asked: made at once, on a thread
 // of its own, or at the first wait.
 class FirstLookAtFile {
  public:
-  FirstLookAtFile(const std::filesystem::path& file, FileOps& files, FirstLook order) : file_(file), files_(files) {
+  FirstLookAtFile(const std::filesystem::path& file, FileOps& files, const FileStamp& read, FirstLook order)
+      : file_(file), files_(files), read_(read) {
     if (order == FirstLook::Alongside) {
       try {
         thread_ = std::thread([this] { Run(); });
@@ -70,7 +73,15 @@ class FirstLookAtFile {
  private:
   void Run() {
     try {
-      look_.status = ReadFileStamp(file_, files_, look_.now);
+      // Another size is another content: no need to read it to know. The
+      // same size is read whole, since a rewrite may keep it.
+      if (const auto size = files_.FileSize(file_); size && *size != read_.size) {
+        look_.by_size = true;
+        look_.now = FileStamp{*size, 0};
+        look_.status = IoStatus::Ok();
+      } else {
+        look_.status = ReadFileStamp(file_, files_, look_.now);
+      }
     } catch (...) {
       failure_ = std::current_exception();
     }
@@ -79,6 +90,7 @@ class FirstLookAtFile {
 
   const std::filesystem::path& file_;
   FileOps& files_;
+  const FileStamp& read_;
   Look look_;
   std::exception_ptr failure_;
   std::atomic<bool> done_{false};
@@ -88,7 +100,8 @@ class FirstLookAtFile {
 // A look that lets the list replace the file: the file as it was read, or
 // gone (which is no sign of a delete).
 bool AsRead(const Look& look, const WhatWasRead& read) {
-  return look.status ? look.now == read.stamp : look.status.error().kind == IoError::Kind::NotFound;
+  if (!look.status) return look.status.error().kind == IoError::Kind::NotFound;
+  return !look.by_size && look.now == read.stamp;
 }
 
 }  // namespace
@@ -130,12 +143,15 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
     // this window read it, and nothing is decoded.
     FileStamp now;
     IoStatus looked;
+    // The look told the change by the file's size alone: the stamp that
+    // tells whether the read of its lines below saw one file is read after it.
+    bool stamp_after = false;
     if (attempt == 1) {
       // The list is written while the file is looked at; it replaces the
       // file only when the look lets it, and stops as soon as the look says
       // no. A failed save counts only where the look let it replace the
       // file: otherwise the merge below writes, as it would have anyway.
-      FirstLookAtFile look(file, files, order);
+      FirstLookAtFile look(file, files, read.stamp, order);
       if (!look.Done() || AsRead(look.Wait(), read)) {
         SaveGate gate;
         gate.go_on = [&] {
@@ -149,6 +165,7 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
       }
       looked = look.Wait().status;
       now = look.Wait().now;
+      stamp_after = look.Wait().by_size;
     } else {
       looked = ReadFileStamp(file, files, now);
     }
@@ -188,6 +205,16 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
       unreadable = s.error();
       why = SaveAtCloseResult::NotMerged::Unreadable;
       continue;
+    }
+    if (stamp_after) {
+      // The file as it is after the read of its lines: the same stamp, or
+      // the read may have seen part of a rewrite.
+      if (IoStatus after = ReadFileStamp(file, files, now); !after) {
+        if (after.error().kind == IoError::Kind::NotFound) return Saved(WriteAddressFile(file, list, codec, files));
+        unreadable = after.error();
+        why = SaveAtCloseResult::NotMerged::Unreadable;
+        continue;
+      }
     }
     // Another stamp than a moment ago: someone writes the file right now.
     // A last line without its line end: the same, or a file cut short.

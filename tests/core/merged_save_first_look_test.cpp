@@ -71,6 +71,8 @@ class ScriptedFiles final : public FileOps {
   // every one does; or it throws as an allocation that fails.
   int failing_reads = 0;
   bool read_throws = false;
+  // Run after the n-th read of the address file (1: the first) is through.
+  std::function<void(int)> after_read;
   // Run at the first write of the save (another copy writing the file).
   std::function<void()> at_first_write;
   // The first write of the save fails with a full disk.
@@ -122,6 +124,7 @@ class ScriptedFiles final : public FileOps {
     if (n == 1) read_started.Happen();
     IoStatus s = inner_.ReadPieces(path, piece);
     if (prove_overlap && n == 1 && !second_write.Wait()) ADD_FAILURE() << "the save waited for the look";
+    if (s && after_read) after_read(n);
     return s;
   }
   std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) override { return inner_.FileSize(path); }
@@ -220,19 +223,31 @@ class FirstLookTest : public ::testing::TestWithParam<FirstLook> {
   }
 
   std::filesystem::path file() const { return box_ / "Address.adr"; }
-  // Another copy's save: the file read with its last entry edited there,
-  // written beside and renamed over the file, as a sync service does.
+  // Another copy's save: the file read with its last entry edited there
+  // (to `edit_`), written beside and renamed over the file, as a sync
+  // service does.
   void TheirsReplacesTheFile() {
     std::string theirs = FileOfEntries(kEntries, "read");
-    theirs.replace(theirs.rfind("read"), 4, "edited there");
+    theirs.replace(theirs.rfind("read"), 4, edit_);
     WriteBytes(box_ / ".sync-tmp", theirs);
     std::filesystem::rename(box_ / ".sync-tmp", file());
   }
   // The merge of the edit here and the edit there.
   std::string Merged() const {
     std::string merged = ours_;
-    merged.replace(merged.rfind("read"), 4, "edited there");
+    merged.replace(merged.rfind("read"), 4, edit_);
     return merged;
+  }
+  // The edits there: one that changes the file's size, which the look tells
+  // by the size alone, and one that keeps it, which only its bytes tell.
+  template <class Test>
+  void ForEachEdit(Test test) {
+    for (const char* edit : {"edited there", "READ"}) {
+      SCOPED_TRACE(edit);
+      edit_ = edit;
+      WriteBytes(file(), FileOfEntries(kEntries, "read"));
+      test();
+    }
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -249,6 +264,7 @@ class FirstLookTest : public ::testing::TestWithParam<FirstLook> {
   AddressList list_;
   WhatWasRead read_;
   std::string ours_;
+  std::string edit_ = "edited there";
   testing::FakeClock clock_;
 };
 
@@ -259,7 +275,7 @@ TEST_P(FirstLookTest, AFileAsItWasReadIsReplacedByTheList) {
   const SaveAtCloseResult r = Close(files);
   EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
   EXPECT_TRUE(r.written.ok());
-  EXPECT_EQ(ReadBytes(file()), ours_);
+  EXPECT_TRUE(ReadBytes(file()) == ours_);
   EXPECT_EQ(files.Replaces(), 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
   if (Alongside()) {
@@ -273,29 +289,58 @@ TEST_P(FirstLookTest, AMissingFileIsWrittenWhole) {
   const SaveAtCloseResult r = Close(files);
   EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
   EXPECT_TRUE(r.written.ok());
-  EXPECT_EQ(ReadBytes(file()), ours_);
+  EXPECT_TRUE(ReadBytes(file()) == ours_);
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
 }
 
 TEST_P(FirstLookTest, AFileChangedBeforeTheCloseIsMergedAndTheListsSaveNeverPutInPlace) {
-  TheirsReplacesTheFile();
-  ScriptedFiles files(file(), Alongside());
-  const SaveAtCloseResult r = Close(files);
-  EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
-  EXPECT_TRUE(r.written.ok());
-  EXPECT_EQ(ReadBytes(file()), Merged());
-  EXPECT_EQ(files.Replaces(), 1) << "only the merge replaced the file";
-  EXPECT_EQ(files.Flushes(), 1) << "the list's own save was never forced to the disk";
-  EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  ForEachEdit([&] {
+    TheirsReplacesTheFile();
+    ScriptedFiles files(file(), Alongside());
+    clock_.pauses = 0;
+    const SaveAtCloseResult r = Close(files);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    EXPECT_TRUE(r.written.ok());
+    EXPECT_EQ(clock_.pauses, 0) << "a file that held still was read again";
+    EXPECT_TRUE(ReadBytes(file()) == Merged());
+    EXPECT_EQ(files.Replaces(), 1) << "only the merge replaced the file";
+    EXPECT_EQ(files.Flushes(), 1) << "the list's own save was never forced to the disk";
+    EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  });
+}
+
+TEST_P(FirstLookTest, AFileSavedAgainThereBetweenTheTwoReadsIsReadAgain) {
+  ForEachEdit([&] {
+    TheirsReplacesTheFile();
+    ScriptedFiles files(file(), Alongside());
+    // After the first whole read of the changed file, the other copy saves
+    // again, an entry more edited: after the look for the edit that keeps
+    // the size (the read of the lines then differs from it), after the read
+    // of the lines for the other (the stamp read after them differs).
+    files.after_read = [&](int n) {
+      if (n != 1) return;
+      std::string again = ReadBytes(file());
+      again.replace(again.find("read", again.find("name 100003")), 4, "saved again there");
+      WriteBytes(box_ / ".sync-tmp", again);
+      std::filesystem::rename(box_ / ".sync-tmp", file());
+    };
+    clock_.pauses = 0;
+    const SaveAtCloseResult r = Close(files);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    EXPECT_TRUE(r.written.ok());
+    EXPECT_EQ(clock_.pauses, 1) << "the change after the read was seen, and the file read again";
+    std::string merged = Merged();
+    merged.replace(merged.find("read", merged.find("name 100003")), 4, "saved again there");
+    EXPECT_TRUE(ReadBytes(file()) == merged) << "the second save there is kept";
+  });
 }
 
 TEST_P(FirstLookTest, AFileChangedDuringTheSaveBeforeTheLookIsMerged) {
-  ScriptedFiles files(file(), Alongside());
   // Another copy renames its file over this one as the save writes its
   // first piece; the look comes after that.
-  files.at_first_write = [&] { TheirsReplacesTheFile(); };
-  if (Alongside()) files.read_waits_for = &files.first_write;
   if (GetParam() == FirstLook::BeforeTheSave) {
+    ScriptedFiles files(file(), Alongside());
+    files.at_first_write = [&] { TheirsReplacesTheFile(); };
     // The look came first and found the file as read: the save goes on, as
     // a close that looked first does (the other copy's write, after the
     // look, is the race the reliability notes name).
@@ -303,13 +348,18 @@ TEST_P(FirstLookTest, AFileChangedDuringTheSaveBeforeTheLookIsMerged) {
     EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
     return;
   }
-  const SaveAtCloseResult r = Close(files);
-  EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
-  EXPECT_TRUE(r.written.ok());
-  EXPECT_EQ(ReadBytes(file()), Merged());
-  EXPECT_EQ(files.Replaces(), 1) << "the list's save never replaced the changed file";
-  EXPECT_EQ(files.Flushes(), 1);
-  EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  ForEachEdit([&] {
+    ScriptedFiles again(file(), Alongside());
+    again.at_first_write = [&] { TheirsReplacesTheFile(); };
+    if (Alongside()) again.read_waits_for = &again.first_write;
+    const SaveAtCloseResult r = Close(again);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    EXPECT_TRUE(r.written.ok());
+    EXPECT_TRUE(ReadBytes(file()) == Merged());
+    EXPECT_EQ(again.Replaces(), 1) << "the list's save never replaced the changed file";
+    EXPECT_EQ(again.Flushes(), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  });
 }
 
 TEST_P(FirstLookTest, ALookThatFailsOnceDropsTheSaveAndTriesAgain) {
@@ -320,7 +370,7 @@ TEST_P(FirstLookTest, ALookThatFailsOnceDropsTheSaveAndTriesAgain) {
   EXPECT_EQ(clock_.pauses, 1);
   EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
   EXPECT_TRUE(r.written.ok());
-  EXPECT_EQ(ReadBytes(file()), ours_);
+  EXPECT_TRUE(ReadBytes(file()) == ours_);
   EXPECT_EQ(files.Replaces(), 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
 }
@@ -333,8 +383,8 @@ TEST_P(FirstLookTest, AFileThatCannotBeReadStaysAndTheListGoesBesideIt) {
   const SaveAtCloseResult r = Close(files);
   EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::ConflictCopy);
   EXPECT_TRUE(r.written.ok());
-  EXPECT_EQ(ReadBytes(file()), before);
-  EXPECT_EQ(ReadBytes(r.copy), ours_);
+  EXPECT_TRUE(ReadBytes(file()) == before);
+  EXPECT_TRUE(ReadBytes(r.copy) == ours_);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Address (2026-12-20 153000).adr", "Address.adr"}));
 }
 
@@ -344,7 +394,7 @@ TEST_P(FirstLookTest, ALookThatThrowsLeavesTheFileAndNoTemporaryFile) {
   files.read_throws = true;
   if (Alongside()) files.read_waits_for = &files.first_write;
   EXPECT_THROW(Close(files), std::bad_alloc);
-  EXPECT_EQ(ReadBytes(file()), before);
+  EXPECT_TRUE(ReadBytes(file()) == before);
   EXPECT_EQ(files.Replaces(), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
 }
@@ -359,12 +409,15 @@ TEST_P(FirstLookTest, ASaveThatFailsWhileTheLookRunsIsToldAndTheFileStays) {
   EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
   ASSERT_FALSE(r.written.ok());
   EXPECT_EQ(r.written.error().cause, u"ディスクがいっぱいです。");
-  EXPECT_EQ(ReadBytes(file()), before);
+  EXPECT_TRUE(ReadBytes(file()) == before);
   EXPECT_EQ(files.Replaces(), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
 }
 
 TEST_P(FirstLookTest, ASaveThatFailsBesideALookThatFindsAChangeEndsInTheMerge) {
+  // An edit that keeps the size, so that the look reads the file while the
+  // save fails.
+  edit_ = "READ";
   TheirsReplacesTheFile();
   ScriptedFiles files(file(), Alongside());
   files.first_write_fails = true;  // the first write of the close, whichever save makes it
@@ -374,10 +427,10 @@ TEST_P(FirstLookTest, ASaveThatFailsBesideALookThatFindsAChangeEndsInTheMerge) {
   if (GetParam() == FirstLook::BeforeTheSave) {
     // The look came first: the merge's own first write is the one that fails.
     EXPECT_FALSE(r.written.ok());
-    EXPECT_NE(ReadBytes(file()).find("edited there"), std::string::npos) << "theirs stays";
+    EXPECT_NE(ReadBytes(file()).find("READ"), std::string::npos) << "theirs stays";
   } else {
     EXPECT_TRUE(r.written.ok());
-    EXPECT_EQ(ReadBytes(file()), Merged());
+    EXPECT_TRUE(ReadBytes(file()) == Merged());
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
 }
@@ -424,7 +477,7 @@ TEST(SaveGateTest, AStoppedOrDroppedSaveLeavesTheFileAndNoTemporaryFile) {
     bool replaced = !c.replaced;
     ASSERT_TRUE(WriteAddressFileIf(file, list, Codec(), files, gate, replaced));
     EXPECT_EQ(replaced, c.replaced);
-    EXPECT_EQ(ReadBytes(file), c.replaced ? ours : "old\r\n");
+    EXPECT_TRUE(ReadBytes(file) == (c.replaced ? ours : "old\r\n"));
     EXPECT_EQ(files.Flushes(), c.replaced ? 1 : 0);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(box.path())) names.push_back(e.path().filename().string());
