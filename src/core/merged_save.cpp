@@ -32,6 +32,16 @@ class FirstLookAtFile {
  public:
   FirstLookAtFile(const std::filesystem::path& file, FileOps& files, const FileStamp& read, FirstLook order)
       : file_(file), files_(files), read_(read) {
+    // Another size is another content: no need to read the file to know,
+    // nor to start a save that could not be put in place. The same size is
+    // read whole, since a rewrite may keep it.
+    if (const auto size = files_.FileSize(file_); size && *size != read_.size) {
+      look_.by_size = true;
+      look_.now = FileStamp{*size, 0};
+      look_.status = IoStatus::Ok();
+      done_.store(true, std::memory_order_release);
+      return;
+    }
     if (order == FirstLook::Alongside) {
       try {
         thread_ = std::thread([this] { Run(); });
@@ -73,15 +83,7 @@ class FirstLookAtFile {
  private:
   void Run() {
     try {
-      // Another size is another content: no need to read it to know. The
-      // same size is read whole, since a rewrite may keep it.
-      if (const auto size = files_.FileSize(file_); size && *size != read_.size) {
-        look_.by_size = true;
-        look_.now = FileStamp{*size, 0};
-        look_.status = IoStatus::Ok();
-      } else {
-        look_.status = ReadFileStamp(file_, files_, look_.now);
-      }
+      look_.status = ReadFileStamp(file_, files_, look_.now);
     } catch (...) {
       failure_ = std::current_exception();
     }

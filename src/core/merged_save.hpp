@@ -73,7 +73,9 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
                                          const WhatWasRead& read, const TextCodec& codec, FileOps& files,
                                          Clock& clock);
 
-// When the first look at the file runs, beside the save it decides.
+// When the first look at the file reads it, beside the save it decides (a
+// file whose size is not the one read needs no read: it is told at once,
+// and no save is started).
 enum class FirstLook {
   BeforeTheSave,    // first; the save only when it found the file as read
   AfterTheWriting,  // once the new content is written, before it is put in place
