@@ -29,6 +29,19 @@ struct MarkupLanes {
 #endif
 };
 
+// The same, and the units U+DC80..U+DCFF that stand for bytes kept from
+// the data file ((u & 0xFF80) == U+DC80), which the code page's writer
+// treats apart.
+struct MarkupAndKeptByteLanes {
+#if defined(__SSE2__)
+  static int Marks(__m128i v) {
+    const __m128i kept = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                         _mm_set1_epi16(static_cast<short>(0xDC80)));
+    return MarkupLanes::Marks(v) | _mm_movemask_epi8(kept);
+  }
+#endif
+};
+
 struct LineBreakLanes {
   // U+0085, U+2028 and U+2029 ((u | 1) == U+2029), and the units below
   // U+0020 (the control line breaks among them).

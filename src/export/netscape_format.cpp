@@ -221,6 +221,14 @@ IoStatus NetscapeFormat::WriteList(const AddressList& list, const PieceWriter& w
 
   std::u16string escaped;  // a field with its escapes, kept from one to the next
   const auto put_field = [&](std::u16string_view field) {
+    if (!HoldsAny<MarkupAndKeptByteLanes>(field, [](char16_t c) { return IsSpecial(c) || IsKeptRawByte(c); })) {
+      // Nothing to escape and no kept byte, as nearly always: the codec's
+      // bytes, and what AppendEncoded makes of a character the code page
+      // cannot hold from there on.
+      const std::size_t encoded = codec_.Encode(field, out);
+      if (encoded < field.size()) AppendEncoded(field.substr(encoded), out);
+      return;
+    }
     if (IsPlain(field)) return AppendEncoded(field, out);
     escaped.clear();
     AppendField(field, escaped);

@@ -19,6 +19,7 @@ namespace {
 bool IsMarkup(char16_t c) {
   return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\r' || c == u'\n' || c == u'\t';
 }
+bool IsMarkupOrKeptByte(char16_t c) { return IsMarkup(c) || (c >= 0xDC80 && c <= 0xDCFF); }
 bool IsBreak(char16_t c) {
   return c == u'\n' || c == 0x0B || c == 0x0C || c == u'\r' || c == 0x1C || c == 0x1D || c == 0x1E ||
          c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -54,18 +55,21 @@ void CheckEveryUnitEverywhere(IsWanted is_wanted, char16_t wanted) {
 
 TEST(FieldScanTest, EveryUnitAtEveryPlaceOfShortAndLongTexts) {
   CheckEveryUnitEverywhere<MarkupLanes>(IsMarkup, u'&');
+  CheckEveryUnitEverywhere<MarkupAndKeptByteLanes>(IsMarkupOrKeptByte, char16_t(0xDC80));
   CheckEveryUnitEverywhere<LineBreakLanes>(IsBreak, char16_t(0x2028));
 }
 
 TEST(FieldScanTest, RandomTextsOfManyKindsOfUnits) {
   testing::Random random(3);
   static constexpr std::array<char16_t, 14> kUnits = {u'a',   u'/',   u'&',    u'\n', 0x85, 0x2028, 0x2029,
-                                                      0x3042, 0x0B,   0x2027, 0x86,  u'\t', u'=',   u'?'};
+                                                      0x3042, 0x0B,   0x2027, 0x86,  u'\t', 0xDC80, 0xDCFF};
   for (int i = 0; i < 20000; ++i) {
     std::u16string text;
     const int length = random.Between(0, 70);
     for (int k = 0; k < length; ++k) text += random.Percent(95) ? u'x' : random.Pick(kUnits);
     ASSERT_EQ(HoldsAny<MarkupLanes>(text, IsMarkup), PlainHoldsAny(text, IsMarkup)) << i;
+    ASSERT_EQ(HoldsAny<MarkupAndKeptByteLanes>(text, IsMarkupOrKeptByte), PlainHoldsAny(text, IsMarkupOrKeptByte))
+        << i;
     ASSERT_EQ(HoldsAny<LineBreakLanes>(text, IsBreak), PlainHoldsAny(text, IsBreak)) << i;
   }
 }
