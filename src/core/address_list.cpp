@@ -805,6 +805,7 @@ void AddressList::EndBulk() {
   }
   // A fill grows the order by doubling; what it did not use goes back.
   if (order_.capacity() - order_.size() > order_.size() / 16) order_.shrink_to_fit();
+  memory_.Trim();  // and so do the blocks it did not fill
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -860,6 +861,7 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
   next_serial_ = first_serial;
   for (auto* o : observers_) o->ListAboutToBeReset();
   for (const std::uint32_t id : added) RowAt(id).serial_ = next_serial_++;
+  memory_.Trim();  // the blocks the new rows did not fill
   order_.swap(merged);
   DropRanks();
   valid_slots_ = 0;

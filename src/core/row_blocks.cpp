@@ -45,7 +45,7 @@ void* RowBlocks::AllocateFromRegion() {
                          [](const Region& r, const char* b) { return std::less<const char*>()(r.base, b); }) -
         regions_.begin());
     try {
-      regions_.insert(regions_.begin() + static_cast<std::ptrdiff_t>(at), Region{base, all_free_});
+      regions_.insert(regions_.begin() + static_cast<std::ptrdiff_t>(at), Region{base, all_free_, 0});
       first_with_free_ = at;
     } catch (const std::bad_alloc&) {
       pages_->FreeRegion(base);
@@ -54,7 +54,12 @@ void* RowBlocks::AllocateFromRegion() {
   }
   Region& region = regions_[first_with_free_];
   const int i = std::countr_zero(region.free);
-  region.free &= region.free - 1;
+  const std::uint64_t bit = std::uint64_t{1} << i;
+  region.free &= ~bit;
+  if ((region.discarded & bit) != 0) {
+    region.discarded &= ~bit;  // its memory comes back as it is written
+    --discarded_blocks_;
+  }
   ++region_blocks_;
   return region.base + static_cast<std::size_t>(i) * kBlockBytes;
 }
@@ -68,13 +73,16 @@ void RowBlocks::Free(void* block) noexcept {
   }
   Region& region = regions_[k];
   const auto i = static_cast<std::size_t>(static_cast<char*>(block) - region.base) / kBlockBytes;
-  region.free |= std::uint64_t{1} << i;
+  const std::uint64_t bit = std::uint64_t{1} << i;
+  region.free |= bit;
   --region_blocks_;
   if (region.free != all_free_) {
+    Discard(region, bit);
     first_with_free_ = std::min(first_with_free_, k);
     return;
   }
   // No block of the region is used any more: it goes back whole.
+  discarded_blocks_ -= static_cast<std::size_t>(std::popcount(region.discarded));
   pages_->FreeRegion(region.base);
   regions_.erase(regions_.begin() + static_cast<std::ptrdiff_t>(k));
   if (k < first_with_free_) --first_with_free_;
@@ -92,6 +100,22 @@ std::size_t RowBlocks::RegionOf(const void* block) const {
   return regions_.size();
 }
 
-std::size_t RowBlocks::HeldBytes() const { return plain_blocks_ * kBlockBytes + RegionBytesHeld(); }
+void RowBlocks::Trim() noexcept {
+  for (Region& region : regions_) Discard(region, region.free & ~region.discarded);
+}
+
+// Discards the memory of the region's blocks of `blocks`, free ones, each
+// run of neighbours at once.
+void RowBlocks::Discard(Region& region, std::uint64_t blocks) noexcept {
+  region.discarded |= blocks;
+  discarded_blocks_ += static_cast<std::size_t>(std::popcount(blocks));
+  while (blocks != 0) {
+    const int first = std::countr_zero(blocks);
+    const int run = std::countr_one(blocks >> first);
+    pages_->Discard(region.base + static_cast<std::size_t>(first) * kBlockBytes,
+                    static_cast<std::size_t>(run) * kBlockBytes);
+    blocks = run + first >= 64 ? 0 : blocks & ~((std::uint64_t{1} << (first + run)) - 1);
+  }
+}
 
 }  // namespace ostrel

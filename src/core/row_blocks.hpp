@@ -15,9 +15,11 @@ namespace ostrel {
 // a walk over the rows in any order then meets one page for every region
 // instead of one for nearly every row. A block that goes is used again
 // before a new region is taken (the region lowest in memory first), and a
-// region goes back to the system as soon as none of its blocks is used, so
-// the memory held follows the rows as it does with ordinary blocks: at most
-// the unused blocks of partly used regions more.
+// region goes back to the system as soon as none of its blocks is used. A
+// block given back in a region that other blocks keep has its memory
+// discarded at once, and so have the blocks a fill left unused at its end
+// (Trim), so the memory held follows the rows as it does with ordinary
+// blocks.
 class RowBlocks {
  public:
   static constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -33,19 +35,24 @@ class RowBlocks {
   void* Allocate();
   // Gives back a block that Allocate returned.
   void Free(void* block) noexcept;
+  // The end of a fill: the memory of every free block of the regions held
+  // is discarded, until a block is used again.
+  void Trim() noexcept;
 
   // The bytes taken from the system for blocks: the ordinary blocks in use
-  // and every region held, whole.
-  std::size_t HeldBytes() const;
+  // and the regions held but their discarded blocks.
+  std::size_t HeldBytes() const { return plain_blocks_ * kBlockBytes + RegionBytesHeld(); }
   // The part of HeldBytes in regions of large pages.
-  std::size_t RegionBytesHeld() const { return regions_.size() * region_bytes_; }
+  std::size_t RegionBytesHeld() const { return regions_.size() * region_bytes_ - discarded_blocks_ * kBlockBytes; }
   std::size_t RegionCount() const { return regions_.size(); }
 
  private:
   struct Region {
     char* base;
-    std::uint64_t free;  // bit i: block i of the region is free
+    std::uint64_t free;       // bit i: block i of the region is free
+    std::uint64_t discarded;  // bit i: block i is free and its memory discarded
   };
+  void Discard(Region& region, std::uint64_t blocks) noexcept;
   // The region that holds `block`, or regions_.size() when it is an
   // ordinary block.
   std::size_t RegionOf(const void* block) const;
@@ -59,6 +66,7 @@ class RowBlocks {
   std::size_t first_with_free_ = 0;   // no region before this one has a free block
   std::size_t plain_blocks_ = 0;      // ordinary blocks in use
   std::size_t region_blocks_ = 0;     // blocks in use in regions
+  std::size_t discarded_blocks_ = 0;  // free blocks of regions whose memory is discarded
 };
 
 }  // namespace ostrel

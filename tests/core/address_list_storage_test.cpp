@@ -283,8 +283,9 @@ TEST(AddressListStorageTest, RowsAddedAndRemovedOneAtATimeUseTheirSlotsAgain) {
 // many rows and sorts, made twice from the same seed: on a list of ordinary
 // blocks and on one whose blocks come from regions of large pages (small
 // ones here, so that most blocks lie in regions). Both hold the same entries
-// in the same order with the same serials after every step, and the list of
-// regions gives back every region once its rows are gone.
+// in the same order with the same serials after every step; the list of
+// regions holds at most the unused part of one region more, and gives back
+// every region once its rows are gone.
 TEST(AddressListStorageTest, RowsInRegionsOfLargePagesBehaveAsInOrdinaryBlocks) {
   constexpr std::size_t kRegion = 4 * 64 * 1024;
   testing::FakeLargePages pages(kRegion);
@@ -329,9 +330,13 @@ TEST(AddressListStorageTest, RowsInRegionsOfLargePagesBehaveAsInOrdinaryBlocks) 
   };
 
   std::vector<Snapshot> ordinary_steps;
+  std::vector<std::size_t> ordinary_held;
   {
     AddressList ordinary;
-    session(ordinary, [&](const Snapshot& rows) { ordinary_steps.push_back(rows); });
+    session(ordinary, [&](const Snapshot& rows) {
+      ordinary_steps.push_back(rows);
+      ordinary_held.push_back(ordinary.StorageUse().held);
+    });
     EXPECT_EQ(ordinary.StorageUse().held, 0u);
   }
   std::size_t step = 0;
@@ -341,10 +346,11 @@ TEST(AddressListStorageTest, RowsInRegionsOfLargePagesBehaveAsInOrdinaryBlocks) 
     session(in_regions, [&](const Snapshot& rows) {
       ASSERT_LT(step, ordinary_steps.size());
       ASSERT_EQ(rows, ordinary_steps[step]) << "step " << step;
-      ++step;
       const AddressList::Storage storage = in_regions.StorageUse();
-      EXPECT_EQ(storage.in_regions, pages.Held() * kRegion);
+      EXPECT_LE(storage.in_regions, pages.Held() * kRegion);
       EXPECT_LE(storage.live, storage.held);
+      EXPECT_LE(storage.held, ordinary_held[step] + kRegion) << "step " << step;
+      ++step;
       most_in_regions = std::max(most_in_regions, storage.in_regions);
     });
     EXPECT_EQ(step, ordinary_steps.size());

@@ -58,7 +58,11 @@ TEST(RowBlocksTest, ASmallListTakesOrdinaryBlocksThenRegionsCarvedInOrder) {
     // Blocks given back are used again before any new region is taken,
     // those of the region lowest in memory first.
     const std::uintptr_t lower = std::min(region, RegionOf(pages, next));
+    const std::size_t held_before = blocks.HeldBytes();
     blocks.Free(carved[3]);
+    // Its region is kept for the other blocks; its own memory is discarded.
+    EXPECT_EQ(pages.Discarded(), kBlock);
+    EXPECT_EQ(blocks.HeldBytes(), held_before - kBlock);
     std::vector<void*> again;
     for (int i = 0; i < 8; ++i) {
       again.push_back(blocks.Allocate());
@@ -81,6 +85,31 @@ TEST(RowBlocksTest, ASmallListTakesOrdinaryBlocksThenRegionsCarvedInOrder) {
     EXPECT_EQ(blocks.HeldBytes(), 0u);
   }
   EXPECT_FALSE(pages.ForeignFrees());
+}
+
+// The end of a fill discards the blocks of its last region that it did not
+// use; they are used again, before any new region, as their memory comes
+// back.
+TEST(RowBlocksTest, TrimDiscardsTheBlocksAFillLeftUnused) {
+  FakeLargePages pages(8 * kBlock);
+  RowBlocks blocks(&pages);
+  std::vector<void*> held;
+  for (int i = 0; i < 8 + 3; ++i) held.push_back(blocks.Allocate());
+  EXPECT_EQ(blocks.HeldBytes(), 16 * kBlock);  // the region is held whole
+  blocks.Trim();
+  EXPECT_EQ(pages.Discarded(), 5 * kBlock);
+  EXPECT_EQ(blocks.HeldBytes(), 11 * kBlock);
+  EXPECT_EQ(blocks.RegionBytesHeld(), 3 * kBlock);
+  blocks.Trim();  // nothing more to discard
+  EXPECT_EQ(pages.Discarded(), 5 * kBlock);
+  held.push_back(blocks.Allocate());
+  EXPECT_EQ(RegionOf(pages, held.back()), RegionOf(pages, held[8]));
+  EXPECT_EQ(blocks.HeldBytes(), 12 * kBlock);
+  const auto* bytes = static_cast<const unsigned char*>(held.back());
+  EXPECT_EQ(bytes[0], 0);
+  for (void* block : held) blocks.Free(block);
+  EXPECT_EQ(blocks.HeldBytes(), 0u);
+  EXPECT_EQ(pages.Held(), 0u);
 }
 
 TEST(RowBlocksTest, RegionsStillHeldGoBackWithTheBlocks) {
@@ -174,7 +203,16 @@ TEST(RowBlocksTest, RandomUseKeepsTheBookkeepingOfEveryRegion) {
       }
       ASSERT_EQ(per_region.size(), pages.Held()) << "a region held without a block in use, step " << step;
       ASSERT_EQ(blocks.RegionCount(), pages.Held());
-      ASSERT_EQ(blocks.HeldBytes(), ordinary * kBlock + pages.Held() * 4 * kBlock);
+      std::size_t in_regions = 0;
+      for (const auto& r : per_region) in_regions += static_cast<std::size_t>(r.second);
+      // The blocks in use, and at most the unused ones of regions taken
+      // since the last trim; after a trim, the blocks in use alone.
+      ASSERT_GE(blocks.HeldBytes(), (ordinary + in_regions) * kBlock);
+      ASSERT_LE(blocks.HeldBytes(), ordinary * kBlock + pages.Held() * 4 * kBlock);
+      if (random.Percent(10)) {
+        blocks.Trim();
+        ASSERT_EQ(blocks.HeldBytes(), (ordinary + in_regions) * kBlock) << "step " << step;
+      }
     }
     EXPECT_GT(pages.MostHeld(), 3u);  // regions were used and given back
     for (const auto& [block, m] : in_use) blocks.Free(reinterpret_cast<void*>(block));

@@ -39,6 +39,11 @@ class FakeLargePages final : public LargePages {
     ::operator delete(region, std::align_val_t(bytes_));
   }
 
+  void Discard(void* start, std::size_t bytes) noexcept override {
+    std::memset(start, 0, bytes);
+    discarded_ += bytes;
+  }
+
   // From now on no region is given (the system has none).
   void Refuse(bool refuse) { refuse_ = refuse; }
   std::size_t Held() const { return held_.size(); }
@@ -46,12 +51,14 @@ class FakeLargePages final : public LargePages {
   std::size_t Given() const { return given_; }
   bool HeldRegion(const void* region) const { return held_.count(const_cast<void*>(region)) != 0; }
   bool ForeignFrees() const { return foreign_frees_; }
+  std::size_t Discarded() const { return discarded_; }
 
  private:
   std::size_t bytes_;
   std::set<void*> held_;
   std::size_t most_held_ = 0;
   std::size_t given_ = 0;
+  std::size_t discarded_ = 0;
   bool refuse_ = false;
   bool foreign_frees_ = false;
 };

@@ -22,6 +22,11 @@ class LargePages {
   virtual void* AllocateRegion() noexcept = 0;
   // Gives back a region that AllocateRegion returned, all of it at once.
   virtual void FreeRegion(void* region) noexcept = 0;
+  // The bytes from `start` on, inside one region and a whole number of
+  // small pages, hold nothing needed any more: the system may take their
+  // memory back (which may break up the region's large page), and they
+  // read as zero when next used.
+  virtual void Discard(void* start, std::size_t bytes) noexcept = 0;
 };
 
 }  // namespace ostrel

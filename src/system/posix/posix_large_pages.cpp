@@ -51,6 +51,8 @@ class PosixLargePages final : public LargePages {
 
   void FreeRegion(void* region) noexcept override { ::munmap(region, bytes_); }
 
+  void Discard(void* start, std::size_t bytes) noexcept override { (void)::madvise(start, bytes, MADV_DONTNEED); }
+
  private:
   std::size_t bytes_;
 };

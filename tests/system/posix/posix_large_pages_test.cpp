@@ -72,6 +72,28 @@ TEST(PosixLargePagesTest, RegionsAreAlignedZeroMarkedForHugePagesAndUnmappedWhen
   }
 }
 
+// Discarded memory leaves the process (no page of it resident) and reads as
+// zero; the rest of the region keeps its bytes.
+TEST(PosixLargePagesTest, DiscardedBlocksLeaveMemoryAndReadAsZero) {
+  LargePages* pages = SystemLargePages();
+  if (pages == nullptr) GTEST_SKIP() << "transparent huge pages are off on this system";
+  const std::size_t bytes = pages->RegionBytes();
+  auto* region = static_cast<char*>(pages->AllocateRegion());
+  ASSERT_NE(region, nullptr);
+  std::memset(region, 0x5A, bytes);
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  pages->Discard(region + bytes / 2, bytes / 2);
+  std::vector<unsigned char> resident(bytes / page);
+  ASSERT_EQ(::mincore(region, bytes, resident.data()), 0);
+  for (std::size_t i = 0; i < resident.size(); ++i) {
+    ASSERT_EQ(resident[i] & 1, i < resident.size() / 2 ? 1 : 0) << "page " << i;
+  }
+  EXPECT_EQ(region[bytes / 2 - 1], 0x5A);
+  EXPECT_EQ(region[bytes / 2], 0);
+  EXPECT_EQ(region[bytes - 1], 0);
+  pages->FreeRegion(region);
+}
+
 TEST(PosixLargePagesTest, AListInRegionsHoldsWhatAListInOrdinaryMemoryHolds) {
   LargePages* pages = SystemLargePages();
   if (pages == nullptr) GTEST_SKIP() << "transparent huge pages are off on this system";
