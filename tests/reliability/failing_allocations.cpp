@@ -3,13 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OSTREL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OSTREL_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "address_sanitizer.hpp"
 
 namespace ostrel::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.hpp"
 #include "app/drop_command.hpp"
 #include "app/import_texts.hpp"
 #include "app/main_window_texts.hpp"
@@ -17,14 +18,6 @@
 #include "support/printers.hpp"
 #include "support/sandbox.hpp"
 #include "system/system_services.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OSTREL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OSTREL_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace ostrel {
 namespace {
