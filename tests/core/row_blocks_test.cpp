@@ -116,7 +116,13 @@ TEST(RowBlocksTest, RegionsStillHeldGoBackWithTheBlocks) {
   FakeLargePages pages(4 * kBlock);
   {
     RowBlocks blocks(&pages);
-    for (int i = 0; i < 12; ++i) blocks.Allocate();  // ordinary ones are the list's to free
+    std::vector<void*> held;
+    for (int i = 0; i < 12; ++i) held.push_back(blocks.Allocate());
+    EXPECT_EQ(pages.Held(), 2u);
+    // The ordinary blocks go one by one; those of the regions go with them.
+    for (void* block : held) {
+      if (RegionOf(pages, block) == 0) blocks.Free(block);
+    }
     EXPECT_EQ(pages.Held(), 2u);
   }
   EXPECT_EQ(pages.Held(), 0u);
