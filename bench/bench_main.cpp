@@ -462,14 +462,20 @@ class YesToAll final : public MessageBoxService {
 };
 
 // A browser's bookmark file dropped on an empty list: read, parsed,
-// decoded, compared with the list and added after the question.
+// decoded, compared with the list and added after the question. The step
+// it returns is what the window keeps in its undo history: it lives on
+// past the timed part and is freed, with the list, before the next one.
 void Import(benchmark::State& state, Fixture& f) {
   auto list = std::make_unique<AddressList>(SystemLargePages());
+  ListChange step;
   YesToAll yes;
   Paired(state, ImportFloorStep(f),
-         {[&] { list = std::make_unique<AddressList>(SystemLargePages()); },
+         {[&] {
+            step = ListChange();
+            list = std::make_unique<AddressList>(SystemLargePages());
+          },
           [&] {
-            ImportBookmarkFile(f.browser_export, *list, yes, SystemFileOps(), SystemCodec());
+            step = ImportBookmarkFile(f.browser_export, *list, yes, SystemFileOps(), SystemCodec());
             if (list->Count() == 0) state.SkipWithError("nothing imported");
           }});
 }

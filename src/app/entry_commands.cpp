@@ -74,7 +74,7 @@ ListChange EditEntry(AddressList& list, WindowServices& services) {
   change.row = row;
   // All four texts in one step: memory that runs out leaves the row as it
   // was. The row may move; the reference keeps naming it.
-  row->SetTexts(TextsOf(change.added.front()));
+  row->SetTexts(change.added.front());
   return change;
 }
 

@@ -19,30 +19,43 @@ namespace {
 
 struct TooLarge {};
 
-// A hash of the four texts, their lengths included, eight bytes a step.
+// A hash of the four texts, their lengths included: two lanes that do not
+// wait for each other, sixteen bytes a step.
 std::uint64_t HashTexts(const AddressTexts& texts) {
   constexpr std::uint64_t kMultiplier = 0xFF51AFD7ED558CCDULL;
   const auto mix = [](std::uint64_t h, std::uint64_t w) {
     h = (h ^ w) * kMultiplier;
     return h ^ (h >> 31);
   };
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  const auto lengths = [&texts](std::size_t k) {
+    return static_cast<std::uint64_t>(texts[k].size()) | (static_cast<std::uint64_t>(texts[k + 1].size()) << 32);
+  };
+  std::uint64_t a = mix(0x9E3779B97F4A7C15ULL, lengths(0));
+  std::uint64_t b = mix(0xD6E8FEB86659FD93ULL, lengths(2));
   for (const std::u16string_view text : texts) {
-    h = mix(h, text.size());
     const char16_t* p = text.data();
     std::size_t left = text.size();
-    for (; left >= 4; left -= 4, p += 4) {
+    for (; left >= 8; left -= 8, p += 8) {
+      std::uint64_t w[2];
+      std::memcpy(w, p, sizeof w);
+      a = mix(a, w[0]);
+      b = mix(b, w[1]);
+    }
+    if (left >= 4) {
       std::uint64_t w;
       std::memcpy(&w, p, sizeof w);
-      h = mix(h, w);
+      a = mix(a, w);
+      left -= 4;
+      p += 4;
     }
     if (left > 0) {
       std::uint64_t w = 0;
-      std::memcpy(&w, p, left * sizeof(char16_t));
-      h = mix(h, w);
+      for (std::size_t k = 0; k < left; ++k) w |= static_cast<std::uint64_t>(p[k]) << (16 * k);
+      b = mix(b, w);
     }
   }
   // Every bit of the texts reaches the low bits that pick the slot.
+  std::uint64_t h = a ^ ((b << 29) | (b >> 35));
   h ^= h >> 33;
   h *= 0xC4CEB9FE1A85EC53ULL;
   return h ^ (h >> 33);
@@ -56,7 +69,7 @@ std::uint64_t HashTexts(const AddressTexts& texts) {
 // probe looks at an entry only when the halves agree. Every hash is made
 // first, in one pass over the texts in their order; the table's slots,
 // which lie anywhere in it, are then asked for a few entries ahead.
-std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& entries) {
+std::size_t KeepDistinctNew(const AddressList& list, EntryTexts& entries) {
   const auto held = static_cast<std::size_t>(list.Count());
   std::size_t size = 16;
   while (size < 2 * (held + entries.size())) size *= 2;
@@ -67,7 +80,7 @@ std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& 
   const auto texts_at = [&](std::uint64_t slot) {
     const auto number = static_cast<std::size_t>(slot & 0xFFFFFFFFu);
     return number < held ? list.Item(static_cast<std::int32_t>(number + 1)).Texts()
-                         : TextsOf(entries[number - held]);
+                         : entries[number - held];
   };
   // Finds equal texts, or takes the free slot where they go for `number`.
   const auto seen_or_take = [&](const AddressTexts& e, std::uint64_t hash, std::size_t number) {
@@ -87,17 +100,17 @@ std::size_t KeepDistinctNew(const AddressList& list, std::vector<AddressEntry>& 
     if (i + kAhead < held) PrefetchForRead(&table[static_cast<std::size_t>(hashes[i + kAhead]) & mask]);
     seen_or_take(list.Item(static_cast<std::int32_t>(i + 1)).Texts(), hashes[i], i);
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) hashes[i] = HashTexts(TextsOf(entries[i]));
+  for (std::size_t i = 0; i < entries.size(); ++i) hashes[i] = HashTexts(entries[i]);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i + kAhead < entries.size()) PrefetchForRead(&table[static_cast<std::size_t>(hashes[i + kAhead]) & mask]);
     // Taken under the number of the place it moves to.
-    if (seen_or_take(TextsOf(entries[i]), hashes[i], held + kept)) continue;
-    if (kept != i) entries[kept] = std::move(entries[i]);
+    if (seen_or_take(entries[i], hashes[i], held + kept)) continue;
+    if (kept != i) entries.MoveEntry(i, kept);
     ++kept;
   }
   const std::size_t left_out = entries.size() - kept;
-  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  entries.Truncate(kept);
   return left_out;
 }
 
@@ -150,7 +163,7 @@ ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& li
     return {};
   }
   // The file's bytes are freed as soon as they are read through.
-  ImportedBookmarks read = ReadBookmarkFile(std::move(bytes), codec);
+  ImportedBookmarks read = ReadBookmarkTexts(std::move(bytes), codec);
   switch (read.status) {
     case ImportedBookmarks::Status::Ok:
       break;
@@ -168,8 +181,8 @@ ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& li
 
   // Each entry once: what the list holds and what the file repeats are
   // left out, and counted with what the file skips.
-  const std::size_t skipped = read.skipped + KeepDistinctNew(list, read.entries);
-  std::vector<AddressEntry>& adding = read.entries;
+  const std::size_t skipped = read.skipped + KeepDistinctNew(list, read.texts);
+  EntryTexts& adding = read.texts;
 
   if (adding.empty()) {
     ShowImportMessage(messages, ImportNothingToAddText(shown, skipped));
@@ -177,7 +190,7 @@ ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& li
   }
   if (!AskImportQuestion(messages, ImportQuestionText(adding.size(), skipped))) return {};
   // All of them or, when memory runs out, none: the list re-sorts once.
-  // The undo step holds the same entries, moved there without allocating.
+  // The undo step holds the same texts, moved there without allocating.
   list.AddAll(adding);
   ListChange change;
   change.added = std::move(adding);

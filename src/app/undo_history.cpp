@@ -19,22 +19,21 @@ struct TextsHash {
 
 // The last row holding the entry's texts: of rows alike, an added one
 // stands after the others. Compared where the texts lie, copying none.
-AddressRow* FindRow(AddressList& list, const AddressEntry& entry) {
-  const AddressTexts wanted = TextsOf(entry);
+AddressRow* FindRow(AddressList& list, const AddressTexts& wanted) {
   for (std::int32_t i = list.Count(); i >= 1; --i) {
     if (list.Item(i).Texts() == wanted) return &list.Item(i);
   }
   return nullptr;
 }
 
-void RemoveEntries(AddressList& list, const std::vector<AddressEntry>& entries) {
+void RemoveEntries(AddressList& list, const EntryTexts& entries) {
   if (entries.size() == 1) {
     if (AddressRow* row = FindRow(list, entries.front())) list.Remove(row->Index());
     return;
   }
   // Many at once (an import) in one pass, each entry taking one row.
   std::unordered_map<AddressTexts, std::size_t, TextsHash> wanted;
-  for (const AddressEntry& e : entries) ++wanted[TextsOf(e)];
+  for (std::size_t i = 0; i < entries.size(); ++i) ++wanted[entries[i]];
   list.RemoveIf([&](const AddressRow& row) {
     const auto it = wanted.find(row.Texts());
     if (it == wanted.end() || it->second == 0) return false;
@@ -45,20 +44,19 @@ void RemoveEntries(AddressList& list, const std::vector<AddressEntry>& entries) 
 
 // Takes `take_out` out of the list and puts `put_in` in; the row put in
 // when that was one row.
-AddressRow* Apply(AddressList& list, const std::vector<AddressEntry>& take_out,
-                  const std::vector<AddressEntry>& put_in) {
+AddressRow* Apply(AddressList& list, const EntryTexts& take_out, const EntryTexts& put_in) {
   // Each way changes the list in one step that either happens whole or,
   // out of memory, not at all: an edit, an add or a removal.
   if (take_out.size() == 1 && put_in.size() == 1) {
     // An edit: the same row takes its other texts, as the edit did.
     if (AddressRow* row = FindRow(list, take_out.front())) {
-      row->SetTexts(TextsOf(put_in.front()));
+      row->SetTexts(put_in.front());
       return row;
     }
   } else {
     RemoveEntries(list, take_out);
   }
-  if (put_in.size() == 1) return &list.Add(put_in.front());
+  if (put_in.size() == 1) return &list.AddTexts(put_in.front());
   // Many (an import) each in its sorted place after the rows equal to it,
   // as a bulk fill of them would put them.
   if (!put_in.empty()) list.AddAll(put_in);

@@ -5,16 +5,17 @@
 
 #include "core/address_entry.hpp"
 #include "core/address_list.hpp"
+#include "core/entry_texts.hpp"
 
 namespace ostrel {
 
 // What one command did to the list, by the entries' texts: the entries it
 // took out and the ones it put in. An add puts one in, a delete takes one
 // out, an edit does both (the texts before and after), an import puts in
-// all it added.
+// all it added, in the one buffer of texts it read them into.
 struct ListChange {
-  std::vector<AddressEntry> removed;
-  std::vector<AddressEntry> added;
+  EntryTexts removed;
+  EntryTexts added;
   // The row the command put in or changed, when it was one row: the window
   // selects it and scrolls it into view. Not kept in the history.
   AddressRow* row = nullptr;

@@ -54,7 +54,11 @@ struct TextToRank {
 // for case (or for trailing U+0000); CompareTexts orders those.
 void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   while (last - first > 1) {
-    for (TextToRank* k = first; k != last; ++k) k->packed = PackFoldedUnits(k->text, depth);
+    // The texts lie anywhere in memory: each is asked for a few texts ahead.
+    for (TextToRank* k = first; k != last; ++k) {
+      if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].text.data() + depth);
+      k->packed = PackFoldedUnits(k->text, depth);
+    }
     std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
     TextToRank* run = first;
     TextToRank* longest_run_first = nullptr;
@@ -112,8 +116,9 @@ class DistinctTexts {
  public:
   // The text's number among the distinct texts seen so far (a new text gets
   // the next one).
-  std::uint32_t IdOf(std::u16string_view text) {
-    const std::uint64_t h = HashText(text);
+  std::uint32_t IdOf(std::u16string_view text) { return IdOf(text, HashText(text)); }
+  // The same, with the text's HashText made before.
+  std::uint32_t IdOf(std::u16string_view text, std::uint64_t h) {
     std::size_t pos = static_cast<std::size_t>(h) & mask_;
     while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || distinct_[table_[pos]] != text)) {
       pos = (pos + 1) & mask_;
@@ -135,6 +140,9 @@ class DistinctTexts {
     }
     return id;
   }
+
+  // Asks for the slot where a text of this hash is looked for first.
+  void Prefetch(std::uint64_t h) const { PrefetchForRead(&table_[static_cast<std::size_t>(h) & mask_]); }
 
   // The rank of each number: the place of its text among the distinct
   // texts, in the order of CompareTexts.
@@ -713,29 +721,72 @@ void AddressList::SetSortKey(std::int16_t key) {
 
 // A stable sort by the column's texts: rows whose texts are identical keep
 // their order. Sorting by the ranks gives exactly that order, since ranks
-// follow CompareTexts and only identical texts share one.
+// follow CompareTexts and only identical texts share one: a counting sort
+// of the ranks, whose counts alone give the column's own ranks in the new
+// order; the order and the other columns' ranks are moved by the map it
+// makes. With few distinct texts (the categories) each row is written to
+// its new place, which fills a few runs of memory one after the other;
+// with many, each new place reads its row from wherever it stood, reads
+// that need not wait for each other. Large buffers come fresh from the
+// system, a page fault for every 4 KB, so the sort takes two (the map, and
+// the buffer every move writes into, which takes turns with the arrays
+// moved and holds the counters before) rather than one for each array.
 void AddressList::SortBy(Column column) {
-  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+  const auto key = static_cast<std::size_t>(column);
+  auto& ranks = ranks_[key];
   if (ranks.size() != order_.size()) BuildRanks(column);
   if (std::is_sorted(ranks.begin(), ranks.end())) return;
-  const std::vector<std::uint32_t> sorted = StableOrderOf(ranks);
   const std::size_t n = order_.size();
+  std::uint32_t max_rank = 0;
+  for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
+  const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
+  // Runs of memory written at once that stay in the cache.
+  constexpr std::size_t kMaxRuns = 2048;
+  const bool by_rows = rank_count <= kMaxRuns;
+  // Everything is allocated before anything changes.
+  std::vector<std::uint32_t> spare(by_rows ? n : std::max(rank_count, n), 0);
+  std::vector<std::uint32_t> small_counts(by_rows ? rank_count : 0, 0);
+  std::vector<std::uint32_t> map(n);  // by_rows: each slot's new place; else each place's old slot
+  std::uint32_t* const next = by_rows ? small_counts.data() : spare.data();
+  for (const std::uint32_t r : ranks) ++next[r];
   {
-    std::vector<std::uint32_t> moved(n);
-    for (std::size_t i = 0; i < n; ++i) moved[i] = order_[sorted[i]];
-    order_.swap(moved);
+    std::uint32_t at = 0;
+    for (std::size_t r = 0; r < rank_count; ++r) {
+      const std::uint32_t count = next[r];
+      next[r] = at;
+      at += count;
+    }
+  }
+  if (by_rows) {
+    for (std::size_t i = 0; i < n; ++i) map[i] = next[ranks[i]]++;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) map[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  // Now next[r] is where the rows of rank r end.
+  {
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rank_count; ++r) {
+      const std::size_t end = next[r];
+      std::fill(ranks.begin() + static_cast<std::ptrdiff_t>(at), ranks.begin() + static_cast<std::ptrdiff_t>(end),
+                static_cast<std::uint32_t>(r));
+      at = end;
+    }
+  }
+  spare.resize(n);
+  const auto move = [&](std::vector<std::uint32_t>& v) {
+    if (by_rows) {
+      for (std::size_t i = 0; i < n; ++i) spare[map[i]] = v[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) spare[i] = v[map[i]];
+    }
+    v.swap(spare);
+  };
+  move(order_);
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    if (k != key && ranks_[k].size() == n) move(ranks_[k]);
   }
   valid_slots_ = 0;
-  try {
-    for (auto& r : ranks_) {
-      if (r.size() != n) continue;
-      std::vector<std::uint32_t> moved(n);
-      for (std::size_t i = 0; i < n; ++i) moved[i] = r[sorted[i]];
-      r.swap(moved);
-    }
-  } catch (const std::bad_alloc&) {
-    DropRanks();  // only a help for the next sort, which makes them again
-  }
+  scans_since_renumber_ = 0;
 }
 
 // Each row's text is read once, in one pass: the rows that already stand
@@ -773,7 +824,23 @@ void AddressList::BuildRanks(Column column) {
   if (i == n) return;
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
-  for (; i < n; ++i) ranks[i] = ids.IdOf(text_at(i));
+  // Each text's hash is made a few rows ahead, and its slot in the table
+  // asked for, so that the look-ups of distinct texts (a table of several
+  // MB for a million names) overlap.
+  constexpr std::size_t kHashAhead = 8;
+  std::array<std::uint64_t, kHashAhead> hashes{};
+  const auto hash_ahead = [&](std::size_t j) {
+    const std::uint64_t h = HashText(RowAt(order_[j]).Field(column));
+    hashes[j % kHashAhead] = h;
+    ids.Prefetch(h);
+  };
+  for (std::size_t j = i; j < std::min(n, i + kHashAhead); ++j) hash_ahead(j);
+  for (; i < n; ++i) {
+    const std::u16string_view text = text_at(i);
+    const std::uint64_t h = hashes[i % kHashAhead];
+    if (i + kHashAhead < n) hash_ahead(i + kHashAhead);
+    ranks[i] = ids.IdOf(text, h);
+  }
   for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
   const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
   for (auto& r : ranks) r = rank_of[r];
@@ -810,39 +877,74 @@ void AddressList::EndBulk() {
   for (auto* o : observers_) o->ListReset();
 }
 
-void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
-  if (entries.empty()) return;
+template <typename TextsAt>
+void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
+  if (count == 0) return;
   const std::size_t held = order_.size();
-  const std::size_t n = held + entries.size();
+  const std::size_t n = held + count;
   // The rows are numbered when they are made, and again, from here, once the
   // observers have seen the list as it was (an import in one step is
   // numbered as rows added one by one are).
   const std::uint32_t first_serial = next_serial_;
   std::vector<std::uint32_t> added;
-  added.reserve(entries.size());
+  added.reserve(count);
   std::vector<std::uint32_t> merged;
   try {
-    for (const AddressEntry& entry : entries) added.push_back(MakeRow(TextsOf(entry), true));
+    for (std::size_t i = 0; i < count; ++i) added.push_back(MakeRow(texts_at(i), true));
     if (bulk_depth_ > 0) {
       // EndBulk sorts; the rows only need their room.
       order_.reserve(n);
     } else {
       // The order of the held rows followed by the new ones, sorted stably
-      // by the sort column, as EndBulk would sort them.
+      // by the sort column, as EndBulk would sort them: the held rows stand
+      // in that order already, so only the new ones are sorted, and then
+      // merged in, each after the held rows equal to it.
+      const Column column = static_cast<Column>(sort_key_);
       std::vector<std::uint32_t> sorted;
       {
-        const Column column = static_cast<Column>(sort_key_);
         std::vector<std::u16string_view> texts;
-        texts.reserve(n);
-        for (const std::uint32_t id : order_) texts.push_back(RowAt(id).Field(column));
+        texts.reserve(count);
         for (const std::uint32_t id : added) texts.push_back(RowAt(id).Field(column));
         sorted = StableOrderOf(RankTexts(texts));
       }
       merged.resize(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t from = sorted[i];
-        merged[i] = from < held ? order_[from] : added[from - held];
+      const auto held_text = [&](std::size_t i) { return RowAt(order_[i]).Field(column); };
+      std::size_t from_held = 0;
+      std::size_t to = 0;
+      for (const std::uint32_t i : sorted) {
+        if (from_held == held) {
+          // Past the last held row: the rest follow in their order, their
+          // texts not read again.
+          merged[to++] = added[i];
+          continue;
+        }
+        const std::u16string_view text = RowAt(added[i]).Field(column);
+        // The held rows up to the first greater one, found by steps that
+        // double, then halve: a few new rows in a long list cost a few
+        // comparisons each, as many cost one each.
+        std::size_t below = from_held;  // held rows before it are not greater
+        std::size_t step = 1;
+        std::size_t above = held;  // the first held row known greater, or the end
+        while (below + step <= held) {
+          if (CompareTexts(held_text(below + step - 1), text) > 0) {
+            above = below + step - 1;
+            break;
+          }
+          below += step;
+          step *= 2;
+        }
+        while (below < above) {
+          const std::size_t middle = below + (above - below) / 2;
+          if (CompareTexts(held_text(middle), text) > 0) {
+            above = middle;
+          } else {
+            below = middle + 1;
+          }
+        }
+        while (from_held < below) merged[to++] = order_[from_held++];
+        merged[to++] = added[i];
       }
+      while (from_held < held) merged[to++] = order_[from_held++];
     }
   } catch (...) {
     for (const std::uint32_t id : added) FreeRow(id);
@@ -868,16 +970,77 @@ void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
   for (auto* o : observers_) o->ListReset();
 }
 
+void AddressList::AddAll(const std::vector<AddressEntry>& entries) {
+  AddAllOf(entries.size(), [&entries](std::size_t i) { return TextsOf(entries[i]); });
+}
+
+void AddressList::AddAll(std::initializer_list<AddressEntry> entries) {
+  AddAllOf(entries.size(), [&entries](std::size_t i) { return TextsOf(entries.begin()[i]); });
+}
+
+void AddressList::AddAll(const EntryTexts& entries) {
+  AddAllOf(entries.size(), [&entries](std::size_t i) { return entries[i]; });
+}
+
 void AddressList::AddObserver(AddressListObserver* observer) { observers_.push_back(observer); }
 
 void AddressList::RemoveObserver(AddressListObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
+namespace {
+
+// The first place from `from` on where `ids` holds `id`, or `n`. Sixteen
+// numbers are compared at a time without a branch each, which the
+// compiler does in a few vector instructions.
+std::size_t FindId(const std::uint32_t* ids, std::size_t from, std::size_t n, std::uint32_t id) {
+  constexpr std::size_t kStep = 16;
+  std::size_t i = from;
+  for (; i + kStep <= n; i += kStep) {
+    unsigned hit = 0;
+    for (std::size_t j = 0; j < kStep; ++j) hit |= static_cast<unsigned>(ids[i + j] == id);
+    if (hit != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (ids[i] == id) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
+// A row's slot_ is right when order_ holds the row there: then it is the
+// answer whatever else moved. After a sort (or a row put in or taken out
+// before it) it is found by a scan of order_, 4 bytes a row read in order,
+// and keeps the place found; renumbering every row instead writes into
+// each row's head, one cache line a row wherever it lies (10 ms for a
+// million rows, beside well under 1 ms for a scan), which pays only when
+// many rows are asked for. So the first few rows asked for after a
+// renumber are scanned for, and the next one renumbers the rest.
 std::int32_t AddressList::PositionOf(const AddressRow& row) const {
   const auto slot = static_cast<std::size_t>(row.slot_);
-  if (slot < order_.size() && &RowAt(order_[slot]) == &row) return row.slot_ + 1;
+  const std::size_t n = order_.size();
+  if (slot < n && &RowAt(order_[slot]) == &row) return row.slot_ + 1;
+  // One row put in or taken out before it moves it by one.
+  if (slot + 1 < n && &RowAt(order_[slot + 1]) == &row) {
+    row.slot_ = static_cast<std::int32_t>(slot + 1);
+    return row.slot_ + 1;
+  }
+  if (slot >= 1 && slot - 1 < n && &RowAt(order_[slot - 1]) == &row) {
+    row.slot_ = static_cast<std::int32_t>(slot - 1);
+    return row.slot_ + 1;
+  }
   // Only rows at or after valid_slots_ can have moved since they were numbered.
+  if (scans_since_renumber_ < kScansBeforeRenumber) {
+    ++scans_since_renumber_;
+    const std::uint32_t id =
+        (BlockOf(row).index << kOffsetBits) | (static_cast<std::uint32_t>(row.where_) & kOffsetMask);
+    const std::size_t found = FindId(order_.data(), valid_slots_, n, id);
+    if (found < n) {
+      row.slot_ = static_cast<std::int32_t>(found);
+      return row.slot_ + 1;
+    }
+  }
   RenumberFrom(valid_slots_);
   return row.slot_ + 1;
 }
@@ -885,6 +1048,7 @@ std::int32_t AddressList::PositionOf(const AddressRow& row) const {
 void AddressList::RenumberFrom(std::size_t slot) const {
   for (std::size_t i = slot; i < order_.size(); ++i) RowAt(order_[i]).slot_ = static_cast<std::int32_t>(i);
   valid_slots_ = order_.size();
+  scans_since_renumber_ = 0;
 }
 
 // A changed row takes its sorted place at once. It stays where it is while it

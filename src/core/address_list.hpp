@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/address_entry.hpp"
+#include "core/entry_texts.hpp"
 #include "core/ports/large_pages.hpp"
 #include "core/row_blocks.hpp"
 
@@ -220,6 +222,9 @@ class AddressList {
   // before the list changes, so an allocation that fails (std::bad_alloc)
   // leaves the list as it was.
   void AddAll(const std::vector<AddressEntry>& entries);
+  void AddAll(std::initializer_list<AddressEntry> entries);
+  // The same from texts where they lie (an import's buffer of them).
+  void AddAll(const EntryTexts& entries);
 
   void AddObserver(AddressListObserver* observer);
   void RemoveObserver(AddressListObserver* observer);
@@ -268,6 +273,9 @@ class AddressList {
   void FreeApart(void* apart, std::size_t units) noexcept;
 
   AddressRow& AddInBulk(const AddressTexts& texts);
+  // AddAll of `count` entries, the texts of the i-th being texts_at(i).
+  template <typename TextsAt>
+  void AddAllOf(std::size_t count, const TextsAt& texts_at);
   void RowFieldChanged(AddressRow& row, Column column);
   // Inside a bulk fill: removes the rows after the first `count`, telling
   // no observer (they are told of the whole fill at its end).
@@ -290,15 +298,19 @@ class AddressList {
   // ranks_[k][i]: the place of the text in column k of the row at slot i
   // among the column's distinct texts, in the order of CompareTexts. Empty
   // when unknown; kept in step with order_ while known, so that a re-sort by
-  // a column whose texts have not changed is a radix sort of small numbers.
+  // a column whose texts have not changed is a counting sort of small numbers.
   std::vector<std::uint32_t> ranks_[kColumnCount];
   AddressRow* selected_ = nullptr;
   std::int16_t sort_key_ = 0;
   int bulk_depth_ = 0;
   std::uint32_t next_serial_ = 0;
-  // Slots of rows before this index are up to date; later ones are renumbered
-  // on the next Index, so that an insertion costs no renumbering.
+  // Slots of rows before this index are up to date; a later row is found by
+  // a scan of order_ at its next Index, or all of them are renumbered once
+  // many were asked for, so that an insertion or a sort costs no renumbering.
   mutable std::size_t valid_slots_ = 0;
+  // Rows found by a scan of order_ since the last renumbering (PositionOf).
+  static constexpr unsigned kScansBeforeRenumber = 8;
+  mutable unsigned scans_since_renumber_ = 0;
   std::vector<AddressListObserver*> observers_;
   RowBlocks memory_;  // where the blocks come from
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "bookmarks/opera_hotlist.hpp"
 #include "import/bookmark_parsers.hpp"
@@ -147,10 +148,11 @@ bool OperaSaysUtf8(std::string_view bytes) {
 
 // ReadBookmarkFile, calling `read_through` (when given) as soon as `bytes`
 // are no longer needed.
-ImportedBookmarks Read(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes,
+ImportedBookmarks Read(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes, bool as_texts,
                        const std::function<void()>& read_through) {
   ImportedBookmarks result;
   result.max_bytes = max_bytes;
+  result.as_texts = as_texts;
   std::u16string text;
   Encoding encoding = Encoding::Utf8;
   const auto has_prefix = [&](std::string_view p) { return bytes.substr(0, p.size()) == p; };
@@ -215,15 +217,42 @@ ImportedBookmarks Read(std::string_view bytes, const TextCodec& ansi, std::size_
   return result;
 }
 
+// The entries that a reader gave as entries (an Opera hotlist, an address
+// file) as texts, each entry's freed once it is copied.
+void MoveToTexts(ImportedBookmarks& result) {
+  if (result.entries.empty()) return;
+  std::size_t units = 0;
+  for (const AddressEntry& e : result.entries) units += e.Name.size() + e.URL.size() + e.Category.size() + e.Comment.size();
+  try {
+    result.texts.reserve(result.entries.size(), units);
+    for (AddressEntry& e : result.entries) {
+      result.texts.push_back(e);
+      e = AddressEntry();
+    }
+  } catch (const std::length_error&) {
+    result.status = ImportedBookmarks::Status::TooLarge;
+    result.texts = EntryTexts();
+    result.skipped = 0;
+  }
+  result.entries = {};
+}
+
 }  // namespace
 
 ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes) {
-  return Read(bytes, ansi, max_bytes, {});
+  return Read(bytes, ansi, max_bytes, false, {});
 }
 
 ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi, std::size_t max_bytes) {
   std::string held = std::move(bytes);
-  return Read(held, ansi, max_bytes, [&held] { held = std::string(); });
+  return Read(held, ansi, max_bytes, false, [&held] { held = std::string(); });
+}
+
+ImportedBookmarks ReadBookmarkTexts(std::string&& bytes, const TextCodec& ansi, std::size_t max_bytes) {
+  std::string held = std::move(bytes);
+  ImportedBookmarks result = Read(held, ansi, max_bytes, true, [&held] { held = std::string(); });
+  MoveToTexts(result);
+  return result;
 }
 
 }  // namespace ostrel

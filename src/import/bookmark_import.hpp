@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/address_entry.hpp"
+#include "core/entry_texts.hpp"
 #include "core/ports/text_codec.hpp"
 
 namespace ostrel {
@@ -30,6 +31,9 @@ struct ImportedBookmarks {
   // folder holding the link (empty outside every folder), Comment from the
   // description.
   std::vector<AddressEntry> entries;
+  // ReadBookmarkTexts: the same entries as texts in one buffer, `entries`
+  // left empty.
+  EntryTexts texts;
   // Separators, feeds and other items without a link, links that are no
   // address (javascript:, data:, place:) and whatever lies in Opera's trash.
   std::size_t skipped = 0;
@@ -38,6 +42,7 @@ struct ImportedBookmarks {
   // `counted` says how many the file gives).
   std::size_t max_bytes = 0;
   bool counting = false;
+  bool as_texts = false;  // the entries go to `texts`
   std::size_t counted = 0;
 
   bool ok() const { return status == Status::Ok; }
@@ -90,5 +95,9 @@ ImportedBookmarks ReadBookmarkFile(std::string_view bytes, const TextCodec& ansi
 // file is decoded): the file and its entries are not held at once.
 ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi,
                                    std::size_t max_bytes = kMaxImportedBytes);
+// The same entries as texts (`texts`): those of a Netscape file in the one
+// buffer the reader decoded them into, with no string an entry.
+ImportedBookmarks ReadBookmarkTexts(std::string&& bytes, const TextCodec& ansi,
+                                    std::size_t max_bytes = kMaxImportedBytes);
 
 }  // namespace ostrel

@@ -10,9 +10,11 @@
 // of it once the file is read and known to be within the import's memory.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -20,6 +22,10 @@
 
 #include "import/bookmark_parsers.hpp"
 #include "import/text_decoding.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 namespace {
@@ -101,12 +107,51 @@ struct Tag {
   }
 };
 
+// Where the attribute's name from `i` ends: at a blank, '=', '>' or '/'.
+std::size_t AttributeNameEnd(std::u16string_view text, std::size_t i) {
+  while (i < text.size() && (ClassOf(text[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
+  return i;
+}
+std::size_t AttributeNameEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the first byte of the name's end is the lowest
+  // bit of the mask of the bytes that end it.
+  const char* const t = text.data();
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is(' '), is('=')), _mm_or_si128(is('>'), is('/'))),
+        _mm_or_si128(_mm_or_si128(is('\t'), is('\n')), _mm_or_si128(is('\r'), is('\f'))));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (i < text.size() && (ClassOf(text[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
+  return i;
+}
+
 // Where the quoted value from `i` ends: at its quote or its line's end.
 std::size_t QuotedValueEnd(std::u16string_view text, std::size_t i, char16_t quote) {
   while (i < text.size() && text[i] != quote && !IsLineEnd(text[i])) ++i;
   return i;
 }
 std::size_t QuotedValueEnd(std::string_view text, std::size_t i, char quote) {
+#if defined(__SSE2__)
+  {
+    const char* const t = text.data();
+    const __m128i q = _mm_set1_epi8(quote);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+      if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+  }
+#endif
   // Eight bytes at a time while none of them is the quote or a line end (a
   // byte equal to m shows as a zero byte of w ^ (m * kOnes)).
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -142,7 +187,7 @@ std::size_t ReadTag(std::basic_string_view<Char> text, std::size_t i, Tag<Char>&
     if (i >= n) return n;
     if (t[i] == '>') return i + 1;
     const std::size_t attr_from = i;
-    while (i < n && (ClassOf(t[i]) & (kSpace | kEquals | kGreater | kSlash)) == 0) ++i;
+    i = AttributeNameEnd(text, i);
     const auto attribute = text.substr(attr_from, i - attr_from);
     std::basic_string_view<Char> value;
     std::size_t j = i;
@@ -206,7 +251,20 @@ class TextBuffer {
       size_ += static_cast<std::size_t>(WriteHtmlText(raw, at) - at);
     }
   }
+  // The units of a text already decoded.
+  void AppendUnits(std::u16string_view units) {
+    if (units.size() > room_ - size_) Grow(size_ + units.size());
+    std::copy(units.begin(), units.end(), units_.get() + size_);
+    size_ += units.size();
+  }
   void Cut(std::size_t size) { size_ = size; }
+  std::size_t room() const { return room_; }
+  // The units themselves, handed on: the buffer is empty afterwards.
+  std::unique_ptr<char16_t[]> Release() {
+    size_ = 0;
+    room_ = 0;
+    return std::move(units_);
+  }
   // Removes `count` units from `from`, moving the rest there.
   void Erase(std::size_t from, std::size_t count) {
     if (count == 0) return;
@@ -241,7 +299,8 @@ std::size_t Next(std::u16string_view text, std::size_t from, char c) {
 
 // What the reader has taken so far: the entries' texts in one buffer, each
 // entry's URL, title and description one after the other, and each entry's
-// lengths and folder.
+// lengths and folder. A folder's name lies in the same buffer, once, where
+// its list opened.
 struct TakenEntries {
   struct Entry {
     std::uint32_t url = 0;
@@ -252,8 +311,16 @@ struct TakenEntries {
   explicit TakenEntries(std::size_t room) : units(room) {}
   TextBuffer units;
   std::vector<Entry> entries;
-  // The names of the folders met so far (the first: no folder).
-  std::vector<std::u16string> names{std::u16string()};
+  // Where the names of the folders met so far lie in `units` (the first:
+  // no folder).
+  struct Name {
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
+  std::vector<Name> names{Name{}};
+  std::u16string_view NameOf(std::uint32_t folder) const {
+    return units.View(names[folder].at, names[folder].size);
+  }
 };
 
 template <class Char>
@@ -298,7 +365,10 @@ class NetscapeReader {
         if (tag.end) {
           if (!folders_.empty()) folders_.pop_back();
         } else if (has_pending_folder_) {
-          taken_.names.push_back(std::move(pending_folder_));
+          // Nothing is being taken: the name goes to the end of the buffer.
+          const std::size_t at = taken_.units.size();
+          taken_.units.AppendUnits(pending_folder_);
+          taken_.names.push_back({at, pending_folder_.size()});
           folders_.push_back(static_cast<std::uint32_t>(taken_.names.size() - 1));
         } else {
           // A list without a heading (the outermost one) belongs to the
@@ -373,7 +443,7 @@ class NetscapeReader {
     // entry holds a copy of it. Its description, read later, comes from the
     // file itself and is not counted.
     cost_ +=
-        kImportedEntryBytes + 2 * (std::size_t{entry.url} + entry.name + taken_.names[entry.folder].size());
+        kImportedEntryBytes + 2 * (std::size_t{entry.url} + entry.name + taken_.names[entry.folder].size);
     if (cost_ > result_.max_bytes) {
       result_.status = ImportedBookmarks::Status::TooLarge;
       taken_.units.Cut(0);
@@ -482,16 +552,44 @@ void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
     result.skipped = 0;  // a refused file gives nothing, not even a count
     return;
   }
+  // Each entry's texts follow the last one's, but for the folder names
+  // that lie between them, where their lists opened.
+  std::size_t at = 0;
+  std::size_t next_name = 1;
+  const auto entry_from = [&](const TakenEntries::Entry& e) {
+    while (next_name < taken.names.size() && taken.names[next_name].at == at) at += taken.names[next_name++].size;
+    const std::size_t from = at;
+    at += std::size_t{e.url} + e.name + e.comment;
+    return from;
+  };
+  if (result.as_texts && taken.units.size() <= std::numeric_limits<std::uint32_t>::max()) {
+    // The buffer itself, each entry naming where its texts lie in it.
+    std::vector<EntryTexts::Spot> spots(taken.entries.size());
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+      const TakenEntries::Entry& e = taken.entries[i];
+      const auto from = static_cast<std::uint32_t>(entry_from(e));
+      const TakenEntries::Name& folder = taken.names[e.folder];
+      const auto folder_at = static_cast<std::uint32_t>(folder.at);
+      const auto folder_size = static_cast<std::uint32_t>(folder.size);
+      spots[i].at = {from + e.url, from, folder_at, from + e.url + e.name};
+      spots[i].size = {e.name, e.url, folder_size, e.comment};
+    }
+    taken.entries = {};
+    const std::size_t size = taken.units.size();
+    const std::size_t room = taken.units.room();
+    result.texts = EntryTexts(taken.units.Release(), size, room, std::move(spots));
+    return;
+  }
   // The entries, each text with exactly its room.
   result.entries.reserve(taken.entries.size());
-  const char16_t* at = taken.units.data();
+  const char16_t* const units = taken.units.data();
   for (const TakenEntries::Entry& e : taken.entries) {
-    const std::u16string_view url(at, e.url);
-    const std::u16string_view name(at + e.url, e.name);
-    const std::u16string_view comment(at + e.url + e.name, e.comment);
-    at += std::size_t{e.url} + e.name + e.comment;
-    result.entries.push_back(AddressEntry{std::u16string(name), std::u16string(url), taken.names[e.folder],
-                                          std::u16string(comment)});
+    const char16_t* const from = units + entry_from(e);
+    const std::u16string_view url(from, e.url);
+    const std::u16string_view name(from + e.url, e.name);
+    const std::u16string_view comment(from + e.url + e.name, e.comment);
+    result.entries.push_back(AddressEntry{std::u16string(name), std::u16string(url),
+                                          std::u16string(taken.NameOf(e.folder)), std::u16string(comment)});
   }
 }
 

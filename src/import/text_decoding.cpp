@@ -1,8 +1,13 @@
 #include "import/text_decoding.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 namespace {
@@ -210,6 +215,31 @@ char16_t* DecodeUtf8Into(std::string_view raw, bool marks, char16_t* o) {
   const std::size_t n = raw.size();
   std::size_t i = 0;
   while (i < n) {
+#if defined(__SSE2__)
+    // ASCII sixteen bytes at a time: each block is widened and stored whole
+    // (there is room: no more units are written than bytes are read), and
+    // as much of it kept as comes before its first other byte.
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n && p[i] < 0x80) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if (marks) {
+        const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        stop |= static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('&'), is('\r')), _mm_or_si128(is('\n'), is('\t')))));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+      if (stop != 0) {
+        const auto plain = static_cast<std::size_t>(std::countr_zero(stop));
+        o += plain;
+        i += plain;
+        break;
+      }
+      o += 16;
+      i += 16;
+    }
+#endif
     // ASCII eight bytes at a time.
     while (i + 8 <= n && PlainAsciiBlock(p + i, marks)) {
       for (int k = 0; k < 8; ++k) o[k] = static_cast<char16_t>(p[i + k]);

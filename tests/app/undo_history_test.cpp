@@ -298,7 +298,7 @@ TEST(UndoHistoryDifferentialTest, MatchesKeepingACopyOfTheListAfterEveryChange) 
     ListChange change;
     if (what == 0 || (what <= 3 && list.Count() == 0)) {
       change.added.push_back(entry());
-      list.Add(change.added.back());
+      list.AddTexts(change.added.back());
     } else if (what == 1) {
       AddressRow& row = list.Item(1 + static_cast<std::int32_t>(random() % list.Count()));
       change.removed.push_back(row.Entry());
@@ -317,7 +317,7 @@ TEST(UndoHistoryDifferentialTest, MatchesKeepingACopyOfTheListAfterEveryChange) 
       list.BeginBulk();
       for (int i = static_cast<int>(random() % 5) + 2; i > 0; --i) {
         change.added.push_back(entry());
-        list.Add(change.added.back());
+        list.AddTexts(change.added.back());
       }
       list.EndBulk();
     } else if (what == 4) {

@@ -186,6 +186,53 @@ TEST(AddressListSortTest, AddAllEqualsABulkFillOfTheSameEntries) {
   }
 }
 
+// The new rows merged into a long list in order: a few or many, into a
+// list of hundreds alike but for case and with long shared beginnings,
+// from entries or from texts in one buffer, give the order of a bulk fill
+// of the same entries, rows equal to held ones after them.
+TEST(AddressListSortTest, AddAllIntoALongListEqualsABulkFill) {
+  struct Sizes {
+    int held;
+    int adding;
+  };
+  for (const Sizes sizes : {Sizes{500, 1}, Sizes{500, 3}, Sizes{300, 40}, Sizes{200, 600}, Sizes{1, 300}}) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      Random r(seed * 1000 + static_cast<std::uint64_t>(sizes.held + sizes.adding));
+      const auto key = static_cast<std::int16_t>(r.Below(kColumnCount));
+      AddressList from_entries, from_texts, bulk;
+      for (AddressList* l : {&from_entries, &from_texts, &bulk}) l->SetSortKey(key);
+      for (int i = 0; i < sizes.held; ++i) {
+        const AddressEntry e{RandomText(r), RandomText(r), RandomText(r), RandomText(r)};
+        for (AddressList* l : {&from_entries, &from_texts, &bulk}) l->Add(e);
+      }
+      std::vector<AddressEntry> adding(static_cast<std::size_t>(sizes.adding));
+      EntryTexts texts;
+      for (AddressEntry& e : adding) {
+        e = {RandomText(r), RandomText(r), RandomText(r), RandomText(r)};
+        texts.push_back(e);
+      }
+      from_entries.AddAll(adding);
+      from_texts.AddAll(texts);
+      bulk.BeginBulk();
+      for (const AddressEntry& e : adding) bulk.Add(e);
+      bulk.EndBulk();
+
+      SCOPED_TRACE("held " + std::to_string(sizes.held) + ", adding " + std::to_string(sizes.adding) +
+                   ", seed " + std::to_string(seed));
+      ASSERT_EQ(EntriesOf(from_entries), EntriesOf(bulk));
+      ASSERT_EQ(EntriesOf(from_texts), EntriesOf(bulk));
+      // The held rows keep their Serials; the new ones are numbered after
+      // them, in the order given.
+      for (AddressList* l : {&from_entries, &from_texts}) {
+        std::vector<std::uint32_t> serials;
+        for (std::int32_t i = 1; i <= l->Count(); ++i) serials.push_back(l->Item(i).Serial());
+        std::sort(serials.begin(), serials.end());
+        EXPECT_EQ(std::adjacent_find(serials.begin(), serials.end()), serials.end());
+      }
+    }
+  }
+}
+
 // Inside a bulk fill AddAll only appends: the fill's end sorts once.
 TEST(AddressListSortTest, AddAllInsideABulkFillSortsAtItsEnd) {
   AddressList list;
@@ -231,6 +278,128 @@ TEST(AddressListSortTest, RowsRemovedInOnePassLeaveTheRestInOrderForEveryLaterCl
     list.Select(&list.Item(1));
     list.RemoveIf([&](const AddressRow& row) { return &row == &list.Item(1); });
     EXPECT_EQ(list.SelectedItem(), nullptr);
+  }
+}
+
+// Lists of the shapes a sort meets, small and past the count of distinct
+// texts where the sort moves rows the other way (reading each new place's
+// row instead of writing each row to its place): every click, and every
+// click after rows were edited, removed and added, equals a stable sort of
+// the order before.
+TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) {
+  using Shape = std::u16string (*)(int i, int n, Random& r);
+  const std::vector<std::pair<const char*, Shape>> shapes = {
+      {"ties", [](int, int, Random& r) { return std::u16string(1, static_cast<char16_t>(u'a' + r.Below(3))); }},
+      {"empty texts",
+       [](int i, int, Random& r) { return i % 3 == 0 ? std::u16string() : RandomText(r); }},
+      {"Japanese",
+       [](int, int, Random& r) {
+         std::u16string s;
+         for (int k = r.Below(6); k >= 0; --k) s += static_cast<char16_t>(0x3041 + r.Below(90));
+         if (r.Below(2) == 0) s += static_cast<char16_t>(0x4E00 + r.Below(20000));
+         return s;
+       }},
+      {"equal in their first units",
+       [](int i, int, Random& r) {
+         std::u16string s = u"https://www.example.co.jp/";
+         s += i % 5 == 0 ? u'A' : u'a';
+         for (int k = 0; k < 3; ++k) s += static_cast<char16_t>(u'0' + r.Below(10));
+         return s;
+       }},
+      {"all equal", [](int, int, Random&) { return std::u16string(u"same"); }},
+      {"already sorted",
+       [](int i, int, Random&) {
+         return std::u16string(1, static_cast<char16_t>(0x4E00 + i / 64)) +
+                std::u16string(1, static_cast<char16_t>(u'a' + i % 64));
+       }},
+      {"reversed",
+       [](int i, int n, Random&) {
+         const int j = n - i;
+         return std::u16string(1, static_cast<char16_t>(0x4E00 + j / 64)) +
+                std::u16string(1, static_cast<char16_t>(u'a' + j % 64));
+       }},
+  };
+  for (const auto& [name, shape] : shapes) {
+    for (const int n : {1, 2, 50, 6000}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(n) + " rows");
+      Random r(static_cast<std::uint64_t>(n) * 31 + std::string(name).size());
+      AddressList list;
+      list.BeginBulk();
+      // The shape in the name and the comment; the URL and the category of
+      // many distinct texts and of few.
+      for (int i = 0; i < n; ++i) {
+        list.AddTexts({shape(i, n, r), RandomText(r) + std::u16string(1, static_cast<char16_t>(0x3042 + i % 4000)),
+                       std::u16string(1, static_cast<char16_t>(u'a' + r.Below(5))), shape(n - 1 - i, n, r)});
+      }
+      list.EndBulk();
+      for (int round = 0; round < 3; ++round) {
+        // Each column twice: the second time by the ranks the list kept.
+        for (const std::int16_t k : {3, 1, 2, 0, 3, 1, 2, 0}) ClickAndCompare(list, k, round);
+        // A few edits and a removal between the sorts (each keeps the ranks
+        // of the columns it does not change), then an add (which keeps none).
+        for (int e = 0; e < 5 && list.Count() > 0; ++e) {
+          AddressRow& row = list.Item(1 + r.Below(list.Count()));
+          const int k = r.Below(4);
+          if (k == 0)
+            row.SetText(shape(r.Below(n), n, r));
+          else
+            row.SetSubItems(k, shape(r.Below(n), n, r));
+        }
+        if (list.Count() > 1) list.Remove(1 + r.Below(list.Count()));
+        for (const std::int16_t k : {2, 0, 1, 3}) ClickAndCompare(list, k, round);
+        AddRandomRow(list, r);
+      }
+    }
+  }
+}
+
+// A row's position asked for after every change, a few rows at a time as a
+// view asks for its current and selected rows (found without numbering
+// every row), now and then every row (which numbers them all), in any
+// order: always the place the row holds in the list.
+TEST(AddressListSortTest, PositionsAskedAFewAtATimeFollowEveryChange) {
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    Random r(seed);
+    AddressList list;
+    for (int i = 0; i < 60; ++i) AddRandomRow(list, r);
+    const AddressRow* followed = &list.Item(1 + r.Below(list.Count()));
+    for (int step = 0; step < 300; ++step) {
+      const int what = r.Below(9);
+      if (what < 3) {
+        list.SetSortKey(static_cast<std::int16_t>(r.Below(4)));
+      } else if (what < 4) {
+        AddRandomRow(list, r);
+      } else if (what < 6) {
+        // An edit of the sort column moves the row; of another one, not.
+        AddressRow& row = list.Item(1 + r.Below(list.Count()));
+        const int k = r.Below(4);
+        if (k == 0)
+          row.SetText(RandomText(r));
+        else
+          row.SetSubItems(k, RandomText(r));
+      } else if (what < 7 && list.Count() > 2) {
+        const std::int32_t position = 1 + r.Below(list.Count());
+        if (&list.Item(position) != followed) list.Remove(position);
+      } else if (what < 8) {
+        list.AddAll({{RandomText(r), RandomText(r), RandomText(r), RandomText(r)},
+                     {RandomText(r), RandomText(r), RandomText(r), RandomText(r)}});
+      } else {
+        const AddressRow* gone = &list.Item(1 + r.Below(list.Count()));
+        if (gone != followed) list.RemoveIf([gone](const AddressRow& row) { return &row == gone; });
+      }
+      const std::vector<const AddressRow*> order = Order(list);
+      const auto true_position = [&order](const AddressRow* row) {
+        return static_cast<std::int32_t>(std::find(order.begin(), order.end(), row) - order.begin()) + 1;
+      };
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      ASSERT_EQ(followed->Index(), true_position(followed));
+      const int asked = r.Below(20) == 0 ? list.Count() : 1 + r.Below(3);
+      for (int i = 0; i < asked; ++i) {
+        const AddressRow* row = order[static_cast<std::size_t>(r.Below(list.Count()))];
+        ASSERT_EQ(row->Index(), true_position(row));
+      }
+      ASSERT_EQ(followed->Index(), true_position(followed));
+    }
   }
 }
 

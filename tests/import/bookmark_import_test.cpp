@@ -72,6 +72,13 @@ TEST_P(BookmarkFileTest, GivesTheLinksWithTheirFoldersAndCountsWhatItSkips) {
   EXPECT_EQ(read.kind, c.kind);
   EXPECT_EQ(read.entries, c.entries);
   EXPECT_EQ(read.skipped, c.skipped);
+  // The same entries as texts in one buffer, whatever the kind of file.
+  const ImportedBookmarks texts = ReadBookmarkTexts(std::string(c.bytes), SystemCodec());
+  ASSERT_TRUE(texts.ok());
+  EXPECT_EQ(texts.kind, c.kind);
+  EXPECT_TRUE(texts.entries.empty());
+  EXPECT_EQ(texts.texts.Entries(), c.entries);
+  EXPECT_EQ(texts.skipped, c.skipped);
 }
 
 const std::string kNested = Netscape(R"(<DT><H3 ADD_DATE="1">Outer</H3>
@@ -331,6 +338,9 @@ TEST_P(RefusedFileTest, SaysWhyAndGivesNothing) {
   EXPECT_EQ(read.status, c.status);
   EXPECT_EQ(read.charset, c.charset);
   EXPECT_TRUE(read.entries.empty());
+  const ImportedBookmarks texts = ReadBookmarkTexts(std::string(c.bytes), SystemCodec());
+  EXPECT_EQ(texts.status, c.status);
+  EXPECT_TRUE(texts.texts.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

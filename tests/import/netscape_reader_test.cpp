@@ -27,14 +27,19 @@ std::string ReadFixture(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What a reading gave, all of it.
+// What a reading gave, all of it: its entries, or the same entries as
+// texts in one buffer when it was asked for those.
 void ExpectSame(const ImportedBookmarks& got, const ImportedBookmarks& expected, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.skipped, expected.skipped);
-  ASSERT_EQ(got.entries.size(), expected.entries.size());
-  for (std::size_t i = 0; i < got.entries.size(); ++i) {
-    ASSERT_EQ(got.entries[i], expected.entries[i]) << "entry " << i;
+  const std::vector<AddressEntry> entries = got.as_texts ? got.texts.Entries() : got.entries;
+  if (got.as_texts) {
+    EXPECT_TRUE(got.entries.empty());
+  }
+  ASSERT_EQ(entries.size(), expected.entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_EQ(entries[i], expected.entries[i]) << "entry " << i;
   }
 }
 
@@ -55,6 +60,19 @@ void ExpectLikeTheReference(const std::string& utf8, const std::string& what,
   from_text.max_bytes = max_bytes;
   ParseNetscapeBookmarks(text, from_text);
   ExpectSame(from_text, expected, what + " (UTF-16)");
+
+  // The same, the entries left in the reader's buffer of texts.
+  ImportedBookmarks texts_from_bytes;
+  texts_from_bytes.max_bytes = max_bytes;
+  texts_from_bytes.as_texts = true;
+  ParseNetscapeBookmarksUtf8(utf8, texts_from_bytes);
+  ExpectSame(texts_from_bytes, expected, what + " (UTF-8, as texts)");
+
+  ImportedBookmarks texts_from_text;
+  texts_from_text.max_bytes = max_bytes;
+  texts_from_text.as_texts = true;
+  ParseNetscapeBookmarks(text, texts_from_text);
+  ExpectSame(texts_from_text, expected, what + " (UTF-16, as texts)");
 }
 
 // The pieces a generated file is made of: the markup browsers write, and
@@ -193,6 +211,8 @@ TEST(NetscapeReaderTest, TheBrowserExportFixtureReadsAsBefore) {
   const ImportedBookmarks read = ReadBookmarkFile(file, SystemCodec());
   ExpectSame(read, reference::ReadNetscapeText(reference::DecodeUtf8(file)), "ReadBookmarkFile");
   EXPECT_GT(read.entries.size(), 3u);
+  const ImportedBookmarks texts = ReadBookmarkTexts(std::string(file), SystemCodec());
+  ExpectSame(texts, reference::ReadNetscapeText(reference::DecodeUtf8(file)), "ReadBookmarkTexts");
 }
 
 TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
@@ -222,6 +242,25 @@ TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
   texts += "</A><DD>";
   for (int k = 0; k < 3000; ++k) texts += "description, long ";
   ExpectLikeTheReference(texts, "text");
+}
+
+// Every byte that ends an attribute's name or a quoted value, at every
+// place in the sixteen bytes the reader looks at together, with the rest
+// of the file after it or the file's end right behind it.
+TEST(NetscapeReaderTest, EveryEndOfANameOrAValueAnywhereReadsAsBefore) {
+  for (const std::string end : {" ", "\t", "\r", "\n", "\f", "/", ">", "=", "\v", "\x01"}) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      const std::string name = std::string("XHREFX").substr(0, std::min<std::size_t>(length, 6)) +
+                               std::string(length > 6 ? length - 6 : 0, 'n');
+      const std::string head = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p><DT><A ";
+      const std::string link = head + name + end + "HREF=\"http://x/" + std::string(length, 'v') + end +
+                               "w\" ICON=\"" + end + "\">t" + end + "</A>";
+      ExpectLikeTheReference(link + "<DD>a description long enough for sixteen bytes", "end " + end + " length " +
+                                                                                            std::to_string(length));
+      ExpectLikeTheReference(link, "end " + end + " length " + std::to_string(length) + " at the file's end");
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 TEST(NetscapeReaderTest, GeneratedFilesOfEveryMarkupReadAsBeforeWholeAndCutAnywhere) {

@@ -218,8 +218,9 @@ TEST(AllocationFailureTest, AnImportThatFailsAtAnyAllocationIsWholeOrNothing) {
     if (!failed || ::testing::Test::HasFailure()) break;
   }
   // The rows of the import are laid down in a few blocks, not one
-  // allocation or two each: some 90 allocations in all.
-  EXPECT_GT(nth, 60) << "the import made fewer allocations than a sweep should see";
+  // allocation or two each, and its entries stay in the buffer the reader
+  // decoded them into: some 57 allocations in all.
+  EXPECT_GT(nth, 45) << "the import made fewer allocations than a sweep should see";
   EXPECT_GT(refused, nth / 2);
 }
 

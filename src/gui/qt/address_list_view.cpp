@@ -70,6 +70,14 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->setMinimumSectionSize(1);
+  // The hidden row header keeps nothing of its own per row (every row as
+  // high as the others, none hidden), so a re-sort has nothing to tell it:
+  // it would walk its state of every row before the layout change and
+  // again after it (2 ms for a million rows). A re-sort never changes the
+  // count of rows, which reaches it through the insertions, removals and
+  // resets.
+  disconnect(&model_, &QAbstractItemModel::layoutAboutToBeChanged, rows, nullptr);
+  disconnect(&model_, &QAbstractItemModel::layoutChanged, rows, nullptr);
   setShowGrid(false);
   setWordWrap(false);
   setCornerButtonEnabled(false);
