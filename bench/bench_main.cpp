@@ -95,7 +95,7 @@ std::unique_ptr<Fixture> BuildFixture(std::int32_t n, EntryShape shape) {
   fs::create_directories(f->out_dir);
   Check(static_cast<bool>(SystemFileOps().ReadAll(f->file, f->bytes)), "cannot read the data file");
   f->text = SystemCodec().Decode(f->bytes);
-  f->list = std::make_unique<AddressList>();
+  f->list = std::make_unique<AddressList>(SystemLargePages());
   Check(static_cast<bool>(ReadAddressFile(f->file, *f->list, SystemCodec(), SystemFileOps())),
         "cannot load the data file");
   Check(f->list->Count() == n, "the file does not hold the expected rows");
@@ -287,9 +287,9 @@ Step SortFloorStep(Fixture& f, std::int16_t k) {
 // --- the operations beside their floors --------------------------------------
 
 void Load(benchmark::State& state, Fixture& f) {
-  auto list = std::make_unique<AddressList>();
+  auto list = std::make_unique<AddressList>(SystemLargePages());
   Paired(state, LoadFloorStep(f),
-         {[&] { list = std::make_unique<AddressList>(); },  // the last one is freed here, untimed
+         {[&] { list = std::make_unique<AddressList>(SystemLargePages()); },  // the last one is freed here, untimed
           [&] {
             // With the stamp, as the main window reads the file.
             FileStamp stamp;
@@ -351,14 +351,14 @@ void CloseMerge(benchmark::State& state, Fixture& f) {
   const std::int32_t n = f.n;
   const fs::path target = f.out_dir / "Address.adr";
   WhatWasRead read;
-  auto ours = std::make_unique<AddressList>();
+  auto ours = std::make_unique<AddressList>(SystemLargePages());
   std::vector<EntryHash> keys;
   const std::uint32_t first_serial = ours->NextSerial();
   Check(static_cast<bool>(ReadAddressFile(f.file, *ours, SystemCodec(), SystemFileOps(), &read.stamp,
                                           kAddressFileMaxBytes, &keys)),
         "cannot load the data file");
   read.base = MergeBase::OfRead(*ours, first_serial, std::move(keys), SystemCodec());
-  AddressList theirs_list;
+  AddressList theirs_list(SystemLargePages());
   theirs_list.BeginBulk();
   for (std::int32_t i = 1; i <= n; ++i) {
     AddressRow& mine = ours->Item(i);
@@ -465,13 +465,13 @@ class YesToAll final : public MessageBoxService {
 // it returns is what the window keeps in its undo history: it lives on
 // past the timed part and is freed, with the list, before the next one.
 void Import(benchmark::State& state, Fixture& f) {
-  auto list = std::make_unique<AddressList>();
+  auto list = std::make_unique<AddressList>(SystemLargePages());
   ListChange step;
   YesToAll yes;
   Paired(state, ImportFloorStep(f),
          {[&] {
             step = ListChange();
-            list = std::make_unique<AddressList>();
+            list = std::make_unique<AddressList>(SystemLargePages());
           },
           [&] {
             step = ImportBookmarkFile(f.browser_export, *list, yes, SystemFileOps(), SystemCodec());

@@ -310,4 +310,8 @@ std::filesystem::path ExecutableDirectory() {
 
 void IgnoreFileSizeSignal() {}
 
+// Large pages on Windows need the privilege to lock pages in memory, which
+// a user's program does not have: the rows stay in ordinary memory.
+LargePages* SystemLargePages() { return nullptr; }
+
 }  // namespace ostrel
