@@ -95,7 +95,7 @@ std::unique_ptr<Fixture> BuildFixture(std::int32_t n, EntryShape shape) {
   fs::create_directories(f->out_dir);
   Check(static_cast<bool>(SystemFileOps().ReadAll(f->file, f->bytes)), "cannot read the data file");
   f->text = SystemCodec().Decode(f->bytes);
-  f->list = std::make_unique<AddressList>();
+  f->list = std::make_unique<AddressList>(SystemLargePages());
   Check(static_cast<bool>(ReadAddressFile(f->file, *f->list, SystemCodec(), SystemFileOps())),
         "cannot load the data file");
   Check(f->list->Count() == n, "the file does not hold the expected rows");
@@ -287,9 +287,9 @@ Step SortFloorStep(Fixture& f, std::int16_t k) {
 // --- the operations beside their floors --------------------------------------
 
 void Load(benchmark::State& state, Fixture& f) {
-  auto list = std::make_unique<AddressList>();
+  auto list = std::make_unique<AddressList>(SystemLargePages());
   Paired(state, LoadFloorStep(f),
-         {[&] { list = std::make_unique<AddressList>(); },  // the last one is freed here, untimed
+         {[&] { list = std::make_unique<AddressList>(SystemLargePages()); },  // the last one is freed here, untimed
           [&] {
             // With the stamp, as the main window reads the file.
             FileStamp stamp;
@@ -309,14 +309,23 @@ void Save(benchmark::State& state, Fixture& f) {
           }});
 }
 
-// What the close does with the data file: the stamp of the file on disk,
-// read in pieces and compared with the one taken at the load, then the save
-// with the stamp of what it wrote; beside the save alone.
+// A clock that never waits: the closes below never need to.
+class NoWaitClock final : public ostrel::Clock {
+ public:
+  LocalTime Now() const override { return {2026, 12, 20, 0, 0, 0}; }
+  void Pause(std::chrono::milliseconds) override {}
+};
+
+// What the close does with the data file when no one else changed it
+// (`SaveAddressFileAtClose`): the stamp of the file on disk, read whole and
+// compared with the one taken at the load, beside the save of the list that
+// replaces the file once the stamp let it; beside the save alone.
 void Close(benchmark::State& state, Fixture& f) {
   const fs::path target = f.out_dir / "Address.adr";
-  FileStamp loaded;
-  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded))
+  WhatWasRead read;
+  if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &read.stamp))
     state.SkipWithError("save failed");
+  NoWaitClock clock;
   Paired(state,
          {Nothing,
           [&] {
@@ -324,22 +333,12 @@ void Close(benchmark::State& state, Fixture& f) {
               state.SkipWithError("save failed");
           }},
          {Nothing, [&] {
-            FileStamp on_disk;
-            if (!ReadFileStamp(target, SystemFileOps(), on_disk) || on_disk != loaded) {
-              state.SkipWithError("the file changed");
-            }
-            if (!WriteAddressFile(target, *f.list, SystemCodec(), SystemFileOps(), &loaded)) {
-              state.SkipWithError("save failed");
-            }
+            // The list saves the same bytes every time: the stamp read stays the file's.
+            const SaveAtCloseResult r =
+                SaveAddressFileAtClose(target, *f.list, read, SystemCodec(), SystemFileOps(), clock);
+            if (!r.written || r.outcome != SaveAtCloseResult::Outcome::Saved) state.SkipWithError("close failed");
           }});
 }
-
-// A clock that never waits: the merging close below never needs to.
-class NoWaitClock final : public ostrel::Clock {
- public:
-  LocalTime Now() const override { return {2026, 12, 20, 0, 0, 0}; }
-  void Pause(std::chrono::milliseconds) override {}
-};
 
 // The close when another copy wrote the file since this one read it, with
 // one entry in a hundred edited on each side (other entries on each): the
@@ -352,14 +351,14 @@ void CloseMerge(benchmark::State& state, Fixture& f) {
   const std::int32_t n = f.n;
   const fs::path target = f.out_dir / "Address.adr";
   WhatWasRead read;
-  auto ours = std::make_unique<AddressList>();
+  auto ours = std::make_unique<AddressList>(SystemLargePages());
   std::vector<EntryHash> keys;
   const std::uint32_t first_serial = ours->NextSerial();
   Check(static_cast<bool>(ReadAddressFile(f.file, *ours, SystemCodec(), SystemFileOps(), &read.stamp,
                                           kAddressFileMaxBytes, &keys)),
         "cannot load the data file");
   read.base = MergeBase::OfRead(*ours, first_serial, std::move(keys), SystemCodec());
-  AddressList theirs_list;
+  AddressList theirs_list(SystemLargePages());
   theirs_list.BeginBulk();
   for (std::int32_t i = 1; i <= n; ++i) {
     AddressRow& mine = ours->Item(i);
@@ -466,13 +465,13 @@ class YesToAll final : public MessageBoxService {
 // it returns is what the window keeps in its undo history: it lives on
 // past the timed part and is freed, with the list, before the next one.
 void Import(benchmark::State& state, Fixture& f) {
-  auto list = std::make_unique<AddressList>();
+  auto list = std::make_unique<AddressList>(SystemLargePages());
   ListChange step;
   YesToAll yes;
   Paired(state, ImportFloorStep(f),
          {[&] {
             step = ListChange();
-            list = std::make_unique<AddressList>();
+            list = std::make_unique<AddressList>(SystemLargePages());
           },
           [&] {
             step = ImportBookmarkFile(f.browser_export, *list, yes, SystemFileOps(), SystemCodec());

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   (void)SystemCodec();  // its tables belong to the empty program
   const double base_peak = PeakMiB();
-  AddressList list;
+  AddressList list(SystemLargePages());
   list.Add(AddressEntry{u"before", u"http://before.example/", u"", u""});
   YesToAll boxes;
   ImportBookmarkFile(argv[1], list, boxes, SystemFileOps(), SystemCodec());

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   const double base_peak = PeakMiB();
   const double base_heap = HeapInUseMiB();
 
-  AddressList list;
+  AddressList list(SystemLargePages());
   if (!ReadAddressFile(argv[1], list, SystemCodec(), SystemFileOps())) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
@@ -60,7 +60,10 @@ int main(int argc, char** argv) {
   const double texts = static_cast<double>(units) * 2.0 / (1024.0 * 1024.0);
   const double peak = PeakMiB();
   const double holding = CurrentMiB();
-  const double heap = HeapInUseMiB() - base_heap;
+  // The heap's growth and the regions of large pages that hold rows, which
+  // are mapped apart from the heap.
+  const double heap = HeapInUseMiB() - base_heap +
+                      static_cast<double>(list.StorageUse().in_regions) / (1024.0 * 1024.0);
   std::printf("entries %d\n", list.Count());
   std::printf("texts_utf16_mib %.2f\n", texts);
   std::printf("empty_process_peak_mib %.2f\n", base_peak);

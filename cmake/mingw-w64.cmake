@@ -1,6 +1,6 @@
 # Cross-building the Windows programs on Debian with mingw-w64 (the POSIX
-# thread model of g++-mingw-w64-x86-64-posix, which std::thread-free code
-# does not need but whose libstdc++ is the complete one).
+# thread model of g++-mingw-w64-x86-64-posix: its libstdc++ is the complete
+# one, std::thread included, on winpthread, which is linked in below).
 #
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)

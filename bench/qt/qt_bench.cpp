@@ -83,7 +83,7 @@ struct Program {
   }
   ~Program() { window.Bind(nullptr); }
 
-  AddressList list;
+  AddressList list{SystemLargePages()};
   AddressFilter shown{list};
   MemorySettings memory_settings;
   std::unique_ptr<QtSettingsStore> file_settings;
@@ -147,7 +147,7 @@ class QtBench : public QObject {
     std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
       {
-        auto list = std::make_unique<AddressList>();
+        auto list = std::make_unique<AddressList>(SystemLargePages());
         QElapsedTimer timer;
         timer.start();
         FileStamp stamp;
@@ -306,7 +306,7 @@ class QtBench : public QObject {
     p.form.Form_Load();
     p.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.window));
-    AddressList floor_list;
+    AddressList floor_list(SystemLargePages());
     QVERIFY(ReadAddressFile(FileFor(entries), floor_list, SystemCodec(), SystemFileOps()).ok());
     const int order[] = {1, 2, 3, 0};
     if (again) {

@@ -806,9 +806,12 @@ namespace {
 // processor's cache. The stamp is taken of each piece as it goes.
 template <class Next>
 IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCodec& codec, FileOps& files,
-                      FileStamp* written) {
+                      FileStamp* written, const SaveGate* gate = nullptr, bool* replaced = nullptr) {
   constexpr std::size_t kPiece = 256 * 1024;
   StampHasher hasher;
+  bool stopped = false;
+  std::function<bool()> replace_if;
+  if (gate != nullptr && gate->replace) replace_if = [&] { return !stopped && gate->replace(); };
   const IoStatus saved = SaveFileSafely(
       path,
       [&](const PieceWriter& write) {
@@ -824,12 +827,16 @@ IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCo
         while (next(texts)) {
           AppendLine(texts, codec, buffer);
           if (buffer.size() >= kPiece) {
+            if (gate != nullptr && gate->go_on && !gate->go_on()) {
+              stopped = true;
+              return IoStatus::Ok();
+            }
             if (auto s = flush(); !s) return s;
           }
         }
         return flush();
       },
-      files);
+      files, replace_if, replaced);
   if (saved && written != nullptr) *written = hasher.Finish();
   return saved;
 }
@@ -848,6 +855,20 @@ IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& 
         return true;
       },
       codec, files, written);
+}
+
+IoStatus WriteAddressFileIf(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
+                            FileOps& files, const SaveGate& gate, bool& replaced) {
+  const std::int32_t count = list.Count();
+  std::int32_t i = 0;
+  return WriteEntries(
+      path,
+      [&](AddressTexts& texts) {
+        if (i == count) return false;
+        texts = list.Item(++i).Texts();
+        return true;
+      },
+      codec, files, nullptr, &gate, &replaced);
 }
 
 IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,

@@ -92,6 +92,22 @@ EntryHash AddressLineKey(const AddressTexts& entry, const TextCodec& codec);
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
                           FileOps& files, FileStamp* written = nullptr);
 
+// What a save that may turn out not to be wanted asks as it goes: `go_on`
+// before each piece it writes (false stops it), `replace` once the new
+// content is written whole, before it is flushed and put in place (false
+// drops it). A save stopped or dropped leaves the old file as it was and
+// no temporary file behind.
+struct SaveGate {
+  std::function<bool()> go_on;
+  std::function<bool()> replace;
+};
+
+// WriteAddressFile through `gate`: `replaced` tells whether the list
+// replaced the file. A stopped or dropped save is no failure (Ok, and
+// `replaced` false); a failure before the question never asks it.
+IoStatus WriteAddressFileIf(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
+                            FileOps& files, const SaveGate& gate, bool& replaced);
+
 // The four texts of one line of the file, as views that are valid only
 // while the callback that receives them runs.
 using EntryFields = AddressTexts;

@@ -331,11 +331,10 @@ AddressList::Block& AddressList::NewBlock(bool slots) {
     blocks_.push_back(nullptr);
   }
   const std::size_t index = first_free_block_;
-  char* memory = static_cast<char*>(::operator new(kBlockBytes));
+  char* memory = static_cast<char*>(memory_.Allocate());
   Block* block = new (memory)
       Block{this, nullptr, nullptr, static_cast<std::uint32_t>(index), kBlockHead, 0, 0, slots, false};
   blocks_[index] = memory;
-  ++block_count_;
   if (slots) {
     block->next_with_free_slot = with_free_slots_;
     if (with_free_slots_ != nullptr) with_free_slots_->previous_with_free_slot = block;
@@ -358,8 +357,7 @@ void AddressList::FreeBlock(Block& block) noexcept {
   if (&block == filling_) filling_ = nullptr;
   blocks_[block.index] = nullptr;
   first_free_block_ = std::min<std::size_t>(first_free_block_, block.index);
-  --block_count_;
-  ::operator delete(static_cast<void*>(&block));
+  memory_.Free(&block);
 }
 
 void* AddressList::NewApart(std::size_t units) {
@@ -482,17 +480,18 @@ void AddressList::FreeAllRows() noexcept {
       if ((row.where_ & AddressRow::kApart) != 0) FreeApart(row.Apart(), row.Apart()->ends[3]);
     }
   }
-  for (char* block : blocks_) ::operator delete(static_cast<void*>(block));
+  for (char* block : blocks_) {
+    if (block != nullptr) memory_.Free(block);
+  }
   blocks_.clear();
   first_free_block_ = 0;
   filling_ = nullptr;
   with_free_slots_ = nullptr;
-  block_count_ = 0;
   live_bytes_ = 0;
 }
 
 AddressList::Storage AddressList::StorageUse() const {
-  return {block_count_ * kBlockBytes + apart_bytes_, live_bytes_ + apart_bytes_};
+  return {memory_.HeldBytes() + apart_bytes_, live_bytes_ + apart_bytes_, memory_.RegionBytesHeld()};
 }
 
 // --- AddressRow -------------------------------------------------------------
@@ -570,7 +569,7 @@ void AddressRow::Store(const AddressTexts& texts) {
 
 // --- AddressList ------------------------------------------------------------
 
-AddressList::AddressList() = default;
+AddressList::AddressList(LargePages* large_pages) : memory_(large_pages) {}
 AddressList::~AddressList() { FreeAllRows(); }
 
 AddressRow& AddressList::Item(std::int32_t position) {
@@ -882,6 +881,7 @@ void AddressList::EndBulk() {
   }
   // A fill grows the order by doubling; what it did not use goes back.
   if (order_.capacity() - order_.size() > order_.size() / 16) order_.shrink_to_fit();
+  memory_.Trim();  // and so do the blocks it did not fill
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -972,6 +972,7 @@ void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
   next_serial_ = first_serial;
   for (auto* o : observers_) o->ListAboutToBeReset();
   for (const std::uint32_t id : added) RowAt(id).serial_ = next_serial_++;
+  memory_.Trim();  // the blocks the new rows did not fill
   order_.swap(merged);
   DropRanks();
   valid_slots_ = 0;

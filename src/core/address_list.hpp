@@ -13,6 +13,8 @@
 
 #include "core/address_entry.hpp"
 #include "core/entry_texts.hpp"
+#include "core/ports/large_pages.hpp"
+#include "core/row_blocks.hpp"
 
 namespace ostrel {
 
@@ -166,9 +168,14 @@ class AddressListObserver {
 // a block of their own. Nothing ever moves while its row lives; a block is
 // freed as soon as no row lives in it, so that memory follows the rows a
 // session removes and adds (an import undone frees the blocks it filled).
+// A list given LargePages takes its blocks from regions of large pages once
+// it holds a region's worth of them (RowBlocks), so that a walk over a large
+// list in another order than its rows were laid down in meets few pages.
 class AddressList {
  public:
-  AddressList();
+  // `large_pages` may be null (ordinary memory only); it must outlive the
+  // list.
+  explicit AddressList(LargePages* large_pages = nullptr);
   ~AddressList();
   AddressList(const AddressList&) = delete;
   AddressList& operator=(const AddressList&) = delete;
@@ -233,11 +240,14 @@ class AddressList {
   // changed after this was read have one at least as great.
   std::uint32_t NextSerial() const { return next_serial_; }
 
-  // The bytes the rows take: `held`, the blocks of rows and the blocks of
-  // texts apart; `live`, the part of them that living rows use.
+  // The bytes the rows take: `held`, the blocks of rows (the regions of
+  // large pages that hold some, whole) and the blocks of texts apart;
+  // `live`, the part of them that living rows use; `in_regions`, the part
+  // of `held` in regions of large pages (not in the heap).
   struct Storage {
     std::size_t held = 0;
     std::size_t live = 0;
+    std::size_t in_regions = 0;
   };
   Storage StorageUse() const;
 
@@ -251,6 +261,7 @@ class AddressList {
   static constexpr unsigned kOffsetBits = AddressRow::kRoomShift;
   static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
   static constexpr std::size_t kBlockBytes = std::size_t{2} << kOffsetBits;
+  static_assert(kBlockBytes == RowBlocks::kBlockBytes);
 
   AddressRow& RowAt(std::uint32_t id) const {
     return *reinterpret_cast<AddressRow*>(blocks_[id >> kOffsetBits] +
@@ -288,7 +299,6 @@ class AddressList {
   std::size_t first_free_block_ = 0;  // no free index in blocks_ before this
   Block* filling_ = nullptr;          // the block that a bulk fill lays rows down in
   Block* with_free_slots_ = nullptr;  // blocks of slots that have one free, linked
-  std::size_t block_count_ = 0;
   std::size_t live_bytes_ = 0;   // of rows, their texts included
   std::size_t apart_count_ = 0;  // rows whose texts are apart
   std::size_t apart_bytes_ = 0;
@@ -309,6 +319,7 @@ class AddressList {
   static constexpr unsigned kScansBeforeRenumber = 8;
   mutable unsigned scans_since_renumber_ = 0;
   std::vector<AddressListObserver*> observers_;
+  RowBlocks memory_;  // where the blocks come from
 };
 
 // The list's comparison of two texts: -1, 0 or 1. Letter case is ignored

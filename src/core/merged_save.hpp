@@ -60,9 +60,33 @@ struct SaveAtCloseResult {
 // place of one it is still fetching, and the merge would take that for a
 // delete of every entry. Nothing of the list and nothing of the file is
 // lost in any case; a failed write is reported, as WriteAddressFile does.
+//
+// The first look at the file (its stamp, read whole) runs beside the save of
+// the list that it decides, when the file layer allows it (ReadsAlongside-
+// Writes): the list is written to the temporary file meanwhile, which
+// replaces the file only once the look found it as it was read (or gone),
+// and is dropped, as soon as the look knows, when it did not. So the
+// close takes about as long as the save alone, and ends as if the look came
+// first: never a rename over a file changed before the look, never a lost
+// entry on any failure of either side.
 SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, const AddressList& list,
                                          const WhatWasRead& read, const TextCodec& codec, FileOps& files,
                                          Clock& clock);
+
+// When the first look at the file reads it, beside the save it decides (a
+// file whose size is not the one read needs no read: it is told at once,
+// and no save is started).
+enum class FirstLook {
+  BeforeTheSave,    // first; the save only when it found the file as read
+  AfterTheWriting,  // once the new content is written, before it is put in place
+  Alongside,        // on a thread of its own, while the save writes
+};
+// The same with the order given (the one above: Alongside when the file
+// layer allows it, else BeforeTheSave). A thread that cannot be started
+// makes Alongside BeforeTheSave.
+SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, const AddressList& list,
+                                         const WhatWasRead& read, const TextCodec& codec, FileOps& files,
+                                         Clock& clock, FirstLook order);
 
 // The copy's name beside `file`: its stem, a blank and the date and time in
 // parentheses, then its extension: "Address (2026-12-20 153000).adr" (no

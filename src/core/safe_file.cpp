@@ -9,6 +9,13 @@ IoStatus SaveFileSafely(const std::filesystem::path& link, std::string_view byte
 
 IoStatus SaveFileSafely(const std::filesystem::path& link,
                         const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files) {
+  return SaveFileSafely(link, produce, files, nullptr, nullptr);
+}
+
+IoStatus SaveFileSafely(const std::filesystem::path& link,
+                        const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files,
+                        const std::function<bool()>& replace_if, bool* replaced) {
+  if (replaced != nullptr) *replaced = false;
   // Through a link to the file it ends at: replacing the link itself would
   // turn it into a file of its own and leave the real one stale.
   std::filesystem::path target;
@@ -42,6 +49,18 @@ IoStatus SaveFileSafely(const std::filesystem::path& link,
     throw;
   }
   if (!written) return abandon(written);
+  if (replace_if) {
+    bool go = false;
+    try {
+      go = replace_if();
+    } catch (...) {
+      (void)abandon(IoStatus::Ok());
+      throw;
+    }
+    // Not wanted after all: nothing reaches the target, and a content no
+    // one keeps is not forced to the disk.
+    if (!go) return abandon(IoStatus::Ok());
+  }
   if (auto s = files.Flush(handle); !s) return abandon(s);
   if (auto s = files.Close(handle); !s) {
     (void)files.Remove(temp);
@@ -51,6 +70,7 @@ IoStatus SaveFileSafely(const std::filesystem::path& link,
     (void)files.Remove(temp);
     return s;
   }
+  if (replaced != nullptr) *replaced = true;
   return IoStatus::Ok();
 }
 

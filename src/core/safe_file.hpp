@@ -30,6 +30,16 @@ using PieceWriter = std::function<IoStatus(std::string_view)>;
 IoStatus SaveFileSafely(const std::filesystem::path& target,
                         const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files);
 
+// The same, with the last word left to `replace_if`: it is asked once the
+// whole content is written, before it is flushed and put in place, and
+// false drops the temporary file and leaves the target as it was (the
+// result is then Ok, and `*replaced` false). An exception out of it passes
+// on, the temporary file removed. `*replaced` tells whether the target was
+// replaced; a failure before the question never asks it.
+IoStatus SaveFileSafely(const std::filesystem::path& target,
+                        const std::function<IoStatus(const PieceWriter&)>& produce, FileOps& files,
+                        const std::function<bool()>& replace_if, bool* replaced);
+
 // Removes temporary files that an interrupted save of `target` left behind
 // (beside the file a link at `target` ends at).
 void RemoveStaleTemporaries(const std::filesystem::path& target, FileOps& files);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ports/text_codec.hpp"
+#include "export/field_scan.hpp"
 #include "export/folder_walk.hpp"
 
 namespace ostrel {
@@ -26,14 +27,10 @@ constexpr std::uint64_t kSpecial = (1ULL << u'&') | (1ULL << u'<') | (1ULL << u'
 
 bool IsSpecial(char16_t c) { return c < 64 && ((kSpecial >> c) & 1) != 0; }
 
-// Whether a field needs no escape, tested without a branch per unit: URLs
-// mix letters and punctuation, and a branch on each unit's range is
-// mispredicted often.
-bool IsPlain(std::u16string_view field) {
-  std::uint64_t hits = 0;
-  for (const char16_t c : field) hits |= (kSpecial >> (c & 63)) & static_cast<std::uint64_t>(c < 64);
-  return (hits & 1) == 0;
-}
+// Whether a field needs no escape: eight units at a time, without a branch
+// per unit (URLs mix letters and punctuation, and a branch on each unit's
+// range is mispredicted often).
+bool IsPlain(std::u16string_view field) { return !HoldsAny<MarkupLanes>(field, IsSpecial); }
 
 // A field as the importers read it back: the four characters that have a
 // meaning in the markup as entities (the ampersand first, so nothing is
@@ -224,6 +221,14 @@ IoStatus NetscapeFormat::WriteList(const AddressList& list, const PieceWriter& w
 
   std::u16string escaped;  // a field with its escapes, kept from one to the next
   const auto put_field = [&](std::u16string_view field) {
+    if (!HoldsAny<MarkupAndKeptByteLanes>(field, [](char16_t c) { return IsSpecial(c) || IsKeptRawByte(c); })) {
+      // Nothing to escape and no kept byte, as nearly always: the codec's
+      // bytes, and what AppendEncoded makes of a character the code page
+      // cannot hold from there on.
+      const std::size_t encoded = codec_.Encode(field, out);
+      if (encoded < field.size()) AppendEncoded(field.substr(encoded), out);
+      return;
+    }
     if (IsPlain(field)) return AppendEncoded(field, out);
     escaped.clear();
     AppendField(field, escaped);

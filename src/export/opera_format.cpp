@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bookmarks/opera_hotlist.hpp"
+#include "export/field_scan.hpp"
 #include "export/folder_walk.hpp"
 #include "export/utf8_encoder.hpp"
 
@@ -64,16 +65,10 @@ bool IsLineBreak(char16_t c) {
   return (c < 32 && ((kControlBreaks >> c) & 1) != 0) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// Whether a field holds no line break, tested without a branch per unit:
-// names mix ranges, and a branch on each unit's range is mispredicted often.
-bool HasNoLineBreak(std::u16string_view field) {
-  unsigned hits = 0;
-  for (const char16_t c : field) {
-    hits |= ((kControlBreaks >> (c & 31)) & 1u & static_cast<unsigned>(c < 32)) |
-            static_cast<unsigned>(c == 0x85) | static_cast<unsigned>((c | 1) == 0x2029);
-  }
-  return hits == 0;
-}
+// Whether a field holds no line break: eight units at a time, without a
+// branch per unit (names mix ranges, and a branch on each unit's range is
+// mispredicted often).
+bool HasNoLineBreak(std::u16string_view field) { return !HoldsAny<LineBreakLanes>(field, IsLineBreak); }
 
 // Calls `run` for each stretch of the field between line breaks and
 // `blank` for each line break, which is written as one blank so that the

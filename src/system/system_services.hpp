@@ -6,6 +6,7 @@
 
 #include "core/ports/clock.hpp"
 #include "core/ports/file_ops.hpp"
+#include "core/ports/large_pages.hpp"
 #include "core/ports/text_codec.hpp"
 
 namespace ostrel {
@@ -22,6 +23,14 @@ const TextCodec& SystemCodec();
 
 // The system's local time and waits. Lives for the whole program.
 Clock& SystemClock();
+
+// Regions of large pages for the rows of the program's list, or null where
+// the system gives a program none (the list then uses ordinary memory):
+// on Linux when transparent huge pages are on for all memory or for memory
+// a program asks for (madvise); never on Windows, whose large pages need a
+// privilege that a user's program does not have. Lives for the whole
+// program.
+LargePages* SystemLargePages();
 
 // The directory that holds the running program's executable, found from
 // the executable itself, not from the current directory.

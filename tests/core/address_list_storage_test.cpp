@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/address_list.hpp"
+#include "support/fake_large_pages.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/printers.hpp"
 #include "support/random.hpp"
@@ -274,6 +277,89 @@ TEST(AddressListStorageTest, RowsAddedAndRemovedOneAtATimeUseTheirSlotsAgain) {
   const AddressList::Storage storage = list.StorageUse();
   EXPECT_LE(storage.held - storage.live, 64 * 1024u);
   EXPECT_LE(storage.held, held + held / 2);
+}
+
+// A session of fills, imports, rows typed and removed, edits, removals of
+// many rows and sorts, made twice from the same seed: on a list of ordinary
+// blocks and on one whose blocks come from regions of large pages (small
+// ones here, so that most blocks lie in regions). Both hold the same entries
+// in the same order with the same serials after every step; the list of
+// regions holds at most the unused part of one region more, and gives back
+// every region once its rows are gone.
+TEST(AddressListStorageTest, RowsInRegionsOfLargePagesBehaveAsInOrdinaryBlocks) {
+  constexpr std::size_t kRegion = 4 * 64 * 1024;
+  testing::FakeLargePages pages(kRegion);
+  using Snapshot = std::vector<std::pair<AddressEntry, std::uint32_t>>;
+  const auto session = [](AddressList& list, const std::function<void(const Snapshot&)>& step) {
+    Random random(5);
+    const auto longer_text = [&random] {
+      std::u16string text = RandomText(random);
+      text.append(static_cast<std::size_t>(random.Between(0, 400)), u'x');
+      return text;
+    };
+    const auto entry = [&] { return AddressEntry{longer_text(), longer_text(), RandomText(random), longer_text()}; };
+    for (int i = 0; i < 400; ++i) {
+      const int op = random.Below(100);
+      if (op < 15) {
+        std::vector<AddressEntry> entries;
+        for (int k = random.Between(0, 600); k > 0; --k) entries.push_back(entry());
+        testing::Fill(list, entries);
+      } else if (op < 25) {
+        std::vector<AddressEntry> entries;
+        for (int k = random.Between(1, 300); k > 0; --k) entries.push_back(entry());
+        list.AddAll(entries);
+      } else if (op < 45) {
+        list.Add(entry());
+      } else if (op < 60 && list.Count() > 0) {
+        list.Item(random.Between(1, list.Count())).SetSubItems(random.Between(1, 3), longer_text());
+      } else if (op < 80 && list.Count() > 0) {
+        list.Remove(random.Between(1, list.Count()));
+      } else if (op < 90) {
+        const std::uint32_t modulus = static_cast<std::uint32_t>(random.Between(1, 4));
+        list.RemoveIf([modulus](const AddressRow& row) { return row.Serial() % modulus == 0; });
+      } else if (op < 97) {
+        list.SetSortKey(static_cast<std::int16_t>(random.Below(kColumnCount)));
+      } else {
+        list.Clear();
+      }
+      Snapshot rows;
+      for (std::int32_t p = 1; p <= list.Count(); ++p) rows.emplace_back(list.Item(p).Entry(), list.Item(p).Serial());
+      step(rows);
+    }
+    while (list.Count() > 0) list.Remove(random.Between(1, list.Count()));
+  };
+
+  std::vector<Snapshot> ordinary_steps;
+  std::vector<std::size_t> ordinary_held;
+  {
+    AddressList ordinary;
+    session(ordinary, [&](const Snapshot& rows) {
+      ordinary_steps.push_back(rows);
+      ordinary_held.push_back(ordinary.StorageUse().held);
+    });
+    EXPECT_EQ(ordinary.StorageUse().held, 0u);
+  }
+  std::size_t step = 0;
+  std::size_t most_in_regions = 0;
+  {
+    AddressList in_regions(&pages);
+    session(in_regions, [&](const Snapshot& rows) {
+      ASSERT_LT(step, ordinary_steps.size());
+      ASSERT_EQ(rows, ordinary_steps[step]) << "step " << step;
+      const AddressList::Storage storage = in_regions.StorageUse();
+      EXPECT_LE(storage.in_regions, pages.Held() * kRegion);
+      EXPECT_LE(storage.live, storage.held);
+      EXPECT_LE(storage.held, ordinary_held[step] + kRegion) << "step " << step;
+      ++step;
+      most_in_regions = std::max(most_in_regions, storage.in_regions);
+    });
+    EXPECT_EQ(step, ordinary_steps.size());
+    // Every row removed one by one: every region went back.
+    EXPECT_EQ(in_regions.StorageUse().held, 0u);
+    EXPECT_EQ(pages.Held(), 0u);
+  }
+  EXPECT_GT(most_in_regions, 8 * kRegion);  // the rows did lie in regions
+  EXPECT_FALSE(pages.ForeignFrees());
 }
 
 }  // namespace

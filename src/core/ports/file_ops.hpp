@@ -74,6 +74,12 @@ class FileOps {
     static_cast<void>(path);
     return std::nullopt;
   }
+  // True when ReadPieces of one file may run on another thread while this
+  // one creates, writes, flushes, renames and removes other files through
+  // the same layer (and the layer is otherwise left alone meanwhile). The
+  // default is false: a layer that keeps state of its own is used from one
+  // thread at a time.
+  virtual bool ReadsAlongsideWrites() const { return false; }
   // Creates `path` empty when no file of that name exists; leaves an
   // existing file alone.
   virtual IoStatus CreateIfMissing(const std::filesystem::path& path) = 0;

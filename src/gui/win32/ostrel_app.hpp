@@ -8,6 +8,7 @@
 #include "gui/win32/common/registry_settings_store.hpp"
 #include "gui/win32/win32_main_window.hpp"
 #include "gui/win32/win32_window_services.hpp"
+#include "system/system_services.hpp"
 #include "system/win32/windows_api.hpp"
 
 namespace ostrel {
@@ -41,7 +42,7 @@ class OstrelApp {
   RegistrySettingsStore& settings() { return settings_; }
 
  private:
-  AddressList list_;
+  AddressList list_{SystemLargePages()};
   AddressFilter shown_{list_};  // before the handlers: it hears of the list's changes first
   RegistrySettingsStore settings_;
   Win32WindowServices services_;

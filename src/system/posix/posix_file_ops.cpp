@@ -75,6 +75,10 @@ class PosixFileOps final : public FileOps {
     return static_cast<std::uint64_t>(st.st_size);
   }
 
+  // Each call holds its own descriptors and buffers: a read on one thread
+  // and a save of another file on another never meet.
+  bool ReadsAlongsideWrites() const override { return true; }
+
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
     return ReadAllByPieces(path, out);
   }

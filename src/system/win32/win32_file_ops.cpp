@@ -69,6 +69,10 @@ class Win32FileOps final : public FileOps {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
 
+  // Each call holds its own descriptors and buffers: a read on one thread
+  // and a save of another file on another never meet.
+  bool ReadsAlongsideWrites() const override { return true; }
+
   IoStatus ReadAll(const std::filesystem::path& path, std::string& out) override {
     return ReadAllByPieces(path, out);
   }
@@ -305,5 +309,9 @@ std::filesystem::path ExecutableDirectory() {
 }
 
 void IgnoreFileSizeSignal() {}
+
+// Large pages on Windows need the privilege to lock pages in memory, which
+// a user's program does not have: the rows stay in ordinary memory.
+LargePages* SystemLargePages() { return nullptr; }
 
 }  // namespace ostrel

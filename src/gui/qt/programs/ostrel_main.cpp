@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
   ostrel::QtInstanceChannel channel(ostrel::InstanceName(identity));
   if (ostrel::DecideStart(channel, ostrel::SystemClock()) == ostrel::StartDecision::Shown) return 0;
 
-  ostrel::AddressList list;
+  ostrel::AddressList list(ostrel::SystemLargePages());
   ostrel::AddressFilter shown(list);  // before the form: it hears of the list's changes first
   ostrel::QtSettingsStore settings;
   ostrel::QtMainWindow window(shown);
