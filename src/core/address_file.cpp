@@ -841,34 +841,25 @@ IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCo
   return saved;
 }
 
+// The list's rows in its order, one by one, as the writer asks for them.
+auto RowsOf(const AddressList& list) {
+  return [&list, count = list.Count(), i = std::int32_t{0}](AddressTexts& texts) mutable {
+    if (i == count) return false;
+    texts = list.Item(++i).Texts();
+    return true;
+  };
+}
+
 }  // namespace
 
 IoStatus WriteAddressFile(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
                           FileOps& files, FileStamp* written) {
-  const std::int32_t count = list.Count();
-  std::int32_t i = 0;
-  return WriteEntries(
-      path,
-      [&](AddressTexts& texts) {
-        if (i == count) return false;
-        texts = list.Item(++i).Texts();
-        return true;
-      },
-      codec, files, written);
+  return WriteEntries(path, RowsOf(list), codec, files, written);
 }
 
 IoStatus WriteAddressFileIf(const std::filesystem::path& path, const AddressList& list, const TextCodec& codec,
                             FileOps& files, const SaveGate& gate, bool& replaced) {
-  const std::int32_t count = list.Count();
-  std::int32_t i = 0;
-  return WriteEntries(
-      path,
-      [&](AddressTexts& texts) {
-        if (i == count) return false;
-        texts = list.Item(++i).Texts();
-        return true;
-      },
-      codec, files, nullptr, &gate, &replaced);
+  return WriteEntries(path, RowsOf(list), codec, files, nullptr, &gate, &replaced);
 }
 
 IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,

@@ -60,6 +60,16 @@ void AddRandomRow(AddressList& list, Random& r) {
   for (int k = 1; k <= 3; ++k) row.SetSubItems(k, RandomText(r));
 }
 
+// One text of a row picked at random set anew (the list must not be empty).
+void EditRandomRow(AddressList& list, Random& r) {
+  AddressRow& row = list.Item(1 + r.Below(list.Count()));
+  const int k = r.Below(4);
+  if (k == 0)
+    row.SetText(RandomText(r));
+  else
+    row.SetSubItems(k, RandomText(r));
+}
+
 TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
     Random r(seed);
@@ -71,12 +81,7 @@ TEST(AddressListSortTest, EveryClickEqualsAStableSortOfTheOrderBefore) {
       } else if (what < 5) {
         AddRandomRow(list, r);
       } else if (what < 7 && list.Count() > 0) {
-        AddressRow& row = list.Item(1 + r.Below(list.Count()));
-        const int k = r.Below(4);
-        if (k == 0)
-          row.SetText(RandomText(r));
-        else
-          row.SetSubItems(k, RandomText(r));
+        EditRandomRow(list, r);
       } else if (what < 8 && list.Count() > 0) {
         list.Remove(1 + r.Below(list.Count()));
       } else if (what < 9) {
@@ -371,12 +376,7 @@ TEST(AddressListSortTest, PositionsAskedAFewAtATimeFollowEveryChange) {
         AddRandomRow(list, r);
       } else if (what < 6) {
         // An edit of the sort column moves the row; of another one, not.
-        AddressRow& row = list.Item(1 + r.Below(list.Count()));
-        const int k = r.Below(4);
-        if (k == 0)
-          row.SetText(RandomText(r));
-        else
-          row.SetSubItems(k, RandomText(r));
+        EditRandomRow(list, r);
       } else if (what < 7 && list.Count() > 2) {
         const std::int32_t position = 1 + r.Below(list.Count());
         if (&list.Item(position) != followed) list.Remove(position);
