@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
+#include "core/stable_text_sort.hpp"
 
 namespace ostrel {
 namespace {
@@ -168,34 +169,6 @@ class DistinctTexts {
   std::vector<std::u16string_view> distinct_;
   std::vector<std::uint64_t> hashes_;
 };
-
-// The place of each text among the distinct texts, in the order of
-// CompareTexts: equal texts get the same rank.
-std::vector<std::uint32_t> RankTexts(const std::vector<std::u16string_view>& texts) {
-  DistinctTexts ids;
-  std::vector<std::uint32_t> ranks(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) ranks[i] = ids.IdOf(texts[i]);
-  const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
-  for (auto& r : ranks) r = rank_of[r];
-  return ranks;
-}
-
-// The slots of `ranks` in stable ascending order of their ranks: a counting
-// sort. Ranks are places among the distinct texts when they were made
-// (removed rows leave gaps), so there are never more counters than the
-// rows were then, and a pass over the ranks with one counter each costs
-// less than the passes of a radix sort even when every text is distinct.
-std::vector<std::uint32_t> StableOrderOf(const std::vector<std::uint32_t>& ranks) {
-  const std::size_t n = ranks.size();
-  std::uint32_t max_rank = 0;
-  for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
-  std::vector<std::uint32_t> next(static_cast<std::size_t>(max_rank) + 2, 0);
-  for (const std::uint32_t r : ranks) ++next[r + 1];
-  for (std::size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
-  return order;
-}
 
 }  // namespace
 
@@ -899,35 +872,38 @@ void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
   added.reserve(count);
   std::vector<std::uint32_t> merged;
   try {
-    for (std::size_t i = 0; i < count; ++i) added.push_back(MakeRow(texts_at(i), true));
     if (bulk_depth_ > 0) {
+      for (std::size_t i = 0; i < count; ++i) added.push_back(MakeRow(texts_at(i), true));
       // EndBulk sorts; the rows only need their room.
       order_.reserve(n);
     } else {
       // The order of the held rows followed by the new ones, sorted stably
       // by the sort column, as EndBulk would sort them: the held rows stand
       // in that order already, so only the new ones are sorted, and then
-      // merged in, each after the held rows equal to it.
+      // merged in, each after the held rows equal to it. Each new row's
+      // first four folded units are taken as it is laid down, its texts
+      // still in the cache.
       const Column column = static_cast<Column>(sort_key_);
-      std::vector<std::uint32_t> sorted;
-      {
-        std::vector<std::u16string_view> texts;
-        texts.reserve(count);
-        for (const std::uint32_t id : added) texts.push_back(RowAt(id).Field(column));
-        sorted = StableOrderOf(RankTexts(texts));
+      std::vector<TextSortKey> sorted(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = MakeRow(texts_at(i), true);
+        added.push_back(id);
+        sorted[i] = {PackFoldedFour(RowAt(id).Field(column), 0), static_cast<std::uint32_t>(i), id};
       }
+      const auto text_of = [this, column](const TextSortKey& k) { return RowAt(k.id).Field(column); };
+      StableSortByTexts(sorted, text_of, true);
       merged.resize(n);
       const auto held_text = [&](std::size_t i) { return RowAt(order_[i]).Field(column); };
       std::size_t from_held = 0;
       std::size_t to = 0;
-      for (const std::uint32_t i : sorted) {
+      for (const TextSortKey& k : sorted) {
         if (from_held == held) {
           // Past the last held row: the rest follow in their order, their
           // texts not read again.
-          merged[to++] = added[i];
+          merged[to++] = k.id;
           continue;
         }
-        const std::u16string_view text = RowAt(added[i]).Field(column);
+        const std::u16string_view text = text_of(k);
         // The held rows up to the first greater one, found by steps that
         // double, then halve: a few new rows in a long list cost a few
         // comparisons each, as many cost one each.
@@ -951,7 +927,7 @@ void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
           }
         }
         while (from_held < below) merged[to++] = order_[from_held++];
-        merged[to++] = added[i];
+        merged[to++] = k.id;
       }
       while (from_held < held) merged[to++] = order_[from_held++];
     }

@@ -200,7 +200,7 @@ TEST(AddressListSortTest, AddAllIntoALongListEqualsABulkFill) {
     int held;
     int adding;
   };
-  for (const Sizes sizes : {Sizes{500, 1}, Sizes{500, 3}, Sizes{300, 40}, Sizes{200, 600}, Sizes{1, 300}}) {
+  for (const Sizes sizes : {Sizes{500, 1}, Sizes{500, 3}, Sizes{300, 40}, Sizes{200, 600}, Sizes{1, 300}, Sizes{0, 2500}, Sizes{100, 3000}}) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
       Random r(seed * 1000 + static_cast<std::uint64_t>(sizes.held + sizes.adding));
       const auto key = static_cast<std::int16_t>(r.Below(kColumnCount));
