@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -152,18 +153,54 @@ bool ReadDroppedFile(const std::filesystem::path& file, std::uint64_t limit, Fil
   return true;
 }
 
+namespace {
+
+// Reads the dropped file and what it holds. A file whose size is known is
+// read straight into a buffer of units with room for one byte more than
+// that (a file that grew since fills it, and is read again as any dropped
+// file is), so that the texts of a UTF-8 bookmark file can be decoded into
+// the buffer that holds its bytes.
+bool ReadImportFile(const std::filesystem::path& file, std::uint64_t limit, FileOps& files, const TextCodec& codec,
+                    ImportedBookmarks& read, std::u16string& cause) {
+  const std::optional<std::uint64_t> size = files.FileSize(file);
+  if (size && *size > limit) {
+    cause = kDroppedFileTooLarge;
+    return false;
+  }
+  if (size && *size < std::numeric_limits<std::size_t>::max() / 4) {
+    const auto bytes = static_cast<std::size_t>(*size);
+    FileUnits units;
+    units.room = bytes / 2 + 65;
+    units.units.reset(new char16_t[units.room]);
+    const IoStatus status = files.ReadInto(file, reinterpret_cast<char*>(units.units.get()), bytes + 1, units.bytes);
+    if (!status.ok()) {
+      cause = status.error().cause;
+      return false;
+    }
+    if (units.bytes <= bytes) {
+      read = ReadBookmarkTexts(std::move(units), codec);
+      return true;
+    }
+  }
+  std::string bytes;
+  if (!ReadDroppedFile(file, limit, files, bytes, cause)) return false;
+  // The file's bytes are freed as soon as they are read through.
+  read = ReadBookmarkTexts(std::move(bytes), codec);
+  return true;
+}
+
+}  // namespace
+
 ListChange ImportBookmarkFile(const std::filesystem::path& file, AddressList& list,
                               MessageBoxService& messages, FileOps& files, const TextCodec& codec,
                               std::uint64_t max_file_bytes) {
   const std::u16string shown = PathText(file);
-  std::string bytes;
+  ImportedBookmarks read;
   std::u16string cause;
-  if (!ReadDroppedFile(file, max_file_bytes, files, bytes, cause)) {
+  if (!ReadImportFile(file, max_file_bytes, files, codec, read, cause)) {
     ShowImportMessage(messages, DroppedFileFailedText(kImportUnreadable, shown, cause));
     return {};
   }
-  // The file's bytes are freed as soon as they are read through.
-  ImportedBookmarks read = ReadBookmarkTexts(std::move(bytes), codec);
   switch (read.status) {
     case ImportedBookmarks::Status::Ok:
       break;

@@ -147,9 +147,10 @@ bool OperaSaysUtf8(std::string_view bytes) {
 }
 
 // ReadBookmarkFile, calling `read_through` (when given) as soon as `bytes`
-// are no longer needed.
+// are no longer needed. When `bytes` lie in `in_place`, a UTF-8 Netscape
+// file's texts are decoded into that buffer.
 ImportedBookmarks Read(std::string_view bytes, const TextCodec& ansi, std::size_t max_bytes, bool as_texts,
-                       const std::function<void()>& read_through) {
+                       const std::function<void()>& read_through, FileUnits* in_place = nullptr) {
   ImportedBookmarks result;
   result.max_bytes = max_bytes;
   result.as_texts = as_texts;
@@ -183,7 +184,11 @@ ImportedBookmarks Read(std::string_view bytes, const TextCodec& ansi, std::size_
       if (!bom && !OperaSaysUtf8(bytes) && !IsValidUtf8(bytes)) encoding = Encoding::Ansi;
     }
     if (result.kind == ImportedBookmarks::Kind::Netscape && encoding == Encoding::Utf8) {
-      ParseNetscapeBookmarksUtf8(bytes, result, read_through);
+      if (in_place != nullptr) {
+        ParseNetscapeBookmarksUtf8InPlace(bytes, std::move(in_place->units), in_place->room, result, read_through);
+      } else {
+        ParseNetscapeBookmarksUtf8(bytes, result, read_through);
+      }
       return result;
     }
     if (result.kind != ImportedBookmarks::Kind::None) {
@@ -251,6 +256,14 @@ ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi, s
 ImportedBookmarks ReadBookmarkTexts(std::string&& bytes, const TextCodec& ansi, std::size_t max_bytes) {
   std::string held = std::move(bytes);
   ImportedBookmarks result = Read(held, ansi, max_bytes, true, [&held] { held = std::string(); });
+  MoveToTexts(result);
+  return result;
+}
+
+ImportedBookmarks ReadBookmarkTexts(FileUnits&& file, const TextCodec& ansi, std::size_t max_bytes) {
+  FileUnits held = std::move(file);
+  ImportedBookmarks result =
+      Read(held.Bytes(), ansi, max_bytes, true, [&held] { held.units.reset(); }, &held);
   MoveToTexts(result);
   return result;
 }

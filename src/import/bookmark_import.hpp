@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,21 @@ ImportedBookmarks ReadBookmarkFile(std::string&& bytes, const TextCodec& ansi,
 // The same entries as texts (`texts`): those of a Netscape file in the one
 // buffer the reader decoded them into, with no string an entry.
 ImportedBookmarks ReadBookmarkTexts(std::string&& bytes, const TextCodec& ansi,
+                                    std::size_t max_bytes = kMaxImportedBytes);
+
+// A file's bytes at the start of a buffer of UTF-16 units (room for `room`
+// units, at least half the bytes and 64 more), which the reader of a UTF-8
+// Netscape file decodes the texts into, each where it no longer covers a
+// byte still to be read (else into a buffer of its own from then on): the
+// file and its texts then take one buffer, not two.
+struct FileUnits {
+  std::unique_ptr<char16_t[]> units;
+  std::size_t room = 0;
+  std::size_t bytes = 0;
+  std::string_view Bytes() const { return {reinterpret_cast<const char*>(units.get()), bytes}; }
+};
+// ReadBookmarkTexts of the bytes in `file`, the buffer taken.
+ImportedBookmarks ReadBookmarkTexts(FileUnits&& file, const TextCodec& ansi,
                                     std::size_t max_bytes = kMaxImportedBytes);
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -50,6 +51,12 @@ void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result,
                             const std::function<void()>& read_through = {});
 void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& result,
                                 const std::function<void()>& read_through = {});
+// ParseNetscapeBookmarksUtf8 of the bytes that lie at the start of `units`
+// (room for `room` units), decoding the texts into that buffer (FileUnits),
+// which is the reader's from then on.
+void ParseNetscapeBookmarksUtf8InPlace(std::string_view bytes, std::unique_ptr<char16_t[]> units,
+                                       std::size_t room, ImportedBookmarks& result,
+                                       const std::function<void()>& read_through = {});
 // The Opera reader fills `result` through AppendImported: run once with
 // `result.counting` to count, then to take the entries.
 void ParseOperaHotlist(std::u16string_view text, ImportedBookmarks& result);

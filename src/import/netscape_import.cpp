@@ -233,6 +233,20 @@ class TextBuffer {
   explicit TextBuffer(std::size_t most) : most_(most), room_(most / 2 + 64) {
     units_.reset(new char16_t[room_]);
   }
+  // The texts decoded into the buffer that holds the input's bytes, from its
+  // start (room for `room` units, at least half the input's length and 64
+  // more): a text is written there only where it ends before the first byte
+  // still to be read (Unread), which the output of a browser's export, less
+  // than the markup read before it, never reaches. Otherwise the texts so
+  // far move to a buffer of their own, and the input is kept until the
+  // reader is through with it (DropInput).
+  TextBuffer(std::size_t most, std::unique_ptr<char16_t[]> input, std::size_t room)
+      : most_(most), room_(room), units_(std::move(input)), in_place_(true) {}
+
+  // Where the bytes still to be read start, in the input's buffer.
+  void Unread(const char* at) { unread_ = reinterpret_cast<std::uintptr_t>(at); }
+  // The input's buffer, when the texts left it, is freed.
+  void DropInput() { input_.reset(); }
 
   std::size_t size() const { return size_; }
   const char16_t* data() const { return units_.get(); }
@@ -243,6 +257,7 @@ class TextBuffer {
 
   template <class Char>
   void Append(std::basic_string_view<Char> raw) {
+    if (in_place_ && !FitsBeforeUnread(raw.size())) LeaveInput(raw.size());
     if (raw.size() > room_ - size_) Grow(size_ + raw.size());
     char16_t* const at = units_.get() + size_;
     if constexpr (std::is_same_v<Char, char>) {
@@ -253,6 +268,7 @@ class TextBuffer {
   }
   // The units of a text already decoded.
   void AppendUnits(std::u16string_view units) {
+    if (in_place_ && !FitsBeforeUnread(units.size())) LeaveInput(units.size());
     if (units.size() > room_ - size_) Grow(size_ + units.size());
     std::copy(units.begin(), units.end(), units_.get() + size_);
     size_ += units.size();
@@ -273,6 +289,20 @@ class TextBuffer {
   }
 
  private:
+  // Whether `units` more units written now end before the bytes unread.
+  bool FitsBeforeUnread(std::size_t units) const {
+    const auto end = reinterpret_cast<std::uintptr_t>(units_.get()) + 2 * (size_ + units);
+    return end <= unread_ && size_ + units <= room_;
+  }
+  void LeaveInput(std::size_t needed) {
+    const std::size_t room = std::max(most_ / 2 + 64, size_ + needed);
+    std::unique_ptr<char16_t[]> units(new char16_t[room]);
+    std::copy(units_.get(), units_.get() + size_, units.get());
+    input_ = std::move(units_);
+    units_ = std::move(units);
+    room_ = room;
+    in_place_ = false;
+  }
   void Grow(std::size_t needed) {
     const std::size_t room = std::max(needed, std::min(2 * room_, std::max(most_, needed)));
     std::unique_ptr<char16_t[]> units(new char16_t[room]);
@@ -285,6 +315,9 @@ class TextBuffer {
   std::size_t room_;
   std::unique_ptr<char16_t[]> units_;  // uninitialised beyond size_
   std::size_t size_ = 0;
+  bool in_place_ = false;    // units_ holds the input, from unread_ on
+  std::uintptr_t unread_ = 0;
+  std::unique_ptr<char16_t[]> input_;  // the input's buffer, once the texts left it
 };
 
 // Where `c` next occurs in text[from, n), or n.
@@ -309,6 +342,8 @@ struct TakenEntries {
     std::uint32_t folder = 0;  // in `names`
   };
   explicit TakenEntries(std::size_t room) : units(room) {}
+  TakenEntries(std::size_t most, std::unique_ptr<char16_t[]> input, std::size_t room)
+      : units(most, std::move(input), room) {}
   TextBuffer units;
   std::vector<Entry> entries;
   // Where the names of the folders met so far lie in `units` (the first:
@@ -403,6 +438,12 @@ class NetscapeReader {
   }
 
   bool Full() const { return !result_.ok(); }
+
+  // Where the bytes still to be read start: the texts may be decoded into
+  // the input's own buffer up to there.
+  void Unread(const Char* at) {
+    if constexpr (std::is_same_v<Char, char>) taken_.units.Unread(at);
+  }
 
   void Finish() {
     EndLink();
@@ -501,6 +542,7 @@ void Parse(std::basic_string_view<Char> text, ImportedBookmarks& result, TakenEn
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
+    reader.Unread(text.data() + i);
     if (text[i] != '<') {
       const std::size_t next = Next(text, i, '<');
       reader.Text(text.substr(i, next - i));
@@ -544,9 +586,9 @@ void Parse(std::basic_string_view<Char> text, ImportedBookmarks& result, TakenEn
 
 template <class Char>
 void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
-                  const std::function<void()>& read_through) {
-  TakenEntries taken(text.size());
+                  const std::function<void()>& read_through, TakenEntries& taken) {
   Parse(text, result, taken);
+  taken.units.DropInput();
   if (read_through) read_through();  // `text` is not looked at again
   if (!result.ok()) {
     result.skipped = 0;  // a refused file gives nothing, not even a count
@@ -597,12 +639,21 @@ void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
 
 void ParseNetscapeBookmarks(std::u16string_view text, ImportedBookmarks& result,
                             const std::function<void()>& read_through) {
-  ReadNetscape(text, result, read_through);
+  TakenEntries taken(text.size());
+  ReadNetscape(text, result, read_through, taken);
 }
 
 void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& result,
                                 const std::function<void()>& read_through) {
-  ReadNetscape(bytes, result, read_through);
+  TakenEntries taken(bytes.size());
+  ReadNetscape(bytes, result, read_through, taken);
+}
+
+void ParseNetscapeBookmarksUtf8InPlace(std::string_view bytes, std::unique_ptr<char16_t[]> units,
+                                       std::size_t room, ImportedBookmarks& result,
+                                       const std::function<void()>& read_through) {
+  TakenEntries taken(bytes.size(), std::move(units), room);
+  ReadNetscape(bytes, result, read_through, taken);
 }
 
 }  // namespace ostrel

@@ -362,6 +362,49 @@ TEST_F(DropTest, TheImportsLimitIsTheOnePassedAndAFilePastItIsNotRead) {
   EXPECT_EQ(list_.Count(), 1);
 }
 
+// The file layer of the system, telling each file's size off by `off`
+// bytes, as a file that grew or shrank between its size and its read does.
+class MisSizedFileOps final : public FaultyFileOps {
+ public:
+  explicit MisSizedFileOps(std::int64_t off) : off_(off) {}
+  std::optional<std::uint64_t> FileSize(const std::filesystem::path& path) override {
+    const std::optional<std::uint64_t> size = SystemFileOps().FileSize(path);
+    if (!size) return size;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(*size) + off_);
+  }
+
+ private:
+  std::int64_t off_;
+};
+
+// A file read straight into a buffer of the size it was said to have: one
+// longer than that (it grew since) is read again as a whole, and one
+// shorter gives what it holds; both give every link, and a limit between
+// the size told and the file's refuses the file that grew past it.
+TEST_F(DropTest, AFileThatGrewOrShrankSinceItsSizeIsReadWhole) {
+  const auto path = File("links.html", kThreeLinks);
+  const auto size = static_cast<std::int64_t>(kThreeLinks.size());
+  for (const std::int64_t off : {-size, -100L, -1L, 0L, 1L, 4096L}) {
+    SCOPED_TRACE(off);
+    MisSizedFileOps files(off);
+    files.CutReadsInto(16);
+    AddressList list;
+    services_.messages.clear();
+    services_.message_answers = {Answer::Yes};
+    DropOnList(DropPayload{{path}, {}}, list, services_, files, SystemCodec());
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Item(1).SubItems(1), u"http://a/");
+  }
+  MisSizedFileOps files(-1);
+  AddressList list;
+  services_.messages.clear();
+  DropOnList(DropPayload{{path}, {}}, list, services_, files, SystemCodec(), kThreeLinks.size() - 1);
+  ASSERT_EQ(services_.messages.size(), 1u);
+  EXPECT_EQ(services_.messages[0].text, u"ブックマークファイルとして読み込めませんでした。\r\n" + Shown(path) +
+                                            u"\r\nファイルが大きすぎます。");
+  EXPECT_EQ(list.Count(), 0);
+}
+
 // The window bounds both ways in (a drop, and the menu's backup import)
 // by the limit of its data file, which its main takes from the memory.
 TEST(ImportLimitTest, TheWindowBoundsADropAndTheMenusImportByItsDataFilesLimit) {

@@ -4,6 +4,7 @@
 // of every markup the reader meets, whole and cut anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,22 @@ void ExpectLikeTheReference(const std::string& utf8, const std::string& what,
   texts_from_text.as_texts = true;
   ParseNetscapeBookmarks(text, texts_from_text);
   ExpectSame(texts_from_text, expected, what + " (UTF-16, as texts)");
+
+  // The same, the texts decoded into the buffer that holds the file's bytes
+  // (FileUnits), as entries and as texts.
+  for (const bool as_texts : {false, true}) {
+    FileUnits file;
+    file.bytes = utf8.size();
+    file.room = utf8.size() / 2 + 65;
+    file.units.reset(new char16_t[file.room]);
+    std::copy(utf8.begin(), utf8.end(), reinterpret_cast<char*>(file.units.get()));
+    ImportedBookmarks in_place;
+    in_place.max_bytes = max_bytes;
+    in_place.as_texts = as_texts;
+    const std::string_view bytes = file.Bytes();
+    ParseNetscapeBookmarksUtf8InPlace(bytes, std::move(file.units), file.room, in_place);
+    ExpectSame(in_place, expected, what + (as_texts ? " (UTF-8 in place, as texts)" : " (UTF-8 in place)"));
+  }
 }
 
 // The pieces a generated file is made of: the markup browsers write, and
@@ -242,6 +259,23 @@ TEST(NetscapeReaderTest, AnExportOfFoldersLinksAndDescriptionsReadsAsBefore) {
   texts += "</A><DD>";
   for (int k = 0; k < 3000; ++k) texts += "description, long ";
   ExpectLikeTheReference(texts, "text");
+
+  // Texts that catch up with the markup halfway: decoded where the file's
+  // bytes lay until a long title would cover bytes not read yet, then in a
+  // buffer of their own. Every other shape of the same turn, at each link.
+  for (int links = 0; links < 60; ++links) {
+    std::string turn = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>";
+    for (int k = 0; k < links; ++k) {
+      turn += "<DT><A HREF=\"http://a.example/" + std::to_string(k) + "\" ADD_DATE=\"1700000000\">名前</A>\n";
+      if (k % 7 == 3) turn += "<DD>  note &amp; " + std::to_string(k) + "\n";
+      if (k % 11 == 5) turn += "<DT><H3>folder " + std::to_string(k) + "</H3><DL><p>\n";
+    }
+    turn += "<DT><A HREF=\"http://long.example/" + std::string(static_cast<std::size_t>(40 * links), 'u') + "\">" +
+            std::string(static_cast<std::size_t>(30 * links), 't') + "</A><DD>" + std::string(500, 'd') +
+            "<DT><A HREF=\"http://after.example/\">after</A>";
+    ExpectLikeTheReference(turn, "turn after " + std::to_string(links) + " links");
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 // Every byte that ends an attribute's name or a quoted value, at every

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +67,19 @@ class FileOps {
     if (auto s = ReadAll(path, all); !s) return s;
     if (!all.empty()) piece(all);
     return IoStatus::Ok();
+  }
+  // Reads the whole file as ReadPieces does, but straight into `buffer`
+  // (room for `room` bytes), with no copy between: `size` gets how many
+  // bytes the buffer holds. A file of `room` bytes or more fills it, so a
+  // caller who gives one byte more than it expects is told that the file is
+  // longer. The default copies ReadPieces' pieces there.
+  virtual IoStatus ReadInto(const std::filesystem::path& path, char* buffer, std::size_t room, std::size_t& size) {
+    size = 0;
+    return ReadPieces(path, [&](std::string_view piece) {
+      const std::size_t n = std::min(piece.size(), room - size);
+      std::copy(piece.data(), piece.data() + n, buffer + size);
+      size += n;
+    });
   }
   // The size in bytes of the regular file at `path` (through links), or
   // nothing when it is not known (no such file, not a regular file, or a

@@ -107,6 +107,28 @@ class PosixFileOps final : public FileOps {
     return IoStatus::Ok();
   }
 
+  IoStatus ReadInto(const std::filesystem::path& path, char* buffer, std::size_t room,
+                    std::size_t& size) override {
+    size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ErrorFor(path, errno);
+    const ClosesOnExit closes(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ErrorFor(path, errno);
+    if (S_ISDIR(st.st_mode)) return ErrorFor(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return NotRegularFile(path);
+    while (size < room) {
+      const ssize_t n = ::read(fd, buffer + size, room - size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return ErrorFor(path, errno);
+      }
+      if (n == 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+    return IoStatus::Ok();
+  }
+
   IoStatus CreateIfMissing(const std::filesystem::path& path) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -58,11 +58,42 @@ TEST(PosixFileLayerTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
       std::string whole;
       const IoStatus all = SystemFileOps().ReadAll(path, whole);
       if (all.ok()) return "read all " + std::to_string(whole.size());
-      return ToUtf8(s.error().cause) + " | " + s.error().path.string() + " | " + ToUtf8(all.error().cause);
+      char buffer[64];
+      std::size_t size = 0;
+      const IoStatus into = SystemFileOps().ReadInto(path, buffer, sizeof buffer, size);
+      if (into.ok()) return "read into " + std::to_string(size);
+      return ToUtf8(s.error().cause) + " | " + s.error().path.string() + " | " + ToUtf8(all.error().cause) +
+             " | " + ToUtf8(into.error().cause);
     });
-    EXPECT_EQ(outcome,
-              "通常のファイルではありません。 | " + path.string() + " | 通常のファイルではありません。");
+    EXPECT_EQ(outcome, "通常のファイルではありません。 | " + path.string() +
+                           " | 通常のファイルではありません。 | 通常のファイルではありません。");
   }
+}
+
+// A read straight into the caller's buffer: the whole file when it fits,
+// the buffer full when the file holds as much or more (so that one byte of
+// room more than expected tells a file that grew), reads of any size of
+// piece, the system's own pieces included.
+TEST(PosixFileLayerTest, ReadIntoFillsTheBufferWithTheFileUpToItsRoom) {
+  Sandbox box;
+  const auto path = box / "bytes.bin";
+  std::string bytes;
+  for (int i = 0; i < 700'000; ++i) bytes += static_cast<char>(i * 7 + i / 256);
+  WriteBytes(path, bytes);
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{699'999}, std::size_t{700'000},
+                                 std::size_t{700'001}, std::size_t{900'000}}) {
+    SCOPED_TRACE(room);
+    std::string buffer(room, '\0');
+    std::size_t size = 99;
+    ASSERT_TRUE(SystemFileOps().ReadInto(path, buffer.data(), room, size).ok());
+    ASSERT_EQ(size, std::min(room, bytes.size()));
+    EXPECT_EQ(buffer.substr(0, size), bytes.substr(0, size));
+  }
+  std::size_t size = 0;
+  char buffer[8];
+  const IoStatus missing = SystemFileOps().ReadInto(box / "missing", buffer, sizeof buffer, size);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, IoError::Kind::NotFound);
 }
 
 // The usual causes are Japanese, like the messages they stand in; any
