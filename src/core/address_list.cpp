@@ -884,11 +884,12 @@ void AddressList::AddAllOf(std::size_t count, const TextsAt& texts_at) {
       // first four folded units are taken as it is laid down, its texts
       // still in the cache.
       const Column column = static_cast<Column>(sort_key_);
-      std::vector<TextSortKey> sorted(count);
+      std::vector<TextSortKey> sorted;
+      sorted.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t id = MakeRow(texts_at(i), true);
         added.push_back(id);
-        sorted[i] = {PackFoldedFour(RowAt(id).Field(column), 0), static_cast<std::uint32_t>(i), id};
+        sorted.push_back({PackFoldedFour(RowAt(id).Field(column), 0), static_cast<std::uint32_t>(i), id});
       }
       const auto text_of = [this, column](const TextSortKey& k) { return RowAt(k.id).Field(column); };
       StableSortByTexts(sorted, text_of, true);
