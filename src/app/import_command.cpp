@@ -171,7 +171,7 @@ bool ReadImportFile(const std::filesystem::path& file, std::uint64_t limit, File
     const auto bytes = static_cast<std::size_t>(*size);
     FileUnits units;
     units.room = bytes / 2 + 65;
-    units.units.reset(new char16_t[units.room]);
+    units.units = NewUnits(units.room);
     const IoStatus status = files.ReadInto(file, reinterpret_cast<char*>(units.units.get()), bytes + 1, units.bytes);
     if (!status.ok()) {
       cause = status.error().cause;

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -13,6 +15,31 @@
 #include "core/address_entry.hpp"
 
 namespace ostrel {
+
+// A buffer of code units from the C heap: a buffer whose end went unused
+// gives that end back where it lies (ShrinkUnits), without a copy of what
+// it keeps.
+struct FreeUnits {
+  void operator()(char16_t* units) const noexcept { std::free(units); }
+};
+using UnitBuffer = std::unique_ptr<char16_t[], FreeUnits>;
+
+// Room for `count` units, uninitialised. Throws std::bad_alloc.
+inline UnitBuffer NewUnits(std::size_t count) {
+  if (count > std::numeric_limits<std::size_t>::max() / sizeof(char16_t)) throw std::bad_alloc();
+  void* units = std::malloc(std::max<std::size_t>(count, 1) * sizeof(char16_t));
+  if (units == nullptr) throw std::bad_alloc();
+  return UnitBuffer(static_cast<char16_t*>(units));
+}
+
+// Keeps the first `count` units of `units` and gives the rest of its room
+// back; when the heap cannot, the buffer stays as it was.
+inline void ShrinkUnits(UnitBuffer& units, std::size_t count) noexcept {
+  if (void* kept = std::realloc(units.get(), std::max<std::size_t>(count, 1) * sizeof(char16_t))) {
+    static_cast<void>(units.release());
+    units.reset(static_cast<char16_t*>(kept));
+  }
+}
 
 // The texts of many entries in one buffer, each entry naming where its
 // four texts lie in it: what an import reads, adds to the list and keeps
@@ -30,13 +57,13 @@ class EntryTexts {
 
   EntryTexts() = default;
   // The buffer of `units` units (room for `room`) and the entries in it.
-  EntryTexts(std::unique_ptr<char16_t[]> units, std::size_t units_size, std::size_t room, std::vector<Spot> spots)
+  EntryTexts(UnitBuffer units, std::size_t units_size, std::size_t room, std::vector<Spot> spots)
       : units_(std::move(units)), size_(units_size), room_(room), spots_(std::move(spots)) {}
   EntryTexts(EntryTexts&&) noexcept = default;
   EntryTexts& operator=(EntryTexts&&) noexcept = default;
   // A copy holds the units in use, not the room.
   EntryTexts(const EntryTexts& other)
-      : units_(other.size_ > 0 ? new char16_t[other.size_] : nullptr),
+      : units_(other.size_ > 0 ? NewUnits(other.size_) : nullptr),
         size_(other.size_),
         room_(other.size_),
         spots_(other.spots_) {
@@ -113,13 +140,13 @@ class EntryTexts {
 
   void Grow(std::size_t needed) {
     const std::size_t room = std::max<std::size_t>(needed, 64);
-    std::unique_ptr<char16_t[]> units(new char16_t[room]);
+    UnitBuffer units = NewUnits(room);
     if (size_ > 0) std::copy(units_.get(), units_.get() + size_, units.get());
     units_ = std::move(units);
     room_ = room;
   }
 
-  std::unique_ptr<char16_t[]> units_;  // uninitialised beyond size_
+  UnitBuffer units_;  // uninitialised beyond size_
   std::size_t size_ = 0;
   std::size_t room_ = 0;
   std::vector<Spot> spots_;

@@ -107,7 +107,7 @@ ImportedBookmarks ReadBookmarkTexts(std::string&& bytes, const TextCodec& ansi,
 // byte still to be read (else into a buffer of its own from then on): the
 // file and its texts then take one buffer, not two.
 struct FileUnits {
-  std::unique_ptr<char16_t[]> units;
+  UnitBuffer units;
   std::size_t room = 0;
   std::size_t bytes = 0;
   std::string_view Bytes() const { return {reinterpret_cast<const char*>(units.get()), bytes}; }

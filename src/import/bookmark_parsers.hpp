@@ -54,7 +54,7 @@ void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& resul
 // ParseNetscapeBookmarksUtf8 of the bytes that lie at the start of `units`
 // (room for `room` units), decoding the texts into that buffer (FileUnits),
 // which is the reader's from then on.
-void ParseNetscapeBookmarksUtf8InPlace(std::string_view bytes, std::unique_ptr<char16_t[]> units,
+void ParseNetscapeBookmarksUtf8InPlace(std::string_view bytes, UnitBuffer units,
                                        std::size_t room, ImportedBookmarks& result,
                                        const std::function<void()>& read_through = {});
 // The Opera reader fills `result` through AppendImported: run once with

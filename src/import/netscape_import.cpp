@@ -231,7 +231,7 @@ void AppendText(std::u16string_view raw, std::u16string& out) { AppendHtmlText(r
 class TextBuffer {
  public:
   explicit TextBuffer(std::size_t most) : most_(most), room_(most / 2 + 64) {
-    units_.reset(new char16_t[room_]);
+    units_ = NewUnits(room_);
   }
   // The texts decoded into the buffer that holds the input's bytes, from its
   // start (room for `room` units, at least half the input's length and 64
@@ -240,7 +240,7 @@ class TextBuffer {
   // than the markup read before it, never reaches. Otherwise the texts so
   // far move to a buffer of their own, and the input is kept until the
   // reader is through with it (DropInput).
-  TextBuffer(std::size_t most, std::unique_ptr<char16_t[]> input, std::size_t room)
+  TextBuffer(std::size_t most, UnitBuffer input, std::size_t room)
       : most_(most), room_(room), units_(std::move(input)), in_place_(true) {}
 
   // Where the bytes still to be read start, in the input's buffer.
@@ -274,9 +274,8 @@ class TextBuffer {
     size_ += units.size();
   }
   void Cut(std::size_t size) { size_ = size; }
-  std::size_t room() const { return room_; }
   // The units themselves, handed on: the buffer is empty afterwards.
-  std::unique_ptr<char16_t[]> Release() {
+  UnitBuffer Release() {
     size_ = 0;
     room_ = 0;
     return std::move(units_);
@@ -296,7 +295,7 @@ class TextBuffer {
   }
   void LeaveInput(std::size_t needed) {
     const std::size_t room = std::max(most_ / 2 + 64, size_ + needed);
-    std::unique_ptr<char16_t[]> units(new char16_t[room]);
+    UnitBuffer units = NewUnits(room);
     std::copy(units_.get(), units_.get() + size_, units.get());
     input_ = std::move(units_);
     units_ = std::move(units);
@@ -305,7 +304,7 @@ class TextBuffer {
   }
   void Grow(std::size_t needed) {
     const std::size_t room = std::max(needed, std::min(2 * room_, std::max(most_, needed)));
-    std::unique_ptr<char16_t[]> units(new char16_t[room]);
+    UnitBuffer units = NewUnits(room);
     std::copy(units_.get(), units_.get() + size_, units.get());
     units_ = std::move(units);
     room_ = room;
@@ -313,11 +312,11 @@ class TextBuffer {
 
   std::size_t most_;  // the markup's length
   std::size_t room_;
-  std::unique_ptr<char16_t[]> units_;  // uninitialised beyond size_
+  UnitBuffer units_;  // uninitialised beyond size_
   std::size_t size_ = 0;
   bool in_place_ = false;    // units_ holds the input, from unread_ on
   std::uintptr_t unread_ = 0;
-  std::unique_ptr<char16_t[]> input_;  // the input's buffer, once the texts left it
+  UnitBuffer input_;  // the input's buffer, once the texts left it
 };
 
 // Where `c` next occurs in text[from, n), or n.
@@ -342,7 +341,7 @@ struct TakenEntries {
     std::uint32_t folder = 0;  // in `names`
   };
   explicit TakenEntries(std::size_t room) : units(room) {}
-  TakenEntries(std::size_t most, std::unique_ptr<char16_t[]> input, std::size_t room)
+  TakenEntries(std::size_t most, UnitBuffer input, std::size_t room)
       : units(most, std::move(input), room) {}
   TextBuffer units;
   std::vector<Entry> entries;
@@ -617,9 +616,13 @@ void ReadNetscape(std::basic_string_view<Char> text, ImportedBookmarks& result,
       spots[i].size = {e.name, e.url, folder_size, e.comment};
     }
     taken.entries = {};
+    // The buffer is held as long as the import's undo: the room the texts
+    // did not take (in the file's own buffer, the rest of the file's
+    // bytes) goes back.
     const std::size_t size = taken.units.size();
-    const std::size_t room = taken.units.room();
-    result.texts = EntryTexts(taken.units.Release(), size, room, std::move(spots));
+    UnitBuffer units = taken.units.Release();
+    ShrinkUnits(units, size);
+    result.texts = EntryTexts(std::move(units), size, size, std::move(spots));
     return;
   }
   // The entries, each text with exactly its room.
@@ -649,7 +652,7 @@ void ParseNetscapeBookmarksUtf8(std::string_view bytes, ImportedBookmarks& resul
   ReadNetscape(bytes, result, read_through, taken);
 }
 
-void ParseNetscapeBookmarksUtf8InPlace(std::string_view bytes, std::unique_ptr<char16_t[]> units,
+void ParseNetscapeBookmarksUtf8InPlace(std::string_view bytes, UnitBuffer units,
                                        std::size_t room, ImportedBookmarks& result,
                                        const std::function<void()>& read_through) {
   TakenEntries taken(bytes.size(), std::move(units), room);

@@ -81,7 +81,7 @@ void ExpectLikeTheReference(const std::string& utf8, const std::string& what,
     FileUnits file;
     file.bytes = utf8.size();
     file.room = utf8.size() / 2 + 65;
-    file.units.reset(new char16_t[file.room]);
+    file.units = NewUnits(file.room);
     std::copy(utf8.begin(), utf8.end(), reinterpret_cast<char*>(file.units.get()));
     ImportedBookmarks in_place;
     in_place.max_bytes = max_bytes;

@@ -218,9 +218,13 @@ TEST(AllocationFailureTest, AnImportThatFailsAtAnyAllocationIsWholeOrNothing) {
     if (!failed || ::testing::Test::HasFailure()) break;
   }
   // The rows of the import are laid down in a few blocks, not one
-  // allocation or two each, and its entries stay in the buffer the reader
-  // decoded them into: some 57 allocations in all.
-  EXPECT_GT(nth, 45) << "the import made fewer allocations than a sweep should see";
+  // allocation or two each, its entries stay in the buffer the reader
+  // decoded them into and the new rows are sorted without a table of their
+  // distinct texts: some 38 allocations in all. The buffer that holds the
+  // file and then its texts comes from the C heap (it gives back the room
+  // the texts did not take), out of this sweep's reach: the limit of the
+  // address space in import_memory_test.cpp makes it fail.
+  EXPECT_GT(nth, 30) << "the import made fewer allocations than a sweep should see";
   EXPECT_GT(refused, nth / 2);
 }
 

@@ -193,9 +193,10 @@ TEST(ImportMemoryTest, AnImportThatRunsOutOfMemoryAnywhereLeavesTheListAsBefore)
     }
   }
   // The limits reach the stages: refused before the question, and taken
-  // whole. Taking the entries in (their rows laid down in the list's blocks)
-  // needs less memory than reading them did, so a limit that lets the read
-  // through now lets the rest through too and `refused_late` stays 0; a
+  // whole. The read decodes the texts into the buffer that holds the file,
+  // so taking the entries in (their rows laid down in the list's blocks)
+  // may need more than the read did: a limit between the two refuses them
+  // after the question (`refused_late`), whole or nothing as well; a
   // failure while the entries are taken in is met allocation by allocation
   // in allocation_failure_test.cpp.
   EXPECT_GT(refused_early, 0) << refused_late << " refused after the question";
