@@ -78,9 +78,10 @@ inline void RadixByPacked(TextSortKey* keys, std::size_t n, TextSortKey* scratch
 
 // Sorts keys[first, last), whose texts agree in their folded units before
 // `depth`, stably by CompareTexts of text_of(key). `scratch` lines up with
-// `first`. The longest run of equal numbers goes round the loop, the others
-// deeper into the stack: each of those holds at most half the keys, so the
-// recursion stays as shallow as the logarithm of their number.
+// `first` (none when there are fewer keys than a radix pass takes). The
+// longest run of equal numbers goes round the loop, the others deeper into
+// the stack: each of those holds at most half the keys, so the recursion
+// stays as shallow as the logarithm of their number.
 template <class TextOf>
 void SortFrom(TextSortKey* first, TextSortKey* last, TextSortKey* scratch, std::size_t depth,
               const TextOf& text_of, bool packed) {
@@ -89,7 +90,10 @@ void SortFrom(TextSortKey* first, TextSortKey* last, TextSortKey* scratch, std::
     const auto n = static_cast<std::size_t>(last - first);
     if (!packed) {
       for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) PrefetchForRead(text_of(first[i + kAhead]).data() + depth);
+        if (i + kAhead < n) {
+          const std::u16string_view ahead = text_of(first[i + kAhead]);
+          PrefetchForRead(ahead.data() + std::min(depth, ahead.size()));
+        }
         first[i].packed = PackFoldedFour(text_of(first[i]), depth);
       }
     }
@@ -101,6 +105,11 @@ void SortFrom(TextSortKey* first, TextSortKey* last, TextSortKey* scratch, std::
         return a.packed != b.packed ? a.packed < b.packed : a.place < b.place;
       });
     }
+    // Where a run's keys lie in `scratch` (none for a sort too short for
+    // radix passes).
+    const auto beside = [scratch, first](TextSortKey* key) {
+      return scratch == nullptr ? nullptr : scratch + (key - first);
+    };
     TextSortKey* longest_first = nullptr;
     TextSortKey* longest_last = nullptr;
     for (TextSortKey* run = first; run != last;) {
@@ -122,18 +131,18 @@ void SortFrom(TextSortKey* first, TextSortKey* last, TextSortKey* scratch, std::
           });
         } else if (longest_first == nullptr || end - run > longest_last - longest_first) {
           if (longest_first != nullptr) {
-            SortFrom(longest_first, longest_last, scratch + (longest_first - first), depth + 4, text_of, false);
+            SortFrom(longest_first, longest_last, beside(longest_first), depth + 4, text_of, false);
           }
           longest_first = run;
           longest_last = end;
         } else {
-          SortFrom(run, end, scratch + (run - first), depth + 4, text_of, false);
+          SortFrom(run, end, beside(run), depth + 4, text_of, false);
         }
       }
       run = end;
     }
     if (longest_first == nullptr) return;
-    scratch += longest_first - first;
+    scratch = beside(longest_first);
     first = longest_first;
     last = longest_last;
     depth += 4;
