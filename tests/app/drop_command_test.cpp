@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -384,7 +385,7 @@ class MisSizedFileOps final : public FaultyFileOps {
 TEST_F(DropTest, AFileThatGrewOrShrankSinceItsSizeIsReadWhole) {
   const auto path = File("links.html", kThreeLinks);
   const auto size = static_cast<std::int64_t>(kThreeLinks.size());
-  for (const std::int64_t off : {-size, -100L, -1L, 0L, 1L, 4096L}) {
+  for (const std::int64_t off : std::initializer_list<std::int64_t>{-size, -100, -1, 0, 1, 4096}) {
     SCOPED_TRACE(off);
     MisSizedFileOps files(off);
     files.CutReadsInto(16);
