@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,6 +61,15 @@ class TextCodec {
   // text.size() when everything was converted. A surrogate pair counts as one
   // character; any other lone surrogate than U+DC80..U+DCFF cannot be held.
   virtual std::size_t Encode(std::u16string_view text, std::string& out) const = 0;
+
+  // The bytes of every code unit, for a writer of many short texts that
+  // encodes them itself (the data file's lines), or nullptr. Offered only by
+  // a code page of one or two bytes a character in which every unit below
+  // 0x80 is its own byte and no character takes two units: entry u is 0
+  // when Encode stops at the unit u, 0x100 + byte when the unit is one byte,
+  // lead << 8 | trail (lead at least 0x81) when it is two; what Encode
+  // writes for a text is the bytes of its units, one after the other.
+  virtual const std::uint16_t* UnitCodes() const { return nullptr; }
 
   // Decode, and whether the code page writes what was appended as exactly
   // `bytes` again (Encode converts all of it to the same bytes): false for

@@ -271,6 +271,10 @@ class Cp932Codec final : public TextCodec {
     return i;
   }
 
+  const std::uint16_t* UnitCodes() const override {
+    return tables_->ascii_is_itself ? tables_->encode.data() : nullptr;
+  }
+
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:

@@ -163,6 +163,33 @@ TEST(Cp932IconvTest, EveryCodeUnitEncodesAsIconvOrStopsWhereItCannot) {
   EXPECT_EQ(out, "ab");
 }
 
+// The table a writer encodes by itself holds, for every unit, what Encode
+// writes for it, and stops where Encode stops; units below 0x80 are their
+// own byte.
+TEST(Cp932IconvTest, UnitCodesAreTheBytesEncodeWrites) {
+  const TextCodec& codec = SystemCodec();
+  const std::uint16_t* codes = codec.UnitCodes();
+  ASSERT_NE(codes, nullptr);
+  for (std::uint32_t c = 0; c < 0x10000; ++c) {
+    const char16_t unit = static_cast<char16_t>(c);
+    std::string bytes;
+    const std::size_t held = codec.Encode(std::u16string_view(&unit, 1), bytes);
+    std::string from_table;
+    const std::uint16_t code = codes[c];
+    if (code >= 0x8100) {
+      from_table = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    } else if (code >= 0x100) {
+      from_table = std::string(1, static_cast<char>(code & 0xFF));
+    }
+    ASSERT_EQ(held, code == 0 ? 0u : 1u) << std::hex << c;
+    ASSERT_EQ(Hex(bytes), Hex(from_table)) << std::hex << c;
+    ASSERT_TRUE(code == 0 || code < 0x200 || code >= 0x8100) << std::hex << c;
+    if (c < 0x80) {
+      ASSERT_EQ(code, 0x100 + c);
+    }
+  }
+}
+
 // A long text is converted in pieces: characters cut by a piece's edge, at
 // every offset around the edges, and a long mixed text.
 TEST(Cp932IconvTest, LongTextsAsIconvAcrossEveryPieceEdge) {
