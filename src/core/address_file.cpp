@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/ascii_units.hpp"
 #include "core/safe_file.hpp"
 
 namespace ostrel {
@@ -287,6 +288,49 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   }
 }
 
+// What TextCodec::DecodeInto writes for the `n` bytes at p, by the code
+// page's tables (TextCodec::Tables): the reader decodes each field of a
+// line itself, without a call into the codec for each. With kExact,
+// `exact` becomes false for a character read in the code that Encode does
+// not write, as DecodeExact tells it.
+template <bool kExact>
+std::size_t DecodeByTables(const unsigned char* p, std::size_t n, const TextCodec::CodeTables& tables,
+                           char16_t* dst, bool& exact) {
+  const char16_t* const single = tables.single;
+  const char16_t* const pairs = tables.pairs;
+  [[maybe_unused]] const bool* const other_code = tables.other_code;
+  [[maybe_unused]] const std::uint16_t* const codes = tables.codes;
+  char16_t* const first = dst;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t ascii = WidenAsciiBytes(p + i, n - i, dst);
+    i += ascii;
+    dst += ascii;
+    if (i == n) break;
+    // Runs of two-byte characters (Japanese text) stay in this loop.
+    do {
+      const unsigned b = p[i];
+      if (i + 1 < n) {
+        const char16_t c = pairs[(b << 8) | p[i + 1]];
+        if (c != 0) {
+          if constexpr (kExact) {
+            if (other_code[b]) exact = exact && codes[c] == ((b << 8) | p[i + 1]);
+          }
+          *dst++ = c;
+          i += 2;
+          continue;
+        }
+      }
+      if constexpr (kExact) {
+        if (other_code[b]) exact = exact && codes[single[b]] == (0x100u | b);
+      }
+      *dst++ = single[b];
+      ++i;
+    } while (i < n && p[i] >= 0x80);
+  }
+  return static_cast<std::size_t>(dst - first);
+}
+
 // Where the first three commas of a line are, from the line's start, and
 // how many of them it has (at most three are looked for).
 struct LineCommas {
@@ -334,9 +378,21 @@ class ListLineSink {
     bool* const want_exact = keys_ != nullptr ? &exact : nullptr;
     std::size_t begin = 0;
     std::size_t at = 0;
+    if (!tables_known_) {
+      tables_ = codec.Tables();
+      tables_known_ = true;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
     for (std::size_t f = 0; f < present; ++f) {
       const std::size_t end = f < commas.count ? commas.at[f] : line.size();
-      const std::size_t units = codec.DecodeInto(line.substr(begin, end - begin), to + at, want_exact);
+      std::size_t units;
+      if (tables_ == nullptr) {
+        units = codec.DecodeInto(line.substr(begin, end - begin), to + at, want_exact);
+      } else if (want_exact != nullptr) {
+        units = DecodeByTables<true>(bytes + begin, end - begin, *tables_, to + at, exact);
+      } else {
+        units = DecodeByTables<false>(bytes + begin, end - begin, *tables_, to + at, exact);
+      }
       texts[static_cast<std::size_t>(kFileColumns[f])] = std::u16string_view(to + at, units);
       at += units;
       begin = end + 1;
@@ -378,6 +434,8 @@ class ListLineSink {
 
   AddressList& list_;
   std::vector<EntryHash>* keys_;
+  const TextCodec::CodeTables* tables_ = nullptr;
+  bool tables_known_ = false;
   bool line_ends_known_ = false;
   bool line_ends_are_bytes_ = false;
 };
@@ -661,7 +719,7 @@ void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& 
 constexpr std::size_t kLineSlack = 3 + 2 + 8;
 
 // Puts the bytes of one field at `dst` by the code page's table of unit
-// codes (TextCodec::UnitCodes) and returns where they end; `refused`
+// codes (TextCodec::Tables) and returns where they end; `refused`
 // becomes nonzero when the field holds what the plain line cannot carry:
 // a unit the code page cannot hold, a kept byte (its line is checked by
 // reading it back), a CR or LF, or a comma unless `commas_allowed`. May
@@ -938,7 +996,8 @@ IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCo
           return write(bytes);
         };
         std::string line;  // a line that the plain way does not make
-        const std::uint16_t* const codes = codec.UnitCodes();
+        const TextCodec::CodeTables* const tables = codec.Tables();
+        const std::uint16_t* const codes = tables != nullptr ? tables->codes : nullptr;
         AddressTexts texts;
         while (next(texts)) {
           const std::size_t plain =

@@ -62,14 +62,29 @@ class TextCodec {
   // character; any other lone surrogate than U+DC80..U+DCFF cannot be held.
   virtual std::size_t Encode(std::u16string_view text, std::string& out) const = 0;
 
-  // The bytes of every code unit, for a writer of many short texts that
-  // encodes them itself (the data file's lines), or nullptr. Offered only by
-  // a code page of one or two bytes a character in which every unit below
-  // 0x80 is its own byte and no character takes two units: entry u is 0
-  // when Encode stops at the unit u, 0x100 + byte when the unit is one byte,
-  // lead << 8 | trail (lead at least 0x81) when it is two; what Encode
-  // writes for a text is the bytes of its units, one after the other.
-  virtual const std::uint16_t* UnitCodes() const { return nullptr; }
+  // The tables of a code page of one or two bytes a character, for the data
+  // file's reader and writer, which convert many short texts themselves
+  // (one call a line instead of one a field), or nullptr. Offered only
+  // where every unit below 0x80 is its own byte both ways and no character
+  // takes two units. What Decode, DecodeExact and Encode do is then exactly:
+  // - Decode, from the first byte on: a byte b followed by a byte t with
+  //   pairs[b << 8 | t] != 0 is that character (two bytes); any other
+  //   byte is single[b] (one byte). pairs[b << 8 | t] is 0 for every byte
+  //   b below 0x80.
+  // - DecodeExact: a character read from bytes that start with a byte b
+  //   where other_code[b] is true is exact when codes[character] is those
+  //   bytes (0x100 + b for one byte, b << 8 | t for two); every other
+  //   character is exact.
+  // - Encode, unit by unit: codes[u] is 0 where Encode stops, 0x100 + byte
+  //   for a unit of one byte, lead << 8 | trail (lead at least 0x81) for
+  //   two.
+  struct CodeTables {
+    const char16_t* single;      // 256 units
+    const char16_t* pairs;       // 65,536 units
+    const bool* other_code;      // 256 flags
+    const std::uint16_t* codes;  // 65,536 codes
+  };
+  virtual const CodeTables* Tables() const { return nullptr; }
 
   // Decode, and whether the code page writes what was appended as exactly
   // `bytes` again (Encode converts all of it to the same bytes): false for
