@@ -52,7 +52,9 @@ inline std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* ds
 // The way back, for the decoders: writes the bytes below 0x80 at the start
 // of the `count` bytes at p to dst as units and returns how many there
 // were. May write up to `count` units.
-inline std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
+// Always inlined: called for every field of every line read, where a call
+// costs as much as the widening of a short field.
+[[gnu::always_inline]] inline std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
