@@ -292,10 +292,29 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
 // page's tables (TextCodec::Tables): the reader decodes each field of a
 // line itself, without a call into the codec for each. With kExact,
 // `exact` becomes false for a character read in the code that Encode does
-// not write, as DecodeExact tells it.
+// not write, as DecodeExact tells it. `readable` bytes may be read from p
+// (at least n); `dst` has room for kWidenedAtOnce units more than n, which
+// it may write.
+constexpr std::size_t kWidenedAtOnce = 16;
+
 template <bool kExact>
-std::size_t DecodeByTables(const unsigned char* p, std::size_t n, const TextCodec::CodeTables& tables,
-                           char16_t* dst, bool& exact) {
+std::size_t DecodeByTables(const unsigned char* p, std::size_t n, std::size_t readable,
+                           const TextCodec::CodeTables& tables, char16_t* dst, bool& exact) {
+#if defined(__SSE2__)
+  if (n <= kWidenedAtOnce && readable >= kWidenedAtOnce) {
+    // A short field of ASCII (most are): its sixteen bytes widened at
+    // once, without a look at its length first.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(v)) & (0xFFFFu >> (kWidenedAtOnce - n))) == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero));
+      return n;
+    }
+  }
+#else
+  (void)readable;
+#endif
   const char16_t* const single = tables.single;
   const char16_t* const pairs = tables.pairs;
   [[maybe_unused]] const bool* const other_code = tables.other_code;
@@ -347,7 +366,10 @@ class ListLineSink {
 
   explicit ListLineSink(AddressList& list, std::vector<EntryHash>* keys = nullptr) : list_(list), keys_(keys) {}
 
-  void Line(std::string_view line, const LineCommas& commas, const TextCodec& codec, std::u16string& text) {
+  // `readable`: the bytes that may be read from the line's start, at least
+  // its size.
+  void Line(std::string_view line, std::size_t readable, const LineCommas& commas, const TextCodec& codec,
+            std::u16string& text) {
     AddressTexts texts{};
     if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
       std::array<std::u16string, 4> unescaped;
@@ -368,10 +390,12 @@ class ListLineSink {
     // A field the line does not have stays a view of nothing.
     const std::size_t present = commas.count + 1;
     const std::size_t most = line.size() - commas.count;  // a unit a byte at most
-    char16_t* to = list_.BulkRoom(most);
+    // Room for sixteen units more: a short field is widened sixteen bytes
+    // at once (DecodeByTables), whatever follows it.
+    char16_t* to = list_.BulkRoom(most + kWidenedAtOnce);
     if (to == nullptr) {
       // The row goes elsewhere (a new block, texts apart): decoded beside.
-      text.resize(std::max<std::size_t>(most, 1));
+      text.resize(most + kWidenedAtOnce);
       to = text.data();
     }
     bool exact = true;
@@ -389,9 +413,9 @@ class ListLineSink {
       if (tables_ == nullptr) {
         units = codec.DecodeInto(line.substr(begin, end - begin), to + at, want_exact);
       } else if (want_exact != nullptr) {
-        units = DecodeByTables<true>(bytes + begin, end - begin, *tables_, to + at, exact);
+        units = DecodeByTables<true>(bytes + begin, end - begin, readable - begin, *tables_, to + at, exact);
       } else {
-        units = DecodeByTables<false>(bytes + begin, end - begin, *tables_, to + at, exact);
+        units = DecodeByTables<false>(bytes + begin, end - begin, readable - begin, *tables_, to + at, exact);
       }
       texts[static_cast<std::size_t>(kFileColumns[f])] = std::u16string_view(to + at, units);
       at += units;
@@ -448,7 +472,7 @@ class EntryLineSink {
 
   EntryLineSink(const EntryFieldsSink& each, const TextCodec& codec) : each_(each), decoder_(codec) {}
 
-  void Line(std::string_view line, const LineCommas&, const TextCodec&, std::u16string&) {
+  void Line(std::string_view line, std::size_t, const LineCommas&, const TextCodec&, std::u16string&) {
     each_(decoder_.Decode(line));
   }
 
@@ -463,7 +487,9 @@ class RawLineSink {
   static constexpr bool kWantsCommas = false;
 
   explicit RawLineSink(const std::function<void(std::string_view)>& each) : each_(each) {}
-  void Line(std::string_view line, const LineCommas&, const TextCodec&, std::u16string&) { each_(line); }
+  void Line(std::string_view line, std::size_t, const LineCommas&, const TextCodec&, std::u16string&) {
+    each_(line);
+  }
 
  private:
   const std::function<void(std::string_view)>& each_;
@@ -555,7 +581,7 @@ class LineDecoder {
         TakeCommas(marks & before, block, start, commas);
         marks &= ~before;
         // The LF of a CR LF ends an empty line, which adds no row.
-        if (end > start) Line(std::string_view(data + start, end - start), commas);
+        if (end > start) Line(std::string_view(data + start, end - start), size - start, commas);
         start = end + 1;
         commas = LineCommas();
       }
@@ -612,12 +638,12 @@ class LineDecoder {
   void LineCarried() {
     LineCommas commas;
     if constexpr (Sink::kWantsCommas) ScanLine<true>(carry_.data(), carry_.size(), 0, commas);
-    Line(carry_, commas);
+    Line(carry_, carry_.size(), commas);
     carry_.clear();
   }
 
-  void Line(std::string_view line, const LineCommas& commas) {
-    sink_.Line(line, commas, codec_, text_);
+  void Line(std::string_view line, std::size_t readable, const LineCommas& commas) {
+    sink_.Line(line, readable, commas, codec_, text_);
     // The room of a very long line is not kept for the ordinary ones after it.
     if (text_.capacity() > 64 * 1024) text_ = std::u16string();
   }
