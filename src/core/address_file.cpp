@@ -785,6 +785,7 @@ char* PutField(std::u16string_view field, const std::uint16_t* codes, bool comma
   const auto ascii_lanes = [&](const __m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())));
   };
+  char* const start = dst;
   while (n - i >= 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
@@ -803,6 +804,18 @@ char* PutField(std::u16string_view field, const std::uint16_t* codes, bool comma
     do {
       put_unit(u[i++]);
     } while (i < n && u[i] >= 0x80);
+  }
+  if (i < n && n >= 8 && static_cast<std::size_t>(dst - start) == i) {
+    // The last units of a field that was ASCII so far (one byte a unit):
+    // the eight that end there, overlapping units already put (as the same
+    // bytes), when they are ASCII too.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + n - 8));
+    if (ascii_lanes(v) == 0xFFFF) {
+      mark(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(start + n - 8), _mm_packus_epi16(v, v));
+      dst = start + n;
+      i = n;
+    }
   }
   if (n - i >= 4) {
     // Four to seven units left: the first four and the last four at once
