@@ -300,32 +300,39 @@ constexpr std::size_t kWidenedAtOnce = 16;
 template <bool kExact>
 std::size_t DecodeByTables(const unsigned char* p, std::size_t n, std::size_t readable,
                            const TextCodec::CodeTables& tables, char16_t* dst, bool& exact) {
-#if defined(__SSE2__)
-  if (n <= kWidenedAtOnce && readable >= kWidenedAtOnce) {
-    // A short field of ASCII (most are): its sixteen bytes widened at
-    // once, without a look at its length first.
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if ((static_cast<unsigned>(_mm_movemask_epi8(v)) & (0xFFFFu >> (kWidenedAtOnce - n))) == 0) {
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero));
-      return n;
-    }
-  }
-#else
-  (void)readable;
-#endif
   const char16_t* const single = tables.single;
   const char16_t* const pairs = tables.pairs;
   [[maybe_unused]] const bool* const other_code = tables.other_code;
   [[maybe_unused]] const std::uint16_t* const codes = tables.codes;
   char16_t* const first = dst;
   std::size_t i = 0;
+  bool ascii_done = false;  // the bytes before i are decoded, and p[i] is no ASCII
+#if defined(__SSE2__)
+  if (n <= kWidenedAtOnce && readable >= kWidenedAtOnce) {
+    // A short field (most are): its sixteen bytes widened at once, without
+    // a look at its length first. All of a field of ASCII is then done;
+    // of any other, the ASCII before its first other byte.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & (0xFFFFu >> (kWidenedAtOnce - n));
+    if (high == 0) return n;
+    i = static_cast<std::size_t>(std::countr_zero(high));
+    dst += i;
+    ascii_done = true;
+  }
+#else
+  (void)readable;
+#endif
   while (i < n) {
-    const std::size_t ascii = WidenAsciiBytes(p + i, n - i, dst);
-    i += ascii;
-    dst += ascii;
-    if (i == n) break;
+    if (!ascii_done) {
+      const std::size_t ascii = WidenAsciiBytes(p + i, n - i, dst);
+      i += ascii;
+      dst += ascii;
+      if (i == n) break;
+    }
+    ascii_done = false;
     // Runs of two-byte characters (Japanese text) stay in this loop.
     do {
       const unsigned b = p[i];
