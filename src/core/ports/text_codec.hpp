@@ -64,7 +64,7 @@ class TextCodec {
 
   // The tables of a code page of one or two bytes a character, for the data
   // file's reader and writer, which convert many short texts themselves
-  // (one call a line instead of one a field), or nullptr. Offered only
+  // (without a call into the codec for each field), or nullptr. Offered only
   // where every unit below 0x80 is its own byte both ways and no character
   // takes two units. What Decode, DecodeExact and Encode do is then exactly:
   // - Decode, from the first byte on: a byte b followed by a byte t with
