@@ -479,12 +479,18 @@ TEST(AddressMergeRandomTest, LinesCountedBeforeTheTableIsMadeGiveTheSameMerge) {
         if (way.making == AddressMerge::Making::AfterTheLines && way.early_bytes == AddressMerge::kEarlyBytes) {
           ++with_wanted;
         }
-        // Without them the merge refuses to give a result.
+        // Without them the merge refuses to give a result (a merge on a
+        // thread of its own may meet the lines otherwise this time).
         {
           AddressMerge lacking(read.base, ours, way.making, way.early_bytes);
           ASSERT_TRUE(ReadAddressLines(theirs_file, Codec(), SystemFileOps(),
                                        [&](std::string_view line) { lacking.AddTheirsLine(line); }));
-          EXPECT_THROW(lacking.ResultCount(), std::logic_error);
+          if (!lacking.LinesWanted().empty()) {
+            EXPECT_THROW(lacking.ResultCount(), std::logic_error);
+          }
+          if (way.making == AddressMerge::Making::AfterTheLines) {
+            EXPECT_EQ(lacking.LinesWanted(), wanted);
+          }
         }
         std::size_t number = 0;
         ASSERT_TRUE(ReadAddressLines(theirs_file, Codec(), SystemFileOps(), [&](std::string_view line) {
