@@ -183,10 +183,10 @@ struct AddressMerge::Table {
 
   void PrefetchPlace(const EntryHash& h) const { PrefetchForRead(&index[Home(h) & mask]); }
 
-  void Build(const AddressList& ours) {
-    const std::size_t rows = static_cast<std::size_t>(ours.Count());
+  // The entries of the base numbered and indexed, its counts made (for
+  // ours too when `by_serial`); everything of a former build dropped.
+  void IndexTheBase(std::size_t rows, bool by_serial) {
     const std::vector<EntryHash>& keys = base.keys();
-    n = keys.size();
     // Mostly the same entries on the three sides: room for the larger side
     // at half load, grown if the distinct entries need more.
     ResetIndex(std::max(n, rows));
@@ -197,9 +197,6 @@ struct AddressMerge::Table {
     kept.clear();
     pending.clear();
     cursor = 0;
-    // Rows known by their Serial: the base's entries count for ours too,
-    // and those whose rows are gone or changed are taken off below.
-    const bool by_serial = base.list_ == &ours;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) PrefetchPlace(keys[k + kAhead]);
       const std::uint32_t entry = FirstLineOf(static_cast<std::uint32_t>(k));
@@ -207,37 +204,86 @@ struct AddressMerge::Table {
       ++counts[entry].base;
       if (by_serial) ++counts[entry].ours;
     }
+  }
+
+  void Build(const AddressList& ours) {
+    const std::size_t rows = static_cast<std::size_t>(ours.Count());
+    n = base.keys().size();
+    // Rows known by their Serial: the base's entries count for ours too,
+    // and those whose rows are gone or changed are taken off below.
+    const bool by_serial = base.list_ == &ours;
     const auto row = [&ours](std::size_t i) -> const AddressRow& {
       return ours.Item(static_cast<std::int32_t>(i + 1));
     };
-    row_entry.reserve(rows);
     if (by_serial) {
-      // One walk over the rows, reading only their Serials; the texts of a
+      // One walk over the rows, reading only their Serials, on a thread of
+      // its own beside the index (it touches nothing the index does): for
+      // each row the base's line its Serial names, or kNone; the texts of a
       // row added or changed since the read are keyed (few, as a rule).
-      std::vector<bool> present(n, false);
+      std::vector<std::uint32_t> row_line;
+      std::vector<bool> present;
+      std::vector<EntryHash> new_keys;
+      std::exception_ptr walk_failed;
+      const auto walk = [&] {
+        try {
+          row_line.assign(rows, kNone);
+          present.assign(n, false);
+          for (std::size_t i = 0; i < rows; ++i) {
+            if (i + 4 * kAhead < rows) {
+              // Both ends of the row: its Serial may lie in the next cache line.
+              const auto* ahead = reinterpret_cast<const char*>(&row(i + 4 * kAhead));
+              PrefetchForRead(ahead);
+              PrefetchForRead(ahead + sizeof(AddressRow) - 1);
+            }
+            const std::uint32_t k = row(i).Serial() - base.first_serial_;
+            if (k < n) {
+              present[k] = true;
+              row_line[i] = k;
+            } else {
+              new_keys.push_back(base.KeyOf(row(i).Texts()));
+            }
+          }
+        } catch (...) {
+          walk_failed = std::current_exception();
+        }
+      };
+      std::thread walker;
+      try {
+        walker = std::thread(walk);
+      } catch (const std::system_error&) {
+        // No thread to be had: the walk follows the index.
+      }
+      try {
+        IndexTheBase(rows, true);
+      } catch (...) {
+        if (walker.joinable()) walker.join();
+        throw;
+      }
+      if (walker.joinable()) {
+        walker.join();
+      } else {
+        walk();
+      }
+      if (walk_failed) std::rethrow_exception(walk_failed);
+      // The other rows' keys found or added, in the rows' order.
+      row_entry = std::move(row_line);
+      auto new_key = new_keys.begin();
       for (std::size_t i = 0; i < rows; ++i) {
-        if (i + 4 * kAhead < rows) {
-          // Both ends of the row: its Serial may lie in the next cache line.
-          const auto* ahead = reinterpret_cast<const char*>(&row(i + 4 * kAhead));
-          PrefetchForRead(ahead);
-          PrefetchForRead(ahead + sizeof(AddressRow) - 1);
+        if (row_entry[i] != kNone) {
+          row_entry[i] = base_entry[row_entry[i]];
+          continue;
         }
-        const AddressRow& r = row(i);
-        const std::uint32_t k = r.Serial() - base.first_serial_;
-        if (k < n) {
-          present[k] = true;
-          row_entry.push_back(base_entry[k]);
-        } else {
-          const std::uint32_t entry = FindOrAdd(base.KeyOf(r.Texts()));
-          ++counts[entry].ours;
-          row_entry.push_back(entry);
-        }
+        const std::uint32_t entry = FindOrAdd(*new_key++);
+        ++counts[entry].ours;
+        row_entry[i] = entry;
       }
       for (std::size_t k = 0; k < n; ++k) {
         if (!present[k]) --counts[base_entry[k]].ours;
       }
       return;
     }
+    IndexTheBase(rows, false);
+    row_entry.reserve(rows);
     // Each row's texts keyed. The rows lie anywhere in memory: each row is
     // asked for a few rows ahead, and its texts a few rows after that.
     for (std::size_t i = 0; i < rows; ++i) {
@@ -380,6 +426,9 @@ bool AddressMerge::KeepEarly(std::string_view line, const EntryHash& hash) {
   if (keys.size() >= kKeptBytes || e.kept.size() >= kKeptBytes) return false;
   if (e.Bytes() + sizeof(std::uint32_t) + sizeof(Early::Line) + line.size() > early_bytes_) return false;
   try {
+    // Room for a line each of the base at once, within the bound (grown
+    // by doubling, the lines' numbers would be copied and touched anew).
+    if (e.lines.empty()) e.lines.reserve(std::min(keys.size(), early_bytes_ / sizeof(std::uint32_t)));
     const std::size_t end = std::min(keys.size(), e.cursor + kEarlyLookAhead);
     for (std::size_t k = e.cursor; k < end; ++k) {
       if (keys[k] == hash) {
