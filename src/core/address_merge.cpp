@@ -338,7 +338,9 @@ struct AddressMerge::Early {
   std::string bytes;
   std::size_t cursor = 0;  // the line of the base that theirs' next line likely is
 
-  std::size_t Bytes() const { return lines.size() * sizeof(std::uint32_t) + kept.size() * sizeof(Line) + bytes.size(); }
+  std::size_t Bytes() const {
+    return lines.capacity() * sizeof(std::uint32_t) + kept.size() * sizeof(Line) + bytes.size();
+  }
 };
 
 AddressMerge::AddressMerge(const MergeBase& base, const AddressList& ours, Making making, std::size_t early_bytes)
@@ -426,9 +428,10 @@ bool AddressMerge::KeepEarly(std::string_view line, const EntryHash& hash) {
   if (keys.size() >= kKeptBytes || e.kept.size() >= kKeptBytes) return false;
   if (e.Bytes() + sizeof(std::uint32_t) + sizeof(Early::Line) + line.size() > early_bytes_) return false;
   try {
-    // Room for a line each of the base at once, within the bound (grown
-    // by doubling, the lines' numbers would be copied and touched anew).
-    if (e.lines.empty()) e.lines.reserve(std::min(keys.size(), early_bytes_ / sizeof(std::uint32_t)));
+    // Room for a line each of the base at once, within half the bound
+    // (grown by doubling, the lines' numbers would be copied and touched
+    // anew).
+    if (e.lines.empty()) e.lines.reserve(std::min(keys.size(), early_bytes_ / (2 * sizeof(std::uint32_t))));
     const std::size_t end = std::min(keys.size(), e.cursor + kEarlyLookAhead);
     for (std::size_t k = e.cursor; k < end; ++k) {
       if (keys[k] == hash) {
