@@ -183,14 +183,13 @@ struct AddressMerge::Table {
 
   void PrefetchPlace(const EntryHash& h) const { PrefetchForRead(&index[Home(h) & mask]); }
 
-  // The entries of the base numbered and indexed, its counts made (for
-  // ours too when `by_serial`); everything of a former build dropped.
-  void IndexTheBase(std::size_t rows, bool by_serial) {
+  // The entries of the base numbered and indexed (each line's entry in
+  // base_entry); everything of a former build dropped but the counts.
+  void IndexTheBase(std::size_t rows) {
     const std::vector<EntryHash>& keys = base.keys();
     // Mostly the same entries on the three sides: room for the larger side
     // at half load, grown if the distinct entries need more.
     ResetIndex(std::max(n, rows));
-    counts.assign(n, Counts{});
     extra_keys.clear();
     base_entry.assign(n, 0);
     row_entry.clear();
@@ -199,33 +198,32 @@ struct AddressMerge::Table {
     cursor = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) PrefetchPlace(keys[k + kAhead]);
-      const std::uint32_t entry = FirstLineOf(static_cast<std::uint32_t>(k));
-      base_entry[k] = entry;
-      ++counts[entry].base;
-      if (by_serial) ++counts[entry].ours;
+      base_entry[k] = FirstLineOf(static_cast<std::uint32_t>(k));
     }
   }
 
   void Build(const AddressList& ours) {
     const std::size_t rows = static_cast<std::size_t>(ours.Count());
     n = base.keys().size();
-    // Rows known by their Serial: the base's entries count for ours too,
-    // and those whose rows are gone or changed are taken off below.
+    // Rows known by their Serial: the base's entries count for ours too
+    // where their rows are still there.
     const bool by_serial = base.list_ == &ours;
     const auto row = [&ours](std::size_t i) -> const AddressRow& {
       return ours.Item(static_cast<std::int32_t>(i + 1));
     };
     if (by_serial) {
       // One walk over the rows, reading only their Serials, on a thread of
-      // its own beside the index (it touches nothing the index does): for
-      // each row the base's line its Serial names, or kNone; the texts of a
-      // row added or changed since the read are keyed (few, as a rule).
+      // its own beside the index (it touches nothing the index does), with
+      // the counts made there: for each row the base's line its Serial
+      // names, or kNone; the texts of a row added or changed since the read
+      // are keyed (few, as a rule).
       std::vector<std::uint32_t> row_line;
       std::vector<bool> present;
       std::vector<EntryHash> new_keys;
       std::exception_ptr walk_failed;
       const auto walk = [&] {
         try {
+          counts.assign(n, Counts{});
           row_line.assign(rows, kNone);
           present.assign(n, false);
           for (std::size_t i = 0; i < rows; ++i) {
@@ -254,7 +252,7 @@ struct AddressMerge::Table {
         // No thread to be had: the walk follows the index.
       }
       try {
-        IndexTheBase(rows, true);
+        IndexTheBase(rows);
       } catch (...) {
         if (walker.joinable()) walker.join();
         throw;
@@ -265,6 +263,11 @@ struct AddressMerge::Table {
         walk();
       }
       if (walk_failed) std::rethrow_exception(walk_failed);
+      for (std::size_t k = 0; k < n; ++k) {
+        Counts& c = counts[base_entry[k]];
+        ++c.base;
+        if (present[k]) ++c.ours;
+      }
       // The other rows' keys found or added, in the rows' order.
       row_entry = std::move(row_line);
       auto new_key = new_keys.begin();
@@ -277,12 +280,11 @@ struct AddressMerge::Table {
         ++counts[entry].ours;
         row_entry[i] = entry;
       }
-      for (std::size_t k = 0; k < n; ++k) {
-        if (!present[k]) --counts[base_entry[k]].ours;
-      }
       return;
     }
-    IndexTheBase(rows, false);
+    counts.assign(n, Counts{});
+    IndexTheBase(rows);
+    for (std::size_t k = 0; k < n; ++k) ++counts[base_entry[k]].base;
     row_entry.reserve(rows);
     // Each row's texts keyed. The rows lie anywhere in memory: each row is
     // asked for a few rows ahead, and its texts a few rows after that.
