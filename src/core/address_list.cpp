@@ -805,10 +805,9 @@ void AddressList::SortBy(Column column) {
 // it are numbered afterwards (their texts were read just now). Rows that
 // were not filled together lie anywhere in memory, so the pass asks for
 // each row two strides ahead and for its text one stride ahead.
-void AddressList::BuildRanks(Column column) {
-  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+std::vector<std::uint32_t> AddressList::MakeRanks(Column column) const {
   const std::size_t n = order_.size();
-  ranks.assign(n, 0);
+  std::vector<std::uint32_t> ranks(n, 0);
   const auto text_at = [&](std::size_t i) {
     if (i + 2 * kAhead < n) PrefetchForRead(&RowAt(order_[i + 2 * kAhead]));
     if (i + kAhead < n) {
@@ -830,7 +829,7 @@ void AddressList::BuildRanks(Column column) {
     ranks[i] = rank;
     previous = text;
   }
-  if (i == n) return;
+  if (i == n) return ranks;
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
   // Each text's hash is made a few rows ahead, and its slot in the table
@@ -853,6 +852,57 @@ void AddressList::BuildRanks(Column column) {
   for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
   const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
   for (auto& r : ranks) r = rank_of[r];
+  return ranks;
+}
+
+// Made whole before they are kept: ranks that an allocation stopped half
+// way would be taken for the column's, and a later sort would trust them.
+void AddressList::BuildRanks(Column column) { ranks_[static_cast<std::size_t>(column)] = MakeRanks(column); }
+
+RowSequence AddressList::Rows() const { return RowSequence(*this, order_.data(), order_.size()); }
+
+// The counting sort of SortBy, with the rows' numbers written to a sequence
+// of their own instead of moving the order and the ranks.
+RowSequence AddressList::RowsBy(Column column) {
+  const auto key = static_cast<std::size_t>(column);
+  // Inside a bulk fill the rows are not in order yet, and a fill ranks the
+  // rows it adds by their neighbours: ranks made now are not kept.
+  std::vector<std::uint32_t> unkept;
+  if (ranks_[key].size() != order_.size()) {
+    if (bulk_depth_ > 0) {
+      unkept = MakeRanks(column);
+    } else {
+      BuildRanks(column);
+    }
+  }
+  const std::vector<std::uint32_t>& ranks = bulk_depth_ > 0 && !unkept.empty() ? unkept : ranks_[key];
+  const std::size_t n = order_.size();
+  std::uint32_t max_rank = 0;
+  bool sorted = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    sorted = sorted && (i == 0 || ranks[i - 1] <= ranks[i]);
+    max_rank = std::max(max_rank, ranks[i]);
+  }
+  // Everything is allocated before the sequence is made.
+  std::vector<std::uint32_t> next(n == 0 ? 0 : static_cast<std::size_t>(max_rank) + 1, 0);
+  std::vector<std::uint32_t> ids(sorted ? 0 : n);
+  for (const std::uint32_t r : ranks) ++next[r];
+  std::vector<std::uint32_t> run_ends;
+  run_ends.reserve(static_cast<std::size_t>(
+      std::count_if(next.begin(), next.end(), [](std::uint32_t c) { return c != 0; })));
+  std::uint32_t at = 0;
+  for (std::uint32_t& count : next) {
+    const std::uint32_t c = count;
+    count = at;
+    at += c;
+    if (c != 0) run_ends.push_back(at);
+  }
+  RowSequence rows = sorted ? Rows() : RowSequence(*this, std::move(ids));
+  if (!sorted) {
+    for (std::size_t i = 0; i < n; ++i) rows.own_[next[ranks[i]]++] = order_[i];
+  }
+  rows.SetRuns(column, std::move(run_ends));
+  return rows;
 }
 
 void AddressList::DropRanks() {
