@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
+#include "base/same_units.hpp"
 
 namespace ostrel {
 namespace {
@@ -92,16 +93,52 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   }
 }
 
+// A hash of all the units of a text, for the table of distinct texts. The
+// first four units and the last four (overlapping when the text is shorter
+// than eight) are read at once, and the units between them four at a time
+// in two lanes, so a short text, as categories and names are, costs a few
+// multiplications that do not wait for each other.
 std::uint64_t HashText(std::u16string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
-  std::size_t i = 0;
-  for (; i + 4 <= s.size(); i += 4) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 32;
+  const std::size_t n = s.size();
+  const char16_t* p = s.data();
+  std::uint64_t a = 0x9E3779B97F4A7C15ULL ^ n;
+  std::uint64_t b = 0xC2B2AE3D27D4EB4FULL;
+  const auto mix = [](std::uint64_t h, std::uint64_t w, std::uint64_t k) {
+    h = (h ^ w) * k;
+    return h ^ (h >> 32);
+  };
+  if (n < 4) {
+    std::uint64_t w = 0;
+    if (n > 0) std::memcpy(&w, p, n * sizeof(char16_t));
+    a = mix(a, w, 0xFF51AFD7ED558CCDULL);
+  } else {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    a = mix(a, first, 0xFF51AFD7ED558CCDULL);
+    b = mix(b, last, 0xC4CEB9FE1A85EC53ULL);
+    std::size_t i = 4;
+    for (; i + 8 <= n - 4; i += 8) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, p + i, sizeof x);
+      std::memcpy(&y, p + i + 4, sizeof y);
+      a = mix(a, x, 0xFF51AFD7ED558CCDULL);
+      b = mix(b, y, 0xC4CEB9FE1A85EC53ULL);
+    }
+    if (i < n - 4) {
+      // Up to seven units before the last four: the four that start there
+      // and the four that end there (some read twice).
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, p + i, sizeof x);
+      std::memcpy(&y, p + n - 8, sizeof y);
+      a = mix(a, x, 0xFF51AFD7ED558CCDULL);
+      b = mix(b, y, 0xC4CEB9FE1A85EC53ULL);
+    }
   }
-  for (; i < s.size(); ++i) h = (h ^ s[i]) * 0xC4CEB9FE1A85EC53ULL;
+  std::uint64_t h = a ^ (b * 0xBF58476D1CE4E5B9ULL);
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
   return h ^ (h >> 32);
@@ -120,7 +157,7 @@ class DistinctTexts {
   // The same, with the text's HashText made before.
   std::uint32_t IdOf(std::u16string_view text, std::uint64_t h) {
     std::size_t pos = static_cast<std::size_t>(h) & mask_;
-    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || distinct_[table_[pos]] != text)) {
+    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || !SameUnits(distinct_[table_[pos]], text))) {
       pos = (pos + 1) & mask_;
     }
     if (table_[pos] != kEmpty) return table_[pos];

@@ -4,20 +4,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "base/prefetch.hpp"
+#include "base/same_units.hpp"
 #include "core/address_list.hpp"
 
 namespace ostrel {
-
-// Whether two texts are identical, unit by unit.
-inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-}
 
 // The walk of the rows in order of category that every export makes
 // (AddressList::RowsBy): one folder per run of rows whose categories are
