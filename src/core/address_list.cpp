@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
+#include "base/same_units.hpp"
 
 namespace ostrel {
 namespace {
@@ -92,16 +93,52 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   }
 }
 
+// A hash of all the units of a text, for the table of distinct texts. The
+// first four units and the last four (overlapping when the text is shorter
+// than eight) are read at once, and the units between them four at a time
+// in two lanes, so a short text, as categories and names are, costs a few
+// multiplications that do not wait for each other.
 std::uint64_t HashText(std::u16string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
-  std::size_t i = 0;
-  for (; i + 4 <= s.size(); i += 4) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 32;
+  const std::size_t n = s.size();
+  const char16_t* p = s.data();
+  std::uint64_t a = 0x9E3779B97F4A7C15ULL ^ n;
+  std::uint64_t b = 0xC2B2AE3D27D4EB4FULL;
+  const auto mix = [](std::uint64_t h, std::uint64_t w, std::uint64_t k) {
+    h = (h ^ w) * k;
+    return h ^ (h >> 32);
+  };
+  if (n < 4) {
+    std::uint64_t w = 0;
+    if (n > 0) std::memcpy(&w, p, n * sizeof(char16_t));
+    a = mix(a, w, 0xFF51AFD7ED558CCDULL);
+  } else {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    a = mix(a, first, 0xFF51AFD7ED558CCDULL);
+    b = mix(b, last, 0xC4CEB9FE1A85EC53ULL);
+    std::size_t i = 4;
+    for (; i + 8 <= n - 4; i += 8) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, p + i, sizeof x);
+      std::memcpy(&y, p + i + 4, sizeof y);
+      a = mix(a, x, 0xFF51AFD7ED558CCDULL);
+      b = mix(b, y, 0xC4CEB9FE1A85EC53ULL);
+    }
+    if (i < n - 4) {
+      // Up to seven units before the last four: the four that start there
+      // and the four that end there (some read twice).
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, p + i, sizeof x);
+      std::memcpy(&y, p + n - 8, sizeof y);
+      a = mix(a, x, 0xFF51AFD7ED558CCDULL);
+      b = mix(b, y, 0xC4CEB9FE1A85EC53ULL);
+    }
   }
-  for (; i < s.size(); ++i) h = (h ^ s[i]) * 0xC4CEB9FE1A85EC53ULL;
+  std::uint64_t h = a ^ (b * 0xBF58476D1CE4E5B9ULL);
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
   return h ^ (h >> 32);
@@ -120,7 +157,7 @@ class DistinctTexts {
   // The same, with the text's HashText made before.
   std::uint32_t IdOf(std::u16string_view text, std::uint64_t h) {
     std::size_t pos = static_cast<std::size_t>(h) & mask_;
-    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || distinct_[table_[pos]] != text)) {
+    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || !SameUnits(distinct_[table_[pos]], text))) {
       pos = (pos + 1) & mask_;
     }
     if (table_[pos] != kEmpty) return table_[pos];
@@ -805,10 +842,9 @@ void AddressList::SortBy(Column column) {
 // it are numbered afterwards (their texts were read just now). Rows that
 // were not filled together lie anywhere in memory, so the pass asks for
 // each row two strides ahead and for its text one stride ahead.
-void AddressList::BuildRanks(Column column) {
-  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+std::vector<std::uint32_t> AddressList::MakeRanks(Column column) const {
   const std::size_t n = order_.size();
-  ranks.assign(n, 0);
+  std::vector<std::uint32_t> ranks(n, 0);
   const auto text_at = [&](std::size_t i) {
     if (i + 2 * kAhead < n) PrefetchForRead(&RowAt(order_[i + 2 * kAhead]));
     if (i + kAhead < n) {
@@ -830,7 +866,7 @@ void AddressList::BuildRanks(Column column) {
     ranks[i] = rank;
     previous = text;
   }
-  if (i == n) return;
+  if (i == n) return ranks;
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
   // Each text's hash is made a few rows ahead, and its slot in the table
@@ -853,6 +889,57 @@ void AddressList::BuildRanks(Column column) {
   for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
   const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
   for (auto& r : ranks) r = rank_of[r];
+  return ranks;
+}
+
+// Made whole before they are kept: ranks that an allocation stopped half
+// way would be taken for the column's, and a later sort would trust them.
+void AddressList::BuildRanks(Column column) { ranks_[static_cast<std::size_t>(column)] = MakeRanks(column); }
+
+RowSequence AddressList::Rows() const { return RowSequence(*this, order_.data(), order_.size()); }
+
+// The counting sort of SortBy, with the rows' numbers written to a sequence
+// of their own instead of moving the order and the ranks.
+RowSequence AddressList::RowsBy(Column column) {
+  const auto key = static_cast<std::size_t>(column);
+  // Inside a bulk fill the rows are not in order yet, and a fill ranks the
+  // rows it adds by their neighbours: ranks made now are not kept.
+  std::vector<std::uint32_t> unkept;
+  if (ranks_[key].size() != order_.size()) {
+    if (bulk_depth_ > 0) {
+      unkept = MakeRanks(column);
+    } else {
+      BuildRanks(column);
+    }
+  }
+  const std::vector<std::uint32_t>& ranks = bulk_depth_ > 0 && !unkept.empty() ? unkept : ranks_[key];
+  const std::size_t n = order_.size();
+  std::uint32_t max_rank = 0;
+  bool sorted = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    sorted = sorted && (i == 0 || ranks[i - 1] <= ranks[i]);
+    max_rank = std::max(max_rank, ranks[i]);
+  }
+  // Everything is allocated before the sequence is made.
+  std::vector<std::uint32_t> next(n == 0 ? 0 : static_cast<std::size_t>(max_rank) + 1, 0);
+  std::vector<std::uint32_t> ids(sorted ? 0 : n);
+  for (const std::uint32_t r : ranks) ++next[r];
+  std::vector<std::uint32_t> run_ends;
+  run_ends.reserve(static_cast<std::size_t>(
+      std::count_if(next.begin(), next.end(), [](std::uint32_t c) { return c != 0; })));
+  std::uint32_t at = 0;
+  for (std::uint32_t& count : next) {
+    const std::uint32_t c = count;
+    count = at;
+    at += c;
+    if (c != 0) run_ends.push_back(at);
+  }
+  RowSequence rows = sorted ? Rows() : RowSequence(*this, std::move(ids));
+  if (!sorted) {
+    for (std::size_t i = 0; i < n; ++i) rows.own_[next[ranks[i]]++] = order_[i];
+  }
+  rows.SetRuns(column, std::move(run_ends));
+  return rows;
 }
 
 void AddressList::DropRanks() {
