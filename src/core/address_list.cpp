@@ -1,6 +1,7 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -699,6 +700,8 @@ void AddressList::Clear() {
   FreeAllRows();
   order_.clear();
   DropRanks();
+  sort_map_ = {};
+  sort_spare_ = {};
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -736,28 +739,52 @@ void AddressList::SetSortKey(std::int16_t key) {
 // makes. With few distinct texts (the categories) each row is written to
 // its new place, which fills a few runs of memory one after the other;
 // with many, each new place reads its row from wherever it stood, reads
-// that need not wait for each other. Large buffers come fresh from the
-// system, a page fault for every 4 KB, so the sort takes two (the map, and
-// the buffer every move writes into, which takes turns with the arrays
-// moved and holds the counters before) rather than one for each array.
+// that need not wait for each other. The map and the buffer every move
+// writes into (which takes turns with the arrays moved, and holds the
+// counters before) are kept from one sort to the next: a buffer fresh from
+// the system costs a page fault for every 4 KB, about as much as a move of
+// the whole array.
 void AddressList::SortBy(Column column) {
   const auto key = static_cast<std::size_t>(column);
   auto& ranks = ranks_[key];
   if (ranks.size() != order_.size()) BuildRanks(column);
-  if (std::is_sorted(ranks.begin(), ranks.end())) return;
   const std::size_t n = order_.size();
-  std::uint32_t max_rank = 0;
-  for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
-  const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
   // Runs of memory written at once that stay in the cache.
   constexpr std::size_t kMaxRuns = 2048;
+  if (std::is_sorted(ranks.begin(), ranks.end())) return;
+  // One pass finds the largest rank and counts the ranks as if all were
+  // below kMaxRuns (the counts are used only when they are). Four sets of
+  // counters take turns, so that rows of one rank in a row do not wait for
+  // each other's count.
+  std::array<std::array<std::uint32_t, kMaxRuns>, 4> few{};
+  std::uint32_t max_rank = 0;
+  {
+    const std::uint32_t* const r = ranks.data();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        max_rank = std::max(max_rank, r[i + j]);
+        ++few[j][r[i + j] & (kMaxRuns - 1)];
+      }
+    }
+    for (; i < n; ++i) {
+      max_rank = std::max(max_rank, r[i]);
+      ++few[0][r[i] & (kMaxRuns - 1)];
+    }
+  }
+  const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
   const bool by_rows = rank_count <= kMaxRuns;
   // Everything is allocated before anything changes.
-  std::vector<std::uint32_t> spare(by_rows ? n : std::max(rank_count, n), 0);
-  std::vector<std::uint32_t> small_counts(by_rows ? rank_count : 0, 0);
-  std::vector<std::uint32_t> map(n);  // by_rows: each slot's new place; else each place's old slot
-  std::uint32_t* const next = by_rows ? small_counts.data() : spare.data();
-  for (const std::uint32_t r : ranks) ++next[r];
+  sort_spare_.resize(by_rows ? n : std::max(rank_count, n));
+  sort_map_.resize(n);  // by_rows: each slot's new place; else each place's old slot
+  std::uint32_t* const map = sort_map_.data();
+  std::uint32_t* const next = by_rows ? few[0].data() : sort_spare_.data();
+  if (by_rows) {
+    for (std::size_t r = 0; r < rank_count; ++r) few[0][r] += few[1][r] + few[2][r] + few[3][r];
+  } else {
+    std::fill(next, next + rank_count, 0);
+    for (const std::uint32_t r : ranks) ++next[r];
+  }
   {
     std::uint32_t at = 0;
     for (std::size_t r = 0; r < rank_count; ++r) {
@@ -781,14 +808,16 @@ void AddressList::SortBy(Column column) {
       at = end;
     }
   }
-  spare.resize(n);
+  sort_spare_.resize(n);
   const auto move = [&](std::vector<std::uint32_t>& v) {
+    const std::uint32_t* const from = v.data();
+    std::uint32_t* const to = sort_spare_.data();
     if (by_rows) {
-      for (std::size_t i = 0; i < n; ++i) spare[map[i]] = v[i];
+      for (std::size_t i = 0; i < n; ++i) to[map[i]] = from[i];
     } else {
-      for (std::size_t i = 0; i < n; ++i) spare[i] = v[map[i]];
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[map[i]];
     }
-    v.swap(spare);
+    v.swap(sort_spare_);
   };
   move(order_);
   for (std::size_t k = 0; k < kColumnCount; ++k) {

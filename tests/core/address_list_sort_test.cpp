@@ -358,6 +358,42 @@ TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) 
   }
 }
 
+// Columns of as many distinct texts as the sort writes runs for at once, and
+// one more, where it turns from writing each row to its place to reading
+// each place's row; in lists of every length modulo four (the ranks are
+// counted four at a time). Then most rows go in one pass, so the ranks the
+// list kept reach past the rows left, and every click again, and every
+// click after rows were added, still equals a stable sort.
+TEST(AddressListSortTest, ColumnsAtTheCountOfRunsWrittenAtOnceEqualAStableSort) {
+  for (const int distinct : {2047, 2048, 2049, 5000}) {
+    for (const int extra : {0, 1, 2, 3}) {
+      const int n = 2 * distinct + extra;
+      SCOPED_TRACE(std::to_string(distinct) + " distinct texts, " + std::to_string(n) + " rows");
+      Random r(static_cast<std::uint64_t>(n));
+      AddressList list;
+      list.BeginBulk();
+      for (int i = 0; i < n; ++i) {
+        // Every one of the distinct texts at least once, each twice or more
+        // in no order; the other columns of many texts and of few.
+        const int t = i < distinct ? i : r.Below(distinct);
+        // Pairs of texts equal but for case, so that neighbours in the
+        // order differ only in their tie-break.
+        const std::u16string text =
+            std::u16string(t % 2 == 0 ? u"t" : u"T") + static_cast<char16_t>(0x3000 + t / 2);
+        list.AddTexts({RandomText(r), text, std::u16string(1, static_cast<char16_t>(u'a' + r.Below(7))),
+                       RandomText(r) + static_cast<char16_t>(0x4E00 + i)});
+      }
+      list.EndBulk();
+      for (const std::int16_t k : {1, 2, 3, 0, 1, 2, 3, 0}) ClickAndCompare(list, k, -1);
+      std::size_t at = 0;
+      list.RemoveIf([&](const AddressRow&) { return at++ % 10 != 0; });
+      for (const std::int16_t k : {1, 3, 2, 0, 1}) ClickAndCompare(list, k, -2);
+      for (int i = 0; i < 5; ++i) AddRandomRow(list, r);
+      for (const std::int16_t k : {3, 1, 2, 0}) ClickAndCompare(list, k, -3);
+    }
+  }
+}
+
 // A row's position asked for after every change, a few rows at a time as a
 // view asks for its current and selected rows (found without numbering
 // every row), now and then every row (which numbers them all), in any
