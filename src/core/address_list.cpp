@@ -39,12 +39,14 @@ std::uint64_t PackFoldedUnits(std::u16string_view s, std::size_t depth) {
   return key;
 }
 
-// A distinct text of the sort column on its way to its rank: its four
-// folded units at the depth being sorted, and its number among the texts.
+// A text of the sort column on its way to its rank: its four folded units
+// at the depth being sorted, and its number among the texts. Once sorted,
+// `repeat` tells that it is the same text as the one before it.
 struct TextToRank {
   std::uint64_t packed;
   std::u16string_view text;
   std::uint32_t id;
+  bool repeat;
 };
 
 // Sorts texts that agree in their folded units before `depth`, four
@@ -52,15 +54,24 @@ struct TextToRank {
 // numbers one level deeper. URLs, which share "https://www." and more,
 // are thus compared as numbers instead of unit by unit from the start. A
 // run whose texts all end within those four units holds texts equal but
-// for case (or for trailing U+0000); CompareTexts orders those.
+// for case (or for trailing U+0000), or the same texts: CompareTexts orders
+// those, and each of the same text as the one before it is marked as a
+// repeat (identical texts agree in every unit, so they always meet in such
+// a run, or in a run of nothing but that text, which goes no deeper).
 void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   while (last - first > 1) {
     // The texts lie anywhere in memory: each is asked for a few texts ahead.
+    bool all_alike = true;
     for (TextToRank* k = first; k != last; ++k) {
       if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].text.data() + depth);
       k->packed = PackFoldedUnits(k->text, depth);
+      all_alike = all_alike && k->packed == first->packed;
     }
-    std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
+    // Units that every text shares (the "https://www." of URLs) are passed
+    // without a sort.
+    if (!all_alike) {
+      std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
+    }
     TextToRank* run = first;
     TextToRank* longest_run_first = nullptr;
     TextToRank* longest_run_last = nullptr;
@@ -70,10 +81,15 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
       if (end - run > 1) {
         const bool all_end =
             std::all_of(run, end, [depth](const TextToRank& k) { return k.text.size() <= depth + 4; });
-        if (all_end) {
+        if (std::all_of(run + 1, end, [run](const TextToRank& k) { return k.text == run->text; })) {
+          // One text in every row of the run (an empty comment, a URL
+          // saved many times): nothing to sort, at any depth.
+          for (TextToRank* k = run + 1; k != end; ++k) k->repeat = true;
+        } else if (all_end) {
           std::sort(run, end, [](const TextToRank& a, const TextToRank& b) {
             return CompareTexts(a.text, b.text) < 0;
           });
+          for (TextToRank* k = run + 1; k != end; ++k) k->repeat = k->text == k[-1].text;
         } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
           // The longest run goes round the loop instead of deeper into the
           // stack, so the depth of recursion stays small.
@@ -142,6 +158,8 @@ class DistinctTexts {
     return id;
   }
 
+  std::size_t Count() const { return distinct_.size(); }
+
   // Asks for the slot where a text of this hash is looked for first.
   void Prefetch(std::uint64_t h) const { PrefetchForRead(&table_[static_cast<std::size_t>(h) & mask_]); }
 
@@ -153,7 +171,7 @@ class DistinctTexts {
     std::vector<TextToRank> keys;
     keys.reserve(distinct_.size());
     for (std::size_t d = 0; d < distinct_.size(); ++d)
-      keys.push_back({0, distinct_[d], static_cast<std::uint32_t>(d)});
+      keys.push_back({0, distinct_[d], static_cast<std::uint32_t>(d), false});
     distinct_ = {};
     // Distinct texts never compare equal, so an unstable sort is exact.
     SortByPackedUnits(keys.data(), keys.data() + keys.size(), 0);
@@ -847,17 +865,19 @@ void AddressList::BuildRanks(Column column) {
     }
     return RowAt(order_[i]).Field(column);
   };
-  std::uint32_t rank = 0;
-  std::u16string_view previous;
   std::size_t i = 0;
-  for (; i < n; ++i) {
-    const std::u16string_view text = text_at(i);
-    if (i > 0 && text != previous) {
-      if (CompareTexts(previous, text) > 0) break;
-      ++rank;
+  {
+    std::uint32_t rank = 0;
+    std::u16string_view previous;
+    for (; i < n; ++i) {
+      const std::u16string_view text = text_at(i);
+      if (i > 0 && text != previous) {
+        if (CompareTexts(previous, text) > 0) break;
+        ++rank;
+      }
+      ranks[i] = rank;
+      previous = text;
     }
-    ranks[i] = rank;
-    previous = text;
   }
   if (i == n) return;
   DistinctTexts ids;
@@ -873,15 +893,41 @@ void AddressList::BuildRanks(Column column) {
     ids.Prefetch(h);
   };
   for (std::size_t j = i; j < std::min(n, i + kHashAhead); ++j) hash_ahead(j);
+  // A column of texts nearly all distinct (names, the URLs and comments of
+  // most lists) is told from its first rows out of order: a sixteenth of
+  // them, and at least a few thousand.
+  const std::size_t sample = std::max<std::size_t>(4096, (n - first_out_of_order) / 16);
+  const std::size_t sample_end = first_out_of_order + sample;
   for (; i < n; ++i) {
+    if (i == sample_end && 4 * ids.Count() > 3 * sample) break;
     const std::u16string_view text = text_at(i);
     const std::uint64_t h = hashes[i % kHashAhead];
     if (i + kHashAhead < n) hash_ahead(i + kHashAhead);
     ranks[i] = ids.IdOf(text, h);
   }
-  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
-  const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
-  for (auto& r : ranks) r = rank_of[r];
+  if (i == n) {
+    for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
+    const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
+    for (auto& r : ranks) r = rank_of[r];
+    return;
+  }
+  // Many distinct texts: a table of them would be about as large as the
+  // rows and be met at random for every row, and the distinct texts would
+  // be sorted after all. So every row's text is sorted at once instead
+  // (four folded units at a time, SortByPackedUnits), and the ranks follow
+  // from the sorted texts, a new rank wherever a text is not a repeat.
+  ids = {};
+  std::vector<TextToRank> keys(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + kAhead < n) PrefetchForRead(&RowAt(order_[j + kAhead]));
+    keys[j] = {0, RowAt(order_[j]).Field(column), static_cast<std::uint32_t>(j), false};
+  }
+  SortByPackedUnits(keys.data(), keys.data() + n, 0);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && !keys[k].repeat) ++rank;
+    ranks[keys[k].id] = rank;
+  }
 }
 
 void AddressList::DropRanks() {

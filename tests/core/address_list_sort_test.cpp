@@ -312,6 +312,25 @@ TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) 
          return s;
        }},
       {"all equal", [](int, int, Random&) { return std::u16string(u"same"); }},
+      // Rows whose first texts out of order look all distinct and the rest
+      // repeat a few, and the other way round; long texts many times over.
+      {"distinct, then repeats",
+       [](int i, int n, Random& r) {
+         return i < n / 2 ? RandomText(r) + static_cast<char16_t>(0x4E00 + i)
+                          : std::u16string(1, static_cast<char16_t>(u'a' + r.Below(4)));
+       }},
+      {"repeats, then distinct",
+       [](int i, int n, Random& r) {
+         return i < n / 2 ? std::u16string(1, static_cast<char16_t>(u'a' + r.Below(4)))
+                          : RandomText(r) + static_cast<char16_t>(0x4E00 + i);
+       }},
+      {"long texts many times",
+       [](int, int, Random& r) {
+         std::u16string s = u"https://www.example.co.jp/a/long/path/";
+         s += static_cast<char16_t>(r.Below(2) == 0 ? u'x' : u'X');
+         s += std::u16string(static_cast<std::size_t>(r.Below(3)), u'/');
+         return s;
+       }},
       {"already sorted",
        [](int i, int, Random&) {
          return std::u16string(1, static_cast<char16_t>(0x4E00 + i / 64)) +
