@@ -40,14 +40,28 @@ std::uint64_t PackFoldedUnits(std::u16string_view s, std::size_t depth) {
 }
 
 // A text of the sort column on its way to its rank: its four folded units
-// at the depth being sorted, and its number among the texts. Once sorted,
-// `repeat` tells that it is the same text as the one before it.
-struct TextToRank {
-  std::uint64_t packed;
-  std::u16string_view text;
-  std::uint32_t id;
-  bool repeat;
+// at the depth being sorted, and its number among the texts (below 2^31: a
+// list holds fewer rows). Once sorted, `Repeat` tells that it is the same
+// text as the one before it. Kept to 24 bytes, as the sort moves it often.
+class TextToRank {
+ public:
+  TextToRank() = default;
+  TextToRank(std::u16string_view text, std::uint32_t id)
+      : units_(text.data()), size_(static_cast<std::uint32_t>(text.size())), id_(id) {}
+  std::u16string_view Text() const { return {units_, size_}; }
+  std::uint32_t Id() const { return id_ & ~kRepeat; }
+  bool Repeat() const { return (id_ & kRepeat) != 0; }
+  void SetRepeat(bool repeat) { id_ = repeat ? id_ | kRepeat : id_ & ~kRepeat; }
+
+  std::uint64_t packed = 0;
+
+ private:
+  static constexpr std::uint32_t kRepeat = 0x80000000u;
+  const char16_t* units_ = nullptr;
+  std::uint32_t size_ = 0;  // a row's texts take fewer than 2^32 units
+  std::uint32_t id_ = 0;
 };
+static_assert(sizeof(TextToRank) == 24);
 
 // Sorts texts that agree in their folded units before `depth`, four
 // units at a time: by the next four as a number, then each run of equal
@@ -63,8 +77,8 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
     // The texts lie anywhere in memory: each is asked for a few texts ahead.
     bool all_alike = true;
     for (TextToRank* k = first; k != last; ++k) {
-      if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].text.data() + depth);
-      k->packed = PackFoldedUnits(k->text, depth);
+      if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].Text().data() + depth);
+      k->packed = PackFoldedUnits(k->Text(), depth);
       all_alike = all_alike && k->packed == first->packed;
     }
     // Units that every text shares (the "https://www." of URLs) are passed
@@ -80,16 +94,16 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
       while (end != last && end->packed == run->packed) ++end;
       if (end - run > 1) {
         const bool all_end =
-            std::all_of(run, end, [depth](const TextToRank& k) { return k.text.size() <= depth + 4; });
-        if (std::all_of(run + 1, end, [run](const TextToRank& k) { return k.text == run->text; })) {
+            std::all_of(run, end, [depth](const TextToRank& k) { return k.Text().size() <= depth + 4; });
+        if (std::all_of(run + 1, end, [run](const TextToRank& k) { return k.Text() == run->Text(); })) {
           // One text in every row of the run (an empty comment, a URL
           // saved many times): nothing to sort, at any depth.
-          for (TextToRank* k = run + 1; k != end; ++k) k->repeat = true;
+          for (TextToRank* k = run + 1; k != end; ++k) k->SetRepeat(true);
         } else if (all_end) {
           std::sort(run, end, [](const TextToRank& a, const TextToRank& b) {
-            return CompareTexts(a.text, b.text) < 0;
+            return CompareTexts(a.Text(), b.Text()) < 0;
           });
-          for (TextToRank* k = run + 1; k != end; ++k) k->repeat = k->text == k[-1].text;
+          for (TextToRank* k = run + 1; k != end; ++k) k->SetRepeat(k->Text() == k[-1].Text());
         } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
           // The longest run goes round the loop instead of deeper into the
           // stack, so the depth of recursion stays small.
@@ -171,12 +185,12 @@ class DistinctTexts {
     std::vector<TextToRank> keys;
     keys.reserve(distinct_.size());
     for (std::size_t d = 0; d < distinct_.size(); ++d)
-      keys.push_back({0, distinct_[d], static_cast<std::uint32_t>(d), false});
+      keys.emplace_back(distinct_[d], static_cast<std::uint32_t>(d));
     distinct_ = {};
     // Distinct texts never compare equal, so an unstable sort is exact.
     SortByPackedUnits(keys.data(), keys.data() + keys.size(), 0);
     std::vector<std::uint32_t> rank_of(keys.size());
-    for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
+    for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].Id()] = static_cast<std::uint32_t>(r);
     return rank_of;
   }
 
@@ -920,13 +934,13 @@ void AddressList::BuildRanks(Column column) {
   std::vector<TextToRank> keys(n);
   for (std::size_t j = 0; j < n; ++j) {
     if (j + kAhead < n) PrefetchForRead(&RowAt(order_[j + kAhead]));
-    keys[j] = {0, RowAt(order_[j]).Field(column), static_cast<std::uint32_t>(j), false};
+    keys[j] = TextToRank(RowAt(order_[j]).Field(column), static_cast<std::uint32_t>(j));
   }
   SortByPackedUnits(keys.data(), keys.data() + n, 0);
   std::uint32_t rank = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    if (k > 0 && !keys[k].repeat) ++rank;
-    ranks[keys[k].id] = rank;
+    if (k > 0 && !keys[k].Repeat()) ++rank;
+    ranks[keys[k].Id()] = rank;
   }
 }
 
