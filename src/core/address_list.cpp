@@ -768,14 +768,15 @@ void AddressList::SetSortKey(std::int16_t key) {
 // follow CompareTexts and only identical texts share one: a counting sort
 // of the ranks, whose counts alone give the column's own ranks in the new
 // order; the order and the other columns' ranks are moved by the map it
-// makes. With few distinct texts (the categories) each row is written to
-// its new place, which fills a few runs of memory one after the other;
-// with many, each new place reads its row from wherever it stood, reads
-// that need not wait for each other. The map and the buffer every move
-// writes into (which takes turns with the arrays moved, and holds the
-// counters before) are kept from one sort to the next: a buffer fresh from
-// the system costs a page fault for every 4 KB, about as much as a move of
-// the whole array.
+// makes, each row written to its new place: with few distinct texts (the
+// categories) that fills a few runs of memory one after the other, the
+// counters in the fastest cache; with many, the writes land anywhere but
+// never wait for each other (at a million rows that beats reading each new
+// place's row from wherever it stood by a third). The map and the buffer
+// every move writes into (which takes turns with the arrays moved, and
+// holds the counters of many ranks before) are kept from one sort to the
+// next: a buffer fresh from the system costs a page fault for every 4 KB,
+// about as much as a move of the whole array.
 void AddressList::SortBy(Column column) {
   const auto key = static_cast<std::size_t>(column);
   auto& ranks = ranks_[key];
@@ -805,13 +806,13 @@ void AddressList::SortBy(Column column) {
     }
   }
   const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
-  const bool by_rows = rank_count <= kMaxRuns;
+  const bool few_ranks = rank_count <= kMaxRuns;
   // Everything is allocated before anything changes.
-  sort_spare_.resize(by_rows ? n : std::max(rank_count, n));
-  sort_map_.resize(n);  // by_rows: each slot's new place; else each place's old slot
+  sort_spare_.resize(few_ranks ? n : std::max(rank_count, n));
+  sort_map_.resize(n);  // each slot's new place
   std::uint32_t* const map = sort_map_.data();
-  std::uint32_t* const next = by_rows ? few[0].data() : sort_spare_.data();
-  if (by_rows) {
+  std::uint32_t* const next = few_ranks ? few[0].data() : sort_spare_.data();
+  if (few_ranks) {
     for (std::size_t r = 0; r < rank_count; ++r) few[0][r] += few[1][r] + few[2][r] + few[3][r];
   } else {
     std::fill(next, next + rank_count, 0);
@@ -825,11 +826,7 @@ void AddressList::SortBy(Column column) {
       at += count;
     }
   }
-  if (by_rows) {
-    for (std::size_t i = 0; i < n; ++i) map[i] = next[ranks[i]]++;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) map[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
-  }
+  for (std::size_t i = 0; i < n; ++i) map[i] = next[ranks[i]]++;
   // Now next[r] is where the rows of rank r end.
   {
     std::size_t at = 0;
@@ -844,11 +841,7 @@ void AddressList::SortBy(Column column) {
   const auto move = [&](std::vector<std::uint32_t>& v) {
     const std::uint32_t* const from = v.data();
     std::uint32_t* const to = sort_spare_.data();
-    if (by_rows) {
-      for (std::size_t i = 0; i < n; ++i) to[map[i]] = from[i];
-    } else {
-      for (std::size_t i = 0; i < n; ++i) to[i] = from[map[i]];
-    }
+    for (std::size_t i = 0; i < n; ++i) to[map[i]] = from[i];
     v.swap(sort_spare_);
   };
   move(order_);

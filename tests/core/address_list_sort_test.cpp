@@ -287,10 +287,11 @@ TEST(AddressListSortTest, RowsRemovedInOnePassLeaveTheRestInOrderForEveryLaterCl
 }
 
 // Lists of the shapes a sort meets, small and past the count of distinct
-// texts where the sort moves rows the other way (reading each new place's
-// row instead of writing each row to its place): every click, and every
-// click after rows were edited, removed and added, equals a stable sort of
-// the order before.
+// texts where the sort counts them in a buffer of its own instead of the
+// cache, and past the rows where it ranks every row's text by one sort
+// instead of a table of the distinct ones: every click, and every click
+// after rows were edited, removed and added, equals a stable sort of the
+// order before.
 TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) {
   using Shape = std::u16string (*)(int i, int n, Random& r);
   const std::vector<std::pair<const char*, Shape>> shapes = {
@@ -377,10 +378,9 @@ TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) 
   }
 }
 
-// Columns of as many distinct texts as the sort writes runs for at once, and
-// one more, where it turns from writing each row to its place to reading
-// each place's row; in lists of every length modulo four (the ranks are
-// counted four at a time). Then most rows go in one pass, so the ranks the
+// Columns of as many distinct texts as the sort counts in the cache, and
+// one more, where it turns to a buffer of its own for the counters; in
+// lists of every length modulo four (the ranks are counted four at a time). Then most rows go in one pass, so the ranks the
 // list kept reach past the rows left, and every click again, and every
 // click after rows were added, still equals a stable sort.
 TEST(AddressListSortTest, ColumnsAtTheCountOfRunsWrittenAtOnceEqualAStableSort) {
