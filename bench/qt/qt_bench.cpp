@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHeaderView>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -111,14 +113,42 @@ std::filesystem::path FileFor(int entries) {
   return path;
 }
 
-// Clicks the header of a column (0-based) as the user does, and lets the
-// view lay out and paint what the click changed.
+// Sees the paint events of one widget.
+class PaintWatch final : public QObject {
+ public:
+  explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~PaintWatch() override { widget_->removeEventFilter(this); }
+  bool painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  bool painted_ = false;
+};
+
+// Clicks the header of a column (0-based) as the user does, and returns
+// once the rows area has been painted with what the click changed. One
+// pass of the event loop is not enough: a view that lays out on a timer
+// paints on a later pass, and the paint would fall outside the time.
 void ClickHeader(Program& p, int column) {
   QHeaderView* header = p.window.list_view().header();
   const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                   header->height() / 2);
+  PaintWatch rows(p.window.list_view().viewport());
   QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QApplication::processEvents();
+  // An empty list has no rows to paint again.
+  if (p.list.Count() == 0) return;
+  QDeadlineTimer deadline(60'000);
+  while (!rows.painted()) {
+    if (deadline.hasExpired()) qFatal("the rows were not painted after a click on a header");
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

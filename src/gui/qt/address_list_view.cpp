@@ -1,5 +1,6 @@
 #include "gui/qt/address_list_view.hpp"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -105,6 +106,21 @@ AddressListView::AddressListView(AddressFilter& shown, QWidget* parent)
   }
   connect(head, &QHeaderView::sectionClicked, this, [this](int logical) { emit ColumnClick(logical + 1); });
 
+  // A re-sort (the model's only layout change) moves rows and nothing
+  // else: the count of rows, their height, the columns and the scroll
+  // range stay. The view's own answer lays everything out again, and
+  // setting the viewport margins again raises the scroll bars, which
+  // repaints the whole view from the window down (its frame, both scroll
+  // bars, the header) on every click of a header. Only the rows area is
+  // painted again.
+  disconnect(&model_, &QAbstractItemModel::layoutChanged, this, nullptr);
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] {
+    viewport()->update();
+    if (QAccessible::isActive()) {
+      QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+      QAccessible::updateAccessibility(&event);
+    }
+  });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { TakeViewSelection(); });
   // After the list changed (re-sorted, rows removed or refilled), show its
   // selection again.

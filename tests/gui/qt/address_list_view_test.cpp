@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/data/accessible_names.hpp"
 #include "app/data/main_window_data.hpp"
@@ -148,6 +154,60 @@ TEST_F(AddressListViewTest, TheSelectionStaysOnItsEntryAcrossResortsEditsAndRemo
   list_.Remove(a.Index());
   EXPECT_EQ(list_.SelectedItem(), nullptr);
   EXPECT_EQ(ViewSelection(), nullptr);
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(std::initializer_list<QWidget*> widgets) : widgets_(widgets) {
+    for (QWidget* widget : widgets_) widget->installEventFilter(this);
+  }
+  ~PaintCounter() override {
+    for (QWidget* widget : widgets_) widget->removeEventFilter(this);
+  }
+  int Of(const QWidget* widget) const { return counts_.value(widget); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts_[static_cast<QWidget*>(watched)];
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> widgets_;
+  QHash<const QWidget*, int> counts_;
+};
+
+TEST_F(AddressListViewTest, AResortPaintsTheRowsAgainAndNothingElseOfTheView) {
+  for (int i = 0; i < 200; ++i) Add(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)),
+                                    std::u16string(1, static_cast<char16_t>(u'z' - i % 26)));
+  // Narrower than its columns: both scroll bars are shown.
+  view_.resize(250, 300);
+  view_.doItemsLayout();
+  QApplication::processEvents();  // the scroll bars are shown by a queued call
+  ASSERT_TRUE(view_.verticalScrollBar()->isVisible());
+  ASSERT_TRUE(view_.horizontalScrollBar()->isVisible());
+  view_.verticalScrollBar()->setValue(50);
+  view_.repaint();  // nothing is left to paint from before the re-sort
+  QApplication::processEvents();
+  const QModelIndex top_before = view_.indexAt(QPoint(1, 1));
+  PaintCounter paints({&view_, view_.viewport(), view_.verticalScrollBar(), view_.horizontalScrollBar()});
+
+  list_.SetSortKey(2);
+  // The rows area is painted again, with the rows in their new order...
+  QDeadlineTimer deadline(10'000);
+  while (paints.Of(view_.viewport()) == 0 && !deadline.hasExpired()) QApplication::processEvents();
+  ASSERT_EQ(paints.Of(view_.viewport()), 1);
+  QApplication::processEvents();
+  // ...and of the rest of the view neither the frame nor the scroll bars:
+  // the count of rows, the columns and the scroll range are the same.
+  EXPECT_EQ(paints.Of(&view_), 0);
+  EXPECT_EQ(paints.Of(view_.verticalScrollBar()), 0);
+  EXPECT_EQ(paints.Of(view_.horizontalScrollBar()), 0);
+  EXPECT_EQ(paints.Of(view_.viewport()), 1);
+  // The view stays where it was: the same row position at the top.
+  EXPECT_EQ(view_.verticalScrollBar()->value(), 50);
+  EXPECT_EQ(view_.indexAt(QPoint(1, 1)).row(), top_before.row());
 }
 
 TEST_F(AddressListViewTest, AListSelectionIsShownOnRequestAndAfterARefill) {
