@@ -1,7 +1,6 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -780,7 +779,14 @@ void AddressList::SetSortKey(std::int16_t key) {
 void AddressList::SortBy(Column column) {
   const auto key = static_cast<std::size_t>(column);
   auto& ranks = ranks_[key];
-  if (ranks.size() != order_.size()) BuildRanks(column);
+  if (ranks.size() != order_.size()) {
+    try {
+      BuildRanks(column);
+    } catch (...) {
+      ranks.clear();  // ranks half made are no ranks
+      throw;
+    }
+  }
   const std::size_t n = order_.size();
   // Runs of memory written at once that stay in the cache.
   constexpr std::size_t kMaxRuns = 2048;
@@ -856,7 +862,9 @@ void AddressList::SortBy(Column column) {
 // in order, as they do after reading a file that was saved in this order,
 // are ranked by comparing neighbours; from the first row out of order on,
 // each text is numbered through DistinctTexts instead, and the rows before
-// it are numbered afterwards (their texts were read just now). Rows that
+// it are numbered afterwards (their texts were read just now), unless the
+// first of those rows show texts nearly all distinct: then every row's text
+// is sorted at once. Rows that
 // were not filled together lie anywhere in memory, so the pass asks for
 // each row two strides ahead and for its text one stride ahead.
 void AddressList::BuildRanks(Column column) {
