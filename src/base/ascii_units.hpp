@@ -49,4 +49,63 @@ inline std::size_t CopyAsciiUnits(const char16_t* u, std::size_t count, char* ds
   return i;
 }
 
+// The way back, for the decoders: writes the bytes below 0x80 at the start
+// of the `count` bytes at p to dst as units and returns how many there
+// were. May write up to `count` units.
+// Always inlined: called for every field of every line read, where a call
+// costs as much as the widening of a short field.
+[[gnu::always_inline]] inline std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (i < count && count >= 16) {
+    // The last bytes: the sixteen that end there, overlapping bytes already
+    // known to be ASCII (and already written as the same units).
+    const std::size_t last = count - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last + 8), _mm_unpackhi_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) | 0x10000u;
+    return last + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (count >= 8 && count < 16) {
+    // A short run (a field of a line): eight bytes at a time, the second
+    // eight ending where the bytes end.
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
+    if (mask != 0) return static_cast<std::size_t>(std::countr_zero(mask));
+    const std::size_t last = count - 8;
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(w, zero));
+    const auto tail = (static_cast<unsigned>(_mm_movemask_epi8(w)) & 0xFFu) | 0x100u;
+    return last + static_cast<std::size_t>(std::countr_zero(tail));
+  }
+#endif
+  if (count >= 4 && count < 8) {
+    // Four to seven bytes (a field of a short line): the first four and
+    // the last four at once when all are ASCII.
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + count - 4, 4);
+    if (((first | last) & 0x80808080u) == 0) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        dst[k] = p[k];
+        dst[count - 4 + k] = p[count - 4 + k];
+      }
+      return count;
+    }
+  }
+  for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
+  return i;
+}
+
 }  // namespace ostrel

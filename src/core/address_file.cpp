@@ -4,12 +4,14 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/ascii_units.hpp"
 #include "core/safe_file.hpp"
 
 namespace ostrel {
@@ -286,6 +288,75 @@ void SplitFields(std::basic_string_view<Char> line, Char comma, Emit emit) {
   }
 }
 
+// What TextCodec::DecodeInto writes for the `n` bytes at p, by the code
+// page's tables (TextCodec::Tables): the reader decodes each field of a
+// line itself, without a call into the codec for each. With kExact,
+// `exact` becomes false for a character read in the code that Encode does
+// not write, as DecodeExact tells it. `readable` bytes may be read from p
+// (at least n); `dst` has room for kWidenedAtOnce units more than n, which
+// it may write.
+constexpr std::size_t kWidenedAtOnce = 16;
+
+template <bool kExact>
+std::size_t DecodeByTables(const unsigned char* p, std::size_t n, std::size_t readable,
+                           const TextCodec::CodeTables& tables, char16_t* dst, bool& exact) {
+  const char16_t* const single = tables.single;
+  const char16_t* const pairs = tables.pairs;
+  [[maybe_unused]] const bool* const other_code = tables.other_code;
+  [[maybe_unused]] const std::uint16_t* const codes = tables.codes;
+  char16_t* const first = dst;
+  std::size_t i = 0;
+  bool ascii_done = false;  // the bytes before i are decoded, and p[i] is no ASCII
+#if defined(__SSE2__)
+  if (n <= kWidenedAtOnce && readable >= kWidenedAtOnce) {
+    // A short field (most are): its sixteen bytes widened at once, without
+    // a look at its length first. All of a field of ASCII is then done;
+    // of any other, the ASCII before its first other byte.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & (0xFFFFu >> (kWidenedAtOnce - n));
+    if (high == 0) return n;
+    i = static_cast<std::size_t>(std::countr_zero(high));
+    dst += i;
+    ascii_done = true;
+  }
+#else
+  (void)readable;
+#endif
+  while (i < n) {
+    if (!ascii_done) {
+      const std::size_t ascii = WidenAsciiBytes(p + i, n - i, dst);
+      i += ascii;
+      dst += ascii;
+      if (i == n) break;
+    }
+    ascii_done = false;
+    // Runs of two-byte characters (Japanese text) stay in this loop.
+    do {
+      const unsigned b = p[i];
+      if (i + 1 < n) {
+        const char16_t c = pairs[(b << 8) | p[i + 1]];
+        if (c != 0) {
+          if constexpr (kExact) {
+            if (other_code[b]) exact = exact && codes[c] == ((b << 8) | p[i + 1]);
+          }
+          *dst++ = c;
+          i += 2;
+          continue;
+        }
+      }
+      if constexpr (kExact) {
+        if (other_code[b]) exact = exact && codes[single[b]] == (0x100u | b);
+      }
+      *dst++ = single[b];
+      ++i;
+    } while (i < n && p[i] >= 0x80);
+  }
+  return static_cast<std::size_t>(dst - first);
+}
+
 // Where the first three commas of a line are, from the line's start, and
 // how many of them it has (at most three are looked for).
 struct LineCommas {
@@ -302,7 +373,10 @@ class ListLineSink {
 
   explicit ListLineSink(AddressList& list, std::vector<EntryHash>* keys = nullptr) : list_(list), keys_(keys) {}
 
-  void Line(std::string_view line, const LineCommas& commas, const TextCodec& codec, std::u16string& text) {
+  // `readable`: the bytes that may be read from the line's start, at least
+  // its size.
+  void Line(std::string_view line, std::size_t readable, const LineCommas& commas, const TextCodec& codec,
+            std::u16string& text) {
     AddressTexts texts{};
     if (line.substr(0, kEscapedMarker.size()) == kEscapedMarker) {
       std::array<std::u16string, 4> unescaped;
@@ -323,19 +397,33 @@ class ListLineSink {
     // A field the line does not have stays a view of nothing.
     const std::size_t present = commas.count + 1;
     const std::size_t most = line.size() - commas.count;  // a unit a byte at most
-    char16_t* to = list_.BulkRoom(most);
+    // Room for sixteen units more: a short field is widened sixteen bytes
+    // at once (DecodeByTables), whatever follows it.
+    char16_t* to = list_.BulkRoom(most + kWidenedAtOnce);
     if (to == nullptr) {
       // The row goes elsewhere (a new block, texts apart): decoded beside.
-      text.resize(std::max<std::size_t>(most, 1));
+      text.resize(most + kWidenedAtOnce);
       to = text.data();
     }
     bool exact = true;
     bool* const want_exact = keys_ != nullptr ? &exact : nullptr;
     std::size_t begin = 0;
     std::size_t at = 0;
+    if (!tables_known_) {
+      tables_ = codec.Tables();
+      tables_known_ = true;
+    }
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(line.data());
     for (std::size_t f = 0; f < present; ++f) {
       const std::size_t end = f < commas.count ? commas.at[f] : line.size();
-      const std::size_t units = codec.DecodeInto(line.substr(begin, end - begin), to + at, want_exact);
+      std::size_t units;
+      if (tables_ == nullptr) {
+        units = codec.DecodeInto(line.substr(begin, end - begin), to + at, want_exact);
+      } else if (want_exact != nullptr) {
+        units = DecodeByTables<true>(bytes + begin, end - begin, readable - begin, *tables_, to + at, exact);
+      } else {
+        units = DecodeByTables<false>(bytes + begin, end - begin, readable - begin, *tables_, to + at, exact);
+      }
       texts[static_cast<std::size_t>(kFileColumns[f])] = std::u16string_view(to + at, units);
       at += units;
       begin = end + 1;
@@ -377,6 +465,8 @@ class ListLineSink {
 
   AddressList& list_;
   std::vector<EntryHash>* keys_;
+  const TextCodec::CodeTables* tables_ = nullptr;
+  bool tables_known_ = false;
   bool line_ends_known_ = false;
   bool line_ends_are_bytes_ = false;
 };
@@ -389,7 +479,7 @@ class EntryLineSink {
 
   EntryLineSink(const EntryFieldsSink& each, const TextCodec& codec) : each_(each), decoder_(codec) {}
 
-  void Line(std::string_view line, const LineCommas&, const TextCodec&, std::u16string&) {
+  void Line(std::string_view line, std::size_t, const LineCommas&, const TextCodec&, std::u16string&) {
     each_(decoder_.Decode(line));
   }
 
@@ -404,7 +494,9 @@ class RawLineSink {
   static constexpr bool kWantsCommas = false;
 
   explicit RawLineSink(const std::function<void(std::string_view)>& each) : each_(each) {}
-  void Line(std::string_view line, const LineCommas&, const TextCodec&, std::u16string&) { each_(line); }
+  void Line(std::string_view line, std::size_t, const LineCommas&, const TextCodec&, std::u16string&) {
+    each_(line);
+  }
 
  private:
   const std::function<void(std::string_view)>& each_;
@@ -496,7 +588,7 @@ class LineDecoder {
         TakeCommas(marks & before, block, start, commas);
         marks &= ~before;
         // The LF of a CR LF ends an empty line, which adds no row.
-        if (end > start) Line(std::string_view(data + start, end - start), commas);
+        if (end > start) Line(std::string_view(data + start, end - start), size - start, commas);
         start = end + 1;
         commas = LineCommas();
       }
@@ -553,12 +645,12 @@ class LineDecoder {
   void LineCarried() {
     LineCommas commas;
     if constexpr (Sink::kWantsCommas) ScanLine<true>(carry_.data(), carry_.size(), 0, commas);
-    Line(carry_, commas);
+    Line(carry_, carry_.size(), commas);
     carry_.clear();
   }
 
-  void Line(std::string_view line, const LineCommas& commas) {
-    sink_.Line(line, commas, codec_, text_);
+  void Line(std::string_view line, std::size_t readable, const LineCommas& commas) {
+    sink_.Line(line, readable, commas, codec_, text_);
     // The room of a very long line is not kept for the ordinary ones after it.
     if (text_.capacity() > 64 * 1024) text_ = std::u16string();
   }
@@ -652,6 +744,131 @@ class StampHasher {
 void AppendLine(const AddressTexts& entry, const TextCodec& codec, std::string& out) {
   AppendAddressLine(entry, codec, out);
   out += "\r\n";
+}
+
+// Room a line put straight into the save's buffer needs beyond two bytes
+// a unit: its three commas, CR LF, and the eight bytes that a store of
+// eight units' bytes may write past its end.
+constexpr std::size_t kLineSlack = 3 + 2 + 8;
+
+// Puts the bytes of one field at `dst` by the code page's table of unit
+// codes (TextCodec::Tables) and returns where they end; `refused`
+// becomes nonzero when the field holds what the plain line cannot carry:
+// a unit the code page cannot hold, a kept byte (its line is checked by
+// reading it back), a CR or LF, or a comma unless `commas_allowed`. May
+// write up to eight bytes past the end it returns.
+char* PutField(std::u16string_view field, const std::uint16_t* codes, bool commas_allowed, char* dst,
+               unsigned& refused) {
+  const char16_t* const u = field.data();
+  const std::size_t n = field.size();
+  std::size_t i = 0;
+  const auto put_unit = [&](char16_t c) {
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c);
+      refused |= static_cast<unsigned>(c == u'\r') | static_cast<unsigned>(c == u'\n') |
+                 static_cast<unsigned>(!commas_allowed && c == u',');
+      return;
+    }
+    const std::uint16_t code = codes[c];
+    refused |= static_cast<unsigned>(code == 0) | static_cast<unsigned>(static_cast<char16_t>(c - 0xDC80) < 0x80);
+    // Two bytes always stored, the end moved by the code's length: a
+    // two-byte code is at least 0x8100, a one-byte code 0x100 + byte.
+    const unsigned two = code >> 15;
+    dst[0] = static_cast<char>(code >> (8 * two));
+    dst[1] = static_cast<char>(code & 0xFF);
+    dst += 1 + two;
+  };
+#if defined(__SSE2__)
+  // Eight units at a time while they are ASCII, each eight also compared
+  // with the units that refuse the line.
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i comma = _mm_set1_epi16(static_cast<short>(commas_allowed ? u'\n' : u','));
+  __m128i marks = _mm_setzero_si128();
+  const auto mark = [&](const __m128i v) {
+    marks = _mm_or_si128(marks, _mm_or_si128(_mm_cmpeq_epi16(v, comma),
+                                             _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\r')),
+                                                          _mm_cmpeq_epi16(v, _mm_set1_epi16(u'\n')))));
+  };
+  const auto ascii_lanes = [&](const __m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())));
+  };
+  char* const start = dst;
+  while (n - i >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    const unsigned ascii = ascii_lanes(v);
+    // Marks of ASCII units after the first other unit come again later:
+    // they only say the same.
+    mark(v);
+    if (ascii == 0xFFFF) {
+      i += 8;
+      dst += 8;
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(std::countr_one(ascii)) / 2;
+    i += k;
+    dst += k;
+    do {
+      put_unit(u[i++]);
+    } while (i < n && u[i] >= 0x80);
+  }
+  if (i < n && n >= 8 && static_cast<std::size_t>(dst - start) == i) {
+    // The last units of a field that was ASCII so far (one byte a unit):
+    // the eight that end there, overlapping units already put (as the same
+    // bytes), when they are ASCII too.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + n - 8));
+    if (ascii_lanes(v) == 0xFFFF) {
+      mark(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(start + n - 8), _mm_packus_epi16(v, v));
+      dst = start + n;
+      i = n;
+    }
+  }
+  if (n - i >= 4) {
+    // Four to seven units left: the first four and the last four at once
+    // when all are ASCII (a name of a word, a category).
+    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + n - 4)));
+    if (ascii_lanes(v) == 0xFFFF) {
+      mark(v);
+      const __m128i bytes = _mm_packus_epi16(v, v);
+      const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+      const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+      std::memcpy(dst, &first, 4);
+      std::memcpy(dst + (n - i) - 4, &last, 4);
+      dst += n - i;
+      i = n;
+    }
+  }
+  refused |= static_cast<unsigned>(_mm_movemask_epi8(marks));
+#endif
+  for (; i < n; ++i) put_unit(u[i]);
+  return dst;
+}
+
+// The entry's classic line and CR LF, put straight at `out` (room for
+// `room` bytes) by the code page's unit codes, when it is a line that none
+// of AppendClassicLine's checks stops: every unit held, no kept byte, no
+// comma in the first three fields, no CR or LF, no start that reads as an
+// escaped line. The bytes are then AppendLine's. Returns the bytes put, or
+// 0 for any other line (what lies at `out` then is of no use): AppendLine
+// makes it.
+std::size_t PutPlainLine(const AddressTexts& entry, const std::uint16_t* codes, char* out, std::size_t room) {
+  std::size_t units = 0;
+  for (const std::u16string_view field : entry) units += field.size();
+  if (room < kLineSlack || (room - kLineSlack) / 2 < units) return 0;
+  unsigned refused = 0;
+  char* p = out;
+  for (std::size_t f = 0; f < kFileColumns.size(); ++f) {
+    if (f > 0) *p++ = ',';
+    const bool last = f + 1 == kFileColumns.size();  // a comma in the last field reads back as part of it
+    p = PutField(entry[static_cast<std::size_t>(kFileColumns[f])], codes, last, p, refused);
+  }
+  const auto size = static_cast<std::size_t>(p - out);
+  if (refused != 0 || std::string_view(out, size).substr(0, kEscapedMarker.size()) == kEscapedMarker) return 0;
+  *p++ = '\r';
+  *p++ = '\n';
+  return size + 2;
 }
 
 }  // namespace
@@ -801,13 +1018,16 @@ namespace {
 
 // Writes the entries that `next` hands over (false after the last) as the
 // file's lines. The lines are encoded straight into one buffer of a few
-// hundred kilobytes, which is written whenever it is full and then reused:
-// the file's bytes are never held whole, and the buffer stays in the
-// processor's cache. The stamp is taken of each piece as it goes.
+// hundred kilobytes, which is written whenever it holds a piece and then
+// reused: the file's bytes are never held whole, and the buffer stays in
+// the processor's cache. The stamp is taken of each piece as it goes.
 template <class Next>
 IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCodec& codec, FileOps& files,
                       FileStamp* written, const SaveGate* gate = nullptr, bool* replaced = nullptr) {
   constexpr std::size_t kPiece = 256 * 1024;
+  // Beyond the piece, room for the line that fills it: a line of up to
+  // some 32,000 units is put straight into the buffer.
+  constexpr std::size_t kBufferBytes = kPiece + 64 * 1024;
   StampHasher hasher;
   bool stopped = false;
   std::function<bool()> replace_if;
@@ -815,26 +1035,47 @@ IoStatus WriteEntries(const std::filesystem::path& path, Next next, const TextCo
   const IoStatus saved = SaveFileSafely(
       path,
       [&](const PieceWriter& write) {
-        std::string buffer;
-        buffer.reserve(kPiece + 4096);
-        const auto flush = [&] {
-          if (written != nullptr) hasher.Add(buffer);
-          IoStatus s = write(buffer);
-          buffer.clear();
-          return s;
+        const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
+        std::size_t size = 0;
+        const auto put = [&](std::string_view bytes) {
+          if (written != nullptr) hasher.Add(bytes);
+          return write(bytes);
         };
+        std::string line;  // a line that the plain way does not make
+        const TextCodec::CodeTables* const tables = codec.Tables();
+        const std::uint16_t* const codes = tables != nullptr ? tables->codes : nullptr;
         AddressTexts texts;
         while (next(texts)) {
-          AppendLine(texts, codec, buffer);
-          if (buffer.size() >= kPiece) {
+          const std::size_t plain =
+              codes != nullptr ? PutPlainLine(texts, codes, buffer.get() + size, kBufferBytes - size) : 0;
+          if (plain != 0) {
+            size += plain;
+          } else {
+            line.clear();
+            AppendLine(texts, codec, line);
+            if (line.size() <= kBufferBytes - size) {
+              std::memcpy(buffer.get() + size, line.data(), line.size());
+              size += line.size();
+            } else {
+              // Longer than the buffer's room: what it holds goes first,
+              // then the line as it is.
+              if (size != 0) {
+                if (auto s = put(std::string_view(buffer.get(), size)); !s) return s;
+                size = 0;
+              }
+              if (auto s = put(line); !s) return s;
+            }
+          }
+          if (size >= kPiece) {
             if (gate != nullptr && gate->go_on && !gate->go_on()) {
               stopped = true;
               return IoStatus::Ok();
             }
-            if (auto s = flush(); !s) return s;
+            if (auto s = put(std::string_view(buffer.get(), size)); !s) return s;
+            size = 0;
           }
         }
-        return flush();
+        return put(std::string_view(buffer.get(), size));
       },
       files, replace_if, replaced);
   if (saved && written != nullptr) *written = hasher.Finish();

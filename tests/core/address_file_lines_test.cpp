@@ -6,9 +6,14 @@
 // AddTexts. Random files of every line form, cut into pieces anywhere,
 // must give the same rows in the same order, the same keys, the same
 // stamp and the same use of the list's memory.
+//
+// The same for the save: its way of making a line (put straight into its
+// buffer by the code page's table of unit codes, what the line cannot carry
+// looked for on the way) against AppendAddressLine, the plainest way.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +29,7 @@ namespace {
 
 using testing::Entries;
 using testing::FaultyFileOps;
+using testing::ReadBytes;
 using testing::Sandbox;
 using testing::WriteBytes;
 
@@ -179,6 +185,128 @@ TEST(AddressFileLinesTest, WhatAClassicLineCannotCarryIsFoundAnywhereInAShortFie
       }
     }
   }
+}
+
+
+// What the save of `entries` must write: AppendAddressLine's line and CR LF
+// for each.
+std::string LinesOf(const std::vector<AddressEntry>& entries, const TextCodec& codec) {
+  std::string file;
+  for (const AddressEntry& e : entries) {
+    AppendAddressLine(TextsOf(e), codec, file);
+    file += "\r\n";
+  }
+  return file;
+}
+
+// Saves the entries one by one (WriteAddressEntries, as the merge does) and
+// as a list (WriteAddressFile), and checks the bytes and stamps of both
+// against the plain lines.
+void ExpectSavedAsLines(const std::vector<AddressEntry>& entries, const std::string& what) {
+  const TextCodec& codec = SystemCodec();
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  const std::string expected = LinesOf(entries, codec);
+  const auto first_difference = [&](const std::string& got) {
+    const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    return what + ": sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at byte " + std::to_string(at.first - got.begin());
+  };
+  std::size_t i = 0;
+  FileStamp stamp;
+  FaultyFileOps files;
+  ASSERT_TRUE(WriteAddressEntries(
+                  path,
+                  [&](AddressTexts& texts) {
+                    if (i == entries.size()) return false;
+                    texts = TextsOf(entries[i++]);
+                    return true;
+                  },
+                  codec, files, &stamp)
+                  .ok());
+  const std::string one_by_one = ReadBytes(path);
+  ASSERT_TRUE(one_by_one == expected) << first_difference(one_by_one);
+  EXPECT_EQ(stamp, StampOf(expected)) << what;
+
+  AddressList list;
+  list.BeginBulk();  // in the order given: a bulk fill sorts them at its end
+  for (const AddressEntry& e : entries) list.Add(e);
+  list.EndBulk();
+  const std::vector<AddressEntry> sorted = Entries(list);
+  ASSERT_TRUE(WriteAddressFile(path, list, codec, files, &stamp).ok());
+  const std::string of_list = ReadBytes(path);
+  ASSERT_TRUE(of_list == LinesOf(sorted, codec)) << what << ": the list's save";
+  EXPECT_EQ(stamp, StampOf(of_list)) << what;
+}
+
+// A field of any kind as units: ASCII, two-byte and one-byte characters
+// (half-width katakana, 0x81 leads), a character of two codes, units the
+// code page cannot hold (a pair, a lone surrogate, a Latin letter), kept
+// bytes (one that reads as the marker before '%'), commas, CR, LF, '%',
+// and now and then a field longer than the save's buffer takes at once.
+std::u16string RandomUnits(std::mt19937& random) {
+  static const std::vector<std::u16string> kParts = {
+      u"a",       u"Zq",     u"https://example.com/", u"\u65E5\u672C", u"\uFF71", u"\u3000",  u",",
+      u"\r",      u"\n",     u"%",                    u"%2C",           u"\xDC81", u"\xDCFF", u"\xD800",
+      u"\xD83D\xDE00",       u"\u00E9",               u"\u2252",        u"\u2460", u"0123456789abcdef",
+      u" ",       u"\xDC81%", u"\u3042\u3044\u3046",  u"Www.",          u"\x7F",   u"\x01"};
+  std::u16string field;
+  const unsigned kind = random() % 60;
+  const std::size_t parts = kind == 0 ? 2000 + random() % 5000 : random() % 12;
+  for (std::size_t i = 0; i < parts; ++i) field += kParts[random() % kParts.size()];
+  return field;
+}
+
+TEST(AddressFileLinesTest, RandomListsSaveAsTheLineByLineWayWritesThem) {
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 30; ++round) {
+    // Some lists of a few rows, some of thousands (many pieces of the
+    // save's buffer, lines across their edges).
+    const std::size_t rows = round % 5 == 0 ? 6000 : 1 + random() % 60;
+    std::vector<AddressEntry> entries(rows);
+    for (AddressEntry& e : entries) {
+      // Mostly plain fields, as real lists have them.
+      const bool plain = random() % 3 != 0;
+      for (std::u16string* field : {&e.Name, &e.URL, &e.Category, &e.Comment}) {
+        if (plain) {
+          std::u16string text = RandomUnits(random);
+          std::erase_if(text, [](char16_t c) { return c == u',' || c == u'\r' || c == u'\n'; });
+          *field = std::move(text);
+        } else {
+          *field = RandomUnits(random);
+        }
+      }
+    }
+    ExpectSavedAsLines(entries, "round " + std::to_string(round));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The save looks at a field eight units at a time, or as its first four
+// and last four: what a line cannot carry at every place of fields of
+// every short length, of ASCII, of two-byte characters and of both, in
+// every column, is found as AppendAddressLine finds it.
+TEST(AddressFileLinesTest, WhatAClassicLineCannotCarryIsFoundAnywhereAsTheSaveMakesLines) {
+  std::vector<AddressEntry> entries;
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char16_t c : {u',', u'\r', u'\n', KeptRawUnit(0x81), u'\xD800', u'\u00E9', u'a'}) {
+        for (const char16_t filler : {u'a', u'\u3042', u'\uFF71'}) {
+          for (const Column column : {Column::Name, Column::URL, Column::Category, Column::Comment}) {
+            std::u16string field(length, filler);
+            if (filler != u'a') {
+              for (std::size_t k = 0; k < length; k += 3) field[k] = u'b';  // runs of both
+            }
+            field[at] = c;
+            AddressEntry e{u"n", u"u", u"c", u"m"};
+            e.Field(column) = field;
+            entries.push_back(e);
+          }
+        }
+      }
+    }
+  }
+  ExpectSavedAsLines(entries, "short fields");
 }
 
 }  // namespace

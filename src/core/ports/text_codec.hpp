@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,6 +61,30 @@ class TextCodec {
   // text.size() when everything was converted. A surrogate pair counts as one
   // character; any other lone surrogate than U+DC80..U+DCFF cannot be held.
   virtual std::size_t Encode(std::u16string_view text, std::string& out) const = 0;
+
+  // The tables of a code page of one or two bytes a character, for the data
+  // file's reader and writer, which convert many short texts themselves
+  // (without a call into the codec for each field), or nullptr. Offered only
+  // where every unit below 0x80 is its own byte both ways and no character
+  // takes two units. What Decode, DecodeExact and Encode do is then exactly:
+  // - Decode, from the first byte on: a byte b followed by a byte t with
+  //   pairs[b << 8 | t] != 0 is that character (two bytes); any other
+  //   byte is single[b] (one byte). pairs[b << 8 | t] is 0 for every byte
+  //   b below 0x80.
+  // - DecodeExact: a character read from bytes that start with a byte b
+  //   where other_code[b] is true is exact when codes[character] is those
+  //   bytes (0x100 + b for one byte, b << 8 | t for two); every other
+  //   character is exact.
+  // - Encode, unit by unit: codes[u] is 0 where Encode stops, 0x100 + byte
+  //   for a unit of one byte, lead << 8 | trail (lead at least 0x81) for
+  //   two.
+  struct CodeTables {
+    const char16_t* single;      // 256 units
+    const char16_t* pairs;       // 65,536 units
+    const bool* other_code;      // 256 flags
+    const std::uint16_t* codes;  // 65,536 codes
+  };
+  virtual const CodeTables* Tables() const { return nullptr; }
 
   // Decode, and whether the code page writes what was appended as exactly
   // `bytes` again (Encode converts all of it to the same bytes): false for

@@ -27,19 +27,17 @@
 namespace ostrel {
 namespace {
 
-// The code page as three tables, read from iconv at first use:
+// The code page as two tables, read from iconv at first use:
 // - `single`: the unit of every byte standing alone, its character or, for a
 //   byte that is no character by itself, U+DC00 + byte;
-// - `row`: for a byte that starts two-byte codes, where its 256 trail bytes
-//   begin in `pair` (0 for any other byte);
-// - `pair`: the character of lead and trail, 0 where they are none.
+// - `pairs`: the character of lead << 8 | trail, 0 where they are none (one
+//   look-up a character, with no look-up of the lead's row before it);
 // and `encode`, the bytes of every code unit: 0 if the code page cannot hold
 // it, 0x100 + byte for one byte, lead << 8 | trail for two (a lead byte is
 // at least 0x81, so the two never meet).
 struct Cp932Tables {
   std::array<char16_t, 256> single{};
-  std::array<std::uint16_t, 256> row{};
-  std::vector<char16_t> pair;
+  std::vector<char16_t> pairs;
   std::array<std::uint16_t, 0x10000> encode{};
   // Every unit below 0x80 is its own byte, both ways: ASCII runs are copied.
   bool ascii_is_itself = false;
@@ -50,50 +48,6 @@ struct Cp932Tables {
 };
 
 constexpr std::uint16_t kOneByte = 0x100;
-
-// The ASCII runs, many units at a time: SSE2 where the processor has it (on
-// every x86-64), eight units at a time in a 64-bit word elsewhere.
-
-// Writes the bytes below 0x80 at the start of the `count` bytes at p to dst
-// as units and returns how many there were. May write up to `count` units.
-inline std::size_t WidenAsciiBytes(const unsigned char* p, std::size_t count, char16_t* dst) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= count; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-  if (i < count && count >= 16) {
-    // The last bytes: the sixteen that end there, overlapping bytes already
-    // known to be ASCII (and already written as the same units).
-    const std::size_t last = count - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last + 8), _mm_unpackhi_epi8(v, zero));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) | 0x10000u;
-    return last + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-  if (count >= 8 && count < 16) {
-    // A short run (a field of a line): eight bytes at a time, the second
-    // eight ending where the bytes end.
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
-    if (mask != 0) return static_cast<std::size_t>(std::countr_zero(mask));
-    const std::size_t last = count - 8;
-    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + last));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), _mm_unpacklo_epi8(w, zero));
-    const auto tail = (static_cast<unsigned>(_mm_movemask_epi8(w)) & 0xFFu) | 0x100u;
-    return last + static_cast<std::size_t>(std::countr_zero(tail));
-  }
-#endif
-  for (; i < count && p[i] < 0x80; ++i) dst[i] = p[i];
-  return i;
-}
 
 class Iconv {
  public:
@@ -145,19 +99,13 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     single_ok[b] = c != 0 || b == 0;
     t->single[b] = single_ok[b] ? c : KeptRawUnit(static_cast<unsigned char>(b));
   }
-  t->pair.assign(256, 0);  // row 0: no byte's trail bytes
+  t->pairs.assign(0x10000, 0);
   for (int lead = 0x80; lead < 256; ++lead) {
     if (single_ok[lead]) continue;
-    std::array<char16_t, 256> trails{};
-    bool any = false;
     for (int trail = 0x40; trail < 256; ++trail) {
       const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      trails[trail] = DecodeOne(to_utf16, bytes, 2);
-      any = any || trails[trail] != 0;
+      t->pairs[(lead << 8) | trail] = DecodeOne(to_utf16, bytes, 2);
     }
-    if (!any) continue;
-    t->row[lead] = static_cast<std::uint16_t>(t->pair.size());
-    t->pair.insert(t->pair.end(), trails.begin(), trails.end());
   }
 
   // A character is representable when the code page's own encoding of it
@@ -174,14 +122,14 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     } else if (n == 2) {
       const auto hi = static_cast<unsigned char>(out[0]);
       const auto lo = static_cast<unsigned char>(out[1]);
-      if (t->row[hi] != 0 && t->pair[t->row[hi] + lo] == c) code = static_cast<std::uint16_t>((hi << 8) | lo);
+      if (t->pairs[(hi << 8) | lo] == c) code = static_cast<std::uint16_t>((hi << 8) | lo);
     }
     t->encode[c] = code;
   };
   for (int b = 0; b < 256; ++b) {
     if (single_ok[b]) add_encoding(t->single[b]);
   }
-  for (const char16_t c : t->pair) {
+  for (const char16_t c : t->pairs) {
     if (c != 0) add_encoding(c);
   }
   t->encode[0] = kOneByte;
@@ -196,8 +144,8 @@ std::unique_ptr<Cp932Tables> BuildTables() {
   }
   for (int b = 0; b < 256; ++b) {
     bool other = t->encode[t->single[b]] != (kOneByte | b);
-    for (int trail = 0; t->row[b] != 0 && trail < 256; ++trail) {
-      const char16_t c = t->pair[t->row[b] + trail];
+    for (int trail = 0; trail < 256; ++trail) {
+      const char16_t c = t->pairs[(b << 8) | trail];
       other = other || (c != 0 && t->encode[c] != ((b << 8) | trail));
     }
     t->other_code[b] = other;
@@ -207,7 +155,9 @@ std::unique_ptr<Cp932Tables> BuildTables() {
 
 class Cp932Codec final : public TextCodec {
  public:
-  Cp932Codec() : tables_(BuildTables()) {}
+  Cp932Codec()
+      : tables_(BuildTables()),
+        view_{tables_->single.data(), tables_->pairs.data(), tables_->other_code.data(), tables_->encode.data()} {}
 
   void Decode(std::string_view bytes, std::u16string& out) const override {
     bool exact = true;
@@ -271,6 +221,8 @@ class Cp932Codec final : public TextCodec {
     return i;
   }
 
+  const CodeTables* Tables() const override { return tables_->ascii_is_itself ? &view_ : nullptr; }
+
   std::string_view CharsetName() const override { return "Shift_JIS"; }
 
  private:
@@ -313,8 +265,7 @@ class Cp932Codec final : public TextCodec {
   Progress DecodeRange(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit,
                        char16_t* dst, bool& exact) const {
     const char16_t* const single = tables_->single.data();
-    const std::uint16_t* const row = tables_->row.data();
-    const char16_t* const pair = tables_->pair.data();
+    const char16_t* const pairs = tables_->pairs.data();
     const bool ascii_is_itself = tables_->ascii_is_itself;
     [[maybe_unused]] const bool* const other_code = tables_->other_code.data();
     [[maybe_unused]] const std::uint16_t* const encode = tables_->encode.data();
@@ -330,9 +281,8 @@ class Cp932Codec final : public TextCodec {
       // Runs of two-byte characters (Japanese text) stay in this loop.
       do {
         const unsigned b = p[i];
-        const unsigned r = row[b];
-        if (r != 0 && i + 1 < n) {
-          const char16_t c = pair[r + p[i + 1]];
+        if (i + 1 < n) {
+          const char16_t c = pairs[(b << 8) | p[i + 1]];
           if (c != 0) {
             if constexpr (kExact) {
               if (other_code[b]) exact = exact && encode[c] == ((b << 8) | p[i + 1]);
@@ -353,6 +303,7 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::unique_ptr<Cp932Tables> tables_;
+  CodeTables view_;
 };
 }  // namespace
 

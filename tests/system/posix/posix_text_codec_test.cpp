@@ -163,6 +163,84 @@ TEST(Cp932IconvTest, EveryCodeUnitEncodesAsIconvOrStopsWhereItCannot) {
   EXPECT_EQ(out, "ab");
 }
 
+// The table a writer encodes by itself holds, for every unit, what Encode
+// writes for it, and stops where Encode stops; units below 0x80 are their
+// own byte.
+TEST(Cp932IconvTest, TheCodesTableIsTheBytesEncodeWrites) {
+  const TextCodec& codec = SystemCodec();
+  ASSERT_NE(codec.Tables(), nullptr);
+  const std::uint16_t* codes = codec.Tables()->codes;
+  for (std::uint32_t c = 0; c < 0x10000; ++c) {
+    const char16_t unit = static_cast<char16_t>(c);
+    std::string bytes;
+    const std::size_t held = codec.Encode(std::u16string_view(&unit, 1), bytes);
+    std::string from_table;
+    const std::uint16_t code = codes[c];
+    if (code >= 0x8100) {
+      from_table = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    } else if (code >= 0x100) {
+      from_table = std::string(1, static_cast<char>(code & 0xFF));
+    }
+    ASSERT_EQ(held, code == 0 ? 0u : 1u) << std::hex << c;
+    ASSERT_EQ(Hex(bytes), Hex(from_table)) << std::hex << c;
+    ASSERT_TRUE(code == 0 || code < 0x200 || code >= 0x8100) << std::hex << c;
+    if (c < 0x80) {
+      ASSERT_EQ(code, 0x100 + c);
+    }
+  }
+}
+
+// The tables the data file's reader decodes by are what Decode and
+// DecodeExact do, as their contract says: for every byte and every
+// two-byte sequence, alone and between ASCII bytes.
+TEST(Cp932IconvTest, TheTablesDecodeAsDecodeAndDecodeExact) {
+  const TextCodec& codec = SystemCodec();
+  ASSERT_NE(codec.Tables(), nullptr);
+  const TextCodec::CodeTables& t = *codec.Tables();
+  // The contract's rule, character by character.
+  const auto by_tables = [&](const std::string& bytes, bool& exact) {
+    std::u16string out;
+    exact = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      const unsigned t2 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+      if (i + 1 < bytes.size() && t.pairs[(b << 8) | t2] != 0) {
+        const char16_t c = t.pairs[(b << 8) | t2];
+        if (t.other_code[b] && t.codes[c] != ((b << 8) | t2)) exact = false;
+        out += c;
+        i += 2;
+      } else {
+        if (t.other_code[b] && t.codes[t.single[b]] != (0x100u | b)) exact = false;
+        out += t.single[b];
+        i += 1;
+      }
+    }
+    return out;
+  };
+  const auto check = [&](const std::string& bytes) {
+    bool exact = true;
+    const std::u16string ours = by_tables(bytes, exact);
+    std::u16string decoded;
+    const bool expected_exact = codec.DecodeExact(bytes, decoded);
+    ASSERT_EQ(ours, decoded) << Hex(bytes);
+    ASSERT_EQ(exact, expected_exact) << Hex(bytes);
+  };
+  for (int b = 0; b < 256; ++b) {
+    check(std::string(1, static_cast<char>(b)));
+    if (b < 0x80) {
+      for (int trail = 0; trail < 256; ++trail) ASSERT_EQ(t.pairs[(b << 8) | trail], 0) << b;
+    }
+  }
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int trail = 0; trail < 256; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      check(pair);
+      check("ab" + pair + "c");
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // A long text is converted in pieces: characters cut by a piece's edge, at
 // every offset around the edges, and a long mixed text.
 TEST(Cp932IconvTest, LongTextsAsIconvAcrossEveryPieceEdge) {
