@@ -323,6 +323,11 @@ class AddressList {
   // when unknown; kept in step with order_ while known, so that a re-sort by
   // a column whose texts have not changed is a counting sort of small numbers.
   std::vector<std::uint32_t> ranks_[kColumnCount];
+  // The buffers of a sort (SortBy), kept from one sort to the next: the map
+  // of its moves, and the buffer each move writes into, which takes turns
+  // with the arrays moved.
+  std::vector<std::uint32_t> sort_map_;
+  std::vector<std::uint32_t> sort_spare_;
   AddressRow* selected_ = nullptr;
   std::int16_t sort_key_ = 0;
   int bulk_depth_ = 0;

@@ -329,6 +329,51 @@ TEST(AllocationFailureTest, ASortOrAnExportThatFailsKeepsNoHalfMadeRanks) {
   }
 }
 
+// A click whose sort runs out of memory at any of its allocations, each in
+// turn, on columns of many distinct texts and of few: whatever the click
+// left, the next clicks equal a stable sort of the order before them, so
+// nothing half made (a column's ranks) is kept as if it were whole.
+TEST(AllocationFailureTest, AClickThatRunsOutOfMemoryAnywhereLeavesTheNextClicksRight) {
+  if (!testing::kFailingAllocations) GTEST_SKIP() << "AddressSanitizer brings its own operator new";
+  const auto order = [](const AddressList& list) {
+    std::vector<const AddressRow*> rows;
+    for (std::int32_t i = 1; i <= list.Count(); ++i) rows.push_back(&list.Item(i));
+    return rows;
+  };
+  const auto click = [&](AddressList& list, std::int16_t k) {
+    std::vector<const AddressRow*> expected = order(list);
+    const auto column = static_cast<Column>(k);
+    std::stable_sort(expected.begin(), expected.end(), [column](const AddressRow* a, const AddressRow* b) {
+      return CompareTexts(a->Field(column), b->Field(column)) < 0;
+    });
+    list.SetSortKey(k);
+    EXPECT_EQ(order(list), expected) << "click on column " << k;
+  };
+  constexpr int kRows = 6000;
+  for (const std::int16_t failing : {3, 2}) {
+    for (long nth = 1;; ++nth) {
+      SCOPED_TRACE("column " + std::to_string(failing) + ", allocation " + std::to_string(nth));
+      AddressList list;
+      list.BeginBulk();
+      for (int i = 0; i < kRows; ++i) {
+        const std::u16string n = u"n" + std::u16string(1, static_cast<char16_t>(0x4E00 + (i * 7919) % kRows));
+        list.AddTexts({n, u"http://x/", i % 3 == 0 ? u"b" : u"a",
+                       std::u16string(1, static_cast<char16_t>(0x3000 + (i * 4099) % kRows))});
+      }
+      list.EndBulk();
+      click(list, 1);
+      testing::FailAllocation(nth);
+      try {
+        list.SetSortKey(failing);
+      } catch (const std::bad_alloc&) {
+      }
+      const bool failed = testing::AllocationFailed();
+      for (const std::int16_t k : {failing, std::int16_t{0}, failing, std::int16_t{1}}) click(list, k);
+      if (!failed || ::testing::Test::HasFailure()) break;
+    }
+  }
+}
+
 struct SweepProgram;
 
 // One command of the list, for the sweep below: what comes before it
