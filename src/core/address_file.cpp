@@ -914,13 +914,15 @@ class AddressFileReader {
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                        FileOps& files, FileStamp* stamp, std::uint64_t max_bytes,
                        std::vector<EntryHash>* line_keys) {
-    if (const auto size = files.FileSize(path); size && *size > max_bytes) return TooLarge(path, *size);
+    const auto size = files.FileSize(path);
+    if (size && *size > max_bytes) return TooLarge(path, *size);
     const std::size_t before = static_cast<std::size_t>(list.Count());
     StampHasher hasher;
     std::vector<EntryHash> keys;
     ListLineSink sink(list, line_keys != nullptr ? &keys : nullptr);
     LineDecoder decoder(sink, codec);
     bool filling = false;
+    bool reserved = false;
     std::uint64_t taken = 0;
     // Thrown out of the read when the file grew past the limit after its
     // size was looked at (or the layer could not tell its size).
@@ -933,9 +935,17 @@ class AddressFileReader {
         if (!filling) {
           list.BeginBulk();
           filling = true;
+          // A unit takes at most two bytes of the file: its rows' texts
+          // take half its size at least, blocks from large pages at once
+          // when they fill one of their regions.
+          if (size) ReserveRest(list, 0, 0, *size);
         }
         hasher.Add(piece);
         decoder.Feed(piece);
+        if (!reserved) {
+          reserved = true;
+          if (size && *size > taken) ReserveRest(list, static_cast<std::size_t>(list.Count()) - before, taken, *size);
+        }
       });
       if (read) decoder.Finish();
     } catch (const PastTheLimit&) {
@@ -960,6 +970,27 @@ class AddressFileReader {
   }
 
  private:
+  // Room for the rows of the file after its first `taken` bytes. The rows
+  // of the first piece tell how many the whole file holds: the list makes
+  // room for them all at once (a little more, so that a file of even lines
+  // needs no growth at its end). Before any row (no `rows` yet), only the
+  // least room their texts take. Only an estimate, so a list without room
+  // for it just grows as it goes.
+  static void ReserveRest(AddressList& list, std::size_t rows, std::uint64_t taken, std::uint64_t size) {
+    const std::uint64_t rest = size - taken;
+    std::size_t more = 0;
+    if (taken > 0) {
+      if (rows == 0) return;
+      more = static_cast<std::size_t>(static_cast<double>(rows) * static_cast<double>(rest) /
+                                          static_cast<double>(taken) * 1.03 +
+                                      1);
+    }
+    try {
+      list.ReserveBulk(more, static_cast<std::size_t>(rest / 2));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
   static IoStatus TooLarge(const std::filesystem::path& path, std::uint64_t size) {
     IoError error;
     error.kind = IoError::Kind::TooLarge;

@@ -865,6 +865,16 @@ void AddressList::BeginBulk() {
   }
 }
 
+void AddressList::ReserveBulk(std::size_t rows, std::size_t units) {
+  if (bulk_depth_ == 0) return;
+  const std::size_t n = order_.size() + rows;
+  auto& ranks = ranks_[static_cast<std::size_t>(sort_key_)];
+  const bool ranked = ranks.size() == order_.size();
+  order_.reserve(n);
+  if (ranked) ranks.reserve(n);
+  memory_.ExpectBlocks((rows * kHead + 2 * units) / kBlockBytes);
+}
+
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
   try {
@@ -881,7 +891,7 @@ void AddressList::EndBulk() {
   }
   // A fill grows the order by doubling; what it did not use goes back.
   if (order_.capacity() - order_.size() > order_.size() / 16) order_.shrink_to_fit();
-  memory_.Trim();  // and so do the blocks it did not fill
+  memory_.Trim();  // and so do the blocks it did not fill (and its estimate ends)
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
