@@ -1,6 +1,7 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -308,7 +309,15 @@ int CompareNeighbours(std::u16string_view a, std::u16string_view b) {
     std::uint64_t y;
     std::memcpy(&x, a.data() + i, sizeof x);
     std::memcpy(&y, b.data() + i, sizeof y);
-    if (x != y) break;
+    if (x != y) {
+      // The first unit that differs, from the bits that do (units lie
+      // in memory in the order of the word's bytes on this processor).
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 16;
+        return CompareTexts(a.substr(i), b.substr(i));
+      }
+      break;
+    }
   }
   while (i < n && a[i] == b[i]) ++i;
   if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
