@@ -1146,6 +1146,11 @@ IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::funct
   return WriteEntries(path, next, codec, files, written);
 }
 
+IoStatus WriteAddressEntriesIf(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
+                               const TextCodec& codec, FileOps& files, const SaveGate& gate, bool& replaced) {
+  return WriteEntries(path, next, codec, files, nullptr, &gate, &replaced);
+}
+
 void DecodeAddressEntries(std::string_view bytes, const TextCodec& codec, const EntryFieldsSink& each) {
   EntryLineSink sink(each, codec);
   LineDecoder decoder(sink, codec);

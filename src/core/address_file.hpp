@@ -157,5 +157,8 @@ class AddressLineDecoder {
 // false after the last.
 IoStatus WriteAddressEntries(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
                              const TextCodec& codec, FileOps& files, FileStamp* written = nullptr);
+// WriteAddressEntries through `gate`, as WriteAddressFileIf.
+IoStatus WriteAddressEntriesIf(const std::filesystem::path& path, const std::function<bool(AddressTexts&)>& next,
+                               const TextCodec& codec, FileOps& files, const SaveGate& gate, bool& replaced);
 
 }  // namespace ostrel

@@ -4,7 +4,9 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "base/prefetch.hpp"
 
@@ -25,6 +27,13 @@ struct Counts {
 
 // How many rows ahead a walk asks for the slot it will touch.
 constexpr std::size_t kAhead = 8;
+
+// A line of theirs kept before the table is made: its number in the early
+// lines has this bit when the line was kept with its bytes.
+constexpr std::uint32_t kKeptBytes = 0x80000000U;
+// How many of the base's lines after the next one a line kept early is
+// compared with: theirs may lack a few lines or have others between.
+constexpr std::size_t kEarlyLookAhead = 4;
 
 }  // namespace
 
@@ -83,7 +92,20 @@ struct AddressMerge::Table {
   std::vector<std::uint64_t> index;       // part of the key << 32 | entry + 1; 0: free
   std::size_t mask = 0;
   std::size_t cursor = 0;                       // the line of the base that theirs' next line likely is
-  std::vector<AddressEntry> kept;               // theirs' texts that the result may take, in theirs' order
+  // Theirs' texts that the result may take, in theirs' order; `missing`
+  // while they are still to come (the line was counted by its number
+  // alone: `pending` has those lines).
+  struct Kept {
+    AddressEntry entry;
+    bool missing = false;
+  };
+  std::vector<Kept> kept;
+  struct Pending {
+    std::uint32_t entry;
+    std::uint32_t slot;
+    std::size_t line;
+  };
+  std::vector<Pending> pending;
   std::unique_ptr<AddressLineDecoder> decoder;  // for theirs' lines that are no key
 
   // Decided:
@@ -161,60 +183,109 @@ struct AddressMerge::Table {
 
   void PrefetchPlace(const EntryHash& h) const { PrefetchForRead(&index[Home(h) & mask]); }
 
-  void Build(const AddressList& ours) {
-    const std::size_t rows = static_cast<std::size_t>(ours.Count());
+  // The entries of the base numbered and indexed (each line's entry in
+  // base_entry); everything of a former build dropped but the counts.
+  void IndexTheBase(std::size_t rows) {
     const std::vector<EntryHash>& keys = base.keys();
-    n = keys.size();
     // Mostly the same entries on the three sides: room for the larger side
     // at half load, grown if the distinct entries need more.
     ResetIndex(std::max(n, rows));
-    counts.assign(n, Counts{});
     extra_keys.clear();
     base_entry.assign(n, 0);
     row_entry.clear();
     kept.clear();
+    pending.clear();
     cursor = 0;
-    // Rows known by their Serial: the base's entries count for ours too,
-    // and those whose rows are gone or changed are taken off below.
-    const bool by_serial = base.list_ == &ours;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) PrefetchPlace(keys[k + kAhead]);
-      const std::uint32_t entry = FirstLineOf(static_cast<std::uint32_t>(k));
-      base_entry[k] = entry;
-      ++counts[entry].base;
-      if (by_serial) ++counts[entry].ours;
+      base_entry[k] = FirstLineOf(static_cast<std::uint32_t>(k));
     }
+  }
+
+  void Build(const AddressList& ours) {
+    const std::size_t rows = static_cast<std::size_t>(ours.Count());
+    n = base.keys().size();
+    // Rows known by their Serial: the base's entries count for ours too
+    // where their rows are still there.
+    const bool by_serial = base.list_ == &ours;
     const auto row = [&ours](std::size_t i) -> const AddressRow& {
       return ours.Item(static_cast<std::int32_t>(i + 1));
     };
-    row_entry.reserve(rows);
     if (by_serial) {
-      // One walk over the rows, reading only their Serials; the texts of a
-      // row added or changed since the read are keyed (few, as a rule).
-      std::vector<bool> present(n, false);
-      for (std::size_t i = 0; i < rows; ++i) {
-        if (i + 4 * kAhead < rows) {
-          // Both ends of the row: its Serial may lie in the next cache line.
-          const auto* ahead = reinterpret_cast<const char*>(&row(i + 4 * kAhead));
-          PrefetchForRead(ahead);
-          PrefetchForRead(ahead + sizeof(AddressRow) - 1);
+      // One walk over the rows, reading only their Serials, on a thread of
+      // its own beside the index (it touches nothing the index does), with
+      // the counts made there: for each row the base's line its Serial
+      // names, or kNone; the texts of a row added or changed since the read
+      // are keyed (few, as a rule).
+      std::vector<std::uint32_t> row_line;
+      std::vector<bool> present;
+      std::vector<EntryHash> new_keys;
+      std::exception_ptr walk_failed;
+      const auto walk = [&] {
+        try {
+          counts.assign(n, Counts{});
+          row_line.assign(rows, kNone);
+          present.assign(n, false);
+          for (std::size_t i = 0; i < rows; ++i) {
+            if (i + 4 * kAhead < rows) {
+              // Both ends of the row: its Serial may lie in the next cache line.
+              const auto* ahead = reinterpret_cast<const char*>(&row(i + 4 * kAhead));
+              PrefetchForRead(ahead);
+              PrefetchForRead(ahead + sizeof(AddressRow) - 1);
+            }
+            const std::uint32_t k = row(i).Serial() - base.first_serial_;
+            if (k < n) {
+              present[k] = true;
+              row_line[i] = k;
+            } else {
+              new_keys.push_back(base.KeyOf(row(i).Texts()));
+            }
+          }
+        } catch (...) {
+          walk_failed = std::current_exception();
         }
-        const AddressRow& r = row(i);
-        const std::uint32_t k = r.Serial() - base.first_serial_;
-        if (k < n) {
-          present[k] = true;
-          row_entry.push_back(base_entry[k]);
-        } else {
-          const std::uint32_t entry = FindOrAdd(base.KeyOf(r.Texts()));
-          ++counts[entry].ours;
-          row_entry.push_back(entry);
-        }
+      };
+      std::thread walker;
+      try {
+        walker = std::thread(walk);
+      } catch (const std::system_error&) {
+        // No thread to be had: the walk follows the index.
       }
+      try {
+        IndexTheBase(rows);
+      } catch (...) {
+        if (walker.joinable()) walker.join();
+        throw;
+      }
+      if (walker.joinable()) {
+        walker.join();
+      } else {
+        walk();
+      }
+      if (walk_failed) std::rethrow_exception(walk_failed);
       for (std::size_t k = 0; k < n; ++k) {
-        if (!present[k]) --counts[base_entry[k]].ours;
+        Counts& c = counts[base_entry[k]];
+        ++c.base;
+        if (present[k]) ++c.ours;
+      }
+      // The other rows' keys found or added, in the rows' order.
+      row_entry = std::move(row_line);
+      auto new_key = new_keys.begin();
+      for (std::size_t i = 0; i < rows; ++i) {
+        if (row_entry[i] != kNone) {
+          row_entry[i] = base_entry[row_entry[i]];
+          continue;
+        }
+        const std::uint32_t entry = FindOrAdd(*new_key++);
+        ++counts[entry].ours;
+        row_entry[i] = entry;
       }
       return;
     }
+    counts.assign(n, Counts{});
+    IndexTheBase(rows);
+    for (std::size_t k = 0; k < n; ++k) ++counts[base_entry[k]].base;
+    row_entry.reserve(rows);
     // Each row's texts keyed. The rows lie anywhere in memory: each row is
     // asked for a few rows ahead, and its texts a few rows after that.
     for (std::size_t i = 0; i < rows; ++i) {
@@ -235,62 +306,233 @@ struct AddressMerge::Table {
     return entry;
   }
 
-  // One more of theirs for the entry; `texts` gives its texts when the
-  // result may take them.
-  template <class Texts>
-  void CountTheirs(std::uint32_t entry, Texts texts) {
+  // One more of theirs for the entry. The result can take from theirs only
+  // what theirs has more of than ours: the first time that happens, a slot
+  // for the texts is made at the end of `kept` and true returned, and the
+  // caller fills it (Keep) or notes where its texts are to come from.
+  bool CountTheirs(std::uint32_t entry) {
     Counts& c = counts[entry];
     ++c.theirs;
-    // The result can take from theirs only what theirs has more of than
-    // ours: one copy of the texts is kept the first time that happens.
-    if (c.theirs > c.ours && c.kept == kNone) {
-      c.kept = static_cast<std::uint32_t>(kept.size());
-      const EntryFields fields = texts();
-      kept.push_back(AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]),
-                                  std::u16string(fields[2]), std::u16string(fields[3])});
-    }
+    if (c.theirs <= c.ours || c.kept != kNone) return false;
+    kept.emplace_back();
+    c.kept = static_cast<std::uint32_t>(kept.size() - 1);
+    return true;
+  }
+  void Keep(std::uint32_t slot, const EntryFields& fields) {
+    kept[slot].entry = AddressEntry{std::u16string(fields[0]), std::u16string(fields[1]), std::u16string(fields[2]),
+                              std::u16string(fields[3])};
   }
 };
 
-AddressMerge::AddressMerge(const MergeBase& base, const AddressList& ours)
-    : base_(base), ours_(ours), table_(std::make_unique<Table>(base)) {
+// Theirs' lines that arrive before the table is made, in their order. A
+// line that is one of the base's next lines is kept as that line's number
+// (4 bytes): it is that entry, and its texts are needed only where the
+// result takes it from theirs, which is rare (LinesWanted). Any other line
+// is kept with its bytes and its hash.
+struct AddressMerge::Early {
+  struct Line {
+    std::size_t at;
+    std::size_t size;
+    EntryHash hash;
+  };
+  std::vector<std::uint32_t> lines;  // a line of the base, or kKeptBytes | a kept line
+  std::vector<Line> kept;
+  std::string bytes;
+  std::size_t cursor = 0;  // the line of the base that theirs' next line likely is
+
+  std::size_t Bytes() const {
+    return lines.capacity() * sizeof(std::uint32_t) + kept.size() * sizeof(Line) + bytes.size();
+  }
+};
+
+AddressMerge::AddressMerge(const MergeBase& base, const AddressList& ours, Making making, std::size_t early_bytes)
+    : base_(base),
+      ours_(ours),
+      making_(making),
+      early_bytes_(early_bytes),
+      table_(std::make_unique<Table>(base)),
+      early_(std::make_unique<Early>()) {
+  StartTable();
+}
+
+AddressMerge::~AddressMerge() {
+  if (maker_.joinable()) maker_.join();
+}
+
+void AddressMerge::StartTable() {
+  if (making_ == Making::Alongside) {
+    try {
+      maker_ = std::thread([this] {
+        try {
+          table_->Build(ours_);
+        } catch (...) {
+          making_failed_ = std::current_exception();
+        }
+        made_.store(true, std::memory_order_release);
+      });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the table is made at once.
+    }
+  }
+  if (making_ == Making::AfterTheLines) return;
   table_->Build(ours_);
+  made_.store(true, std::memory_order_release);
+  ready_ = true;
 }
 
-AddressMerge::~AddressMerge() = default;
-
-void AddressMerge::AddTheirs(const EntryFields& fields) {
+void AddressMerge::WaitForTable() {
+  if (ready_) return;
+  if (maker_.joinable()) maker_.join();
+  if (making_failed_) {
+    // Made again at the next wait, should the caller go on.
+    const std::exception_ptr failed = making_failed_;
+    making_failed_ = nullptr;
+    made_.store(false, std::memory_order_relaxed);
+    std::rethrow_exception(failed);
+  }
+  if (!made_.load(std::memory_order_acquire)) {
+    table_->Build(ours_);
+    made_.store(true, std::memory_order_relaxed);
+  }
+  // The lines kept meanwhile, counted in their order as if they came now.
   Table& t = *table_;
-  const EntryHash key = base_.KeyOf(fields);
-  std::uint32_t entry = t.Known(key);
-  if (entry == kNone) entry = t.FindOrAdd(key);
-  t.CountTheirs(entry, [&] { return fields; });
+  Early& e = *early_;
+  try {
+    for (std::size_t i = 0; i < e.lines.size(); ++i) {
+      const std::uint32_t line = e.lines[i];
+      if ((line & kKeptBytes) != 0) {
+        const Early::Line& kept = e.kept[line & ~kKeptBytes];
+        CountLine(std::string_view(e.bytes).substr(kept.at, kept.size), kept.hash);
+        continue;
+      }
+      // The base's line `line`: the entry of its key (Known would find the same).
+      const std::uint32_t entry = t.base_entry[line];
+      t.cursor = static_cast<std::size_t>(line) + 1;
+      if (t.CountTheirs(entry)) {
+        const auto slot = static_cast<std::uint32_t>(t.kept.size() - 1);
+        t.kept[slot].missing = true;
+        t.pending.push_back({entry, slot, i});
+      }
+    }
+  } catch (...) {
+    // Counted again, from a table made again, at the next wait.
+    made_.store(false, std::memory_order_relaxed);
+    throw;
+  }
+  early_ = std::make_unique<Early>();
+  ready_ = true;
 }
 
-void AddressMerge::AddTheirsLine(std::string_view line) {
-  if (base_.codec() == nullptr) throw std::logic_error("AddTheirsLine needs a base of line keys");
+bool AddressMerge::KeepEarly(std::string_view line, const EntryHash& hash) {
+  Early& e = *early_;
+  const std::vector<EntryHash>& keys = base_.keys();
+  if (keys.size() >= kKeptBytes || e.kept.size() >= kKeptBytes) return false;
+  if (e.Bytes() + sizeof(std::uint32_t) + sizeof(Early::Line) + line.size() > early_bytes_) return false;
+  try {
+    // Room for a line each of the base at once, within half the bound
+    // (grown by doubling, the lines' numbers would be copied and touched
+    // anew).
+    if (e.lines.empty()) e.lines.reserve(std::min(keys.size(), early_bytes_ / (2 * sizeof(std::uint32_t))));
+    const std::size_t end = std::min(keys.size(), e.cursor + kEarlyLookAhead);
+    for (std::size_t k = e.cursor; k < end; ++k) {
+      if (keys[k] == hash) {
+        e.lines.push_back(static_cast<std::uint32_t>(k));
+        e.cursor = k + 1;
+        return true;
+      }
+    }
+    // Appended in this order, a failure leaves at most bytes or a kept
+    // line that no line refers to.
+    const std::size_t at = e.bytes.size();
+    e.bytes.append(line);
+    e.kept.push_back({at, line.size(), hash});
+    e.lines.push_back(kKeptBytes | static_cast<std::uint32_t>(e.kept.size() - 1));
+  } catch (const std::bad_alloc&) {
+    return false;  // no room to keep it: the line waits for the table
+  }
+  return true;
+}
+
+void AddressMerge::CountLine(std::string_view line, const EntryHash& hash) {
   Table& t = *table_;
   if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
   // The bytes of a key's line are that entry; any other line may still be
   // an entry of the table written otherwise: it is decoded and keyed.
-  std::uint32_t entry = t.Known(HashBytes(line));
-  if (entry == kNone) {
-    entry = t.FindOrAdd(base_.KeyOf(t.decoder->Decode(line)));
+  std::uint32_t entry = t.Known(hash);
+  if (entry == kNone) entry = t.FindOrAdd(base_.KeyOf(t.decoder->Decode(line)));
+  if (t.CountTheirs(entry)) t.Keep(t.counts[entry].kept, t.decoder->Decode(line));
+}
+
+void AddressMerge::AddTheirs(const EntryFields& fields) {
+  WaitForTable();
+  Table& t = *table_;
+  const EntryHash key = base_.KeyOf(fields);
+  std::uint32_t entry = t.Known(key);
+  if (entry == kNone) entry = t.FindOrAdd(key);
+  if (t.CountTheirs(entry)) t.Keep(t.counts[entry].kept, fields);
+}
+
+void AddressMerge::AddTheirsLine(std::string_view line) {
+  if (base_.codec() == nullptr) throw std::logic_error("AddTheirsLine needs a base of line keys");
+  const EntryHash hash = HashBytes(line);
+  if (!ready_) {
+    if (!made_.load(std::memory_order_acquire) && KeepEarly(line, hash)) return;
+    WaitForTable();
   }
-  t.CountTheirs(entry, [&] { return t.decoder->Decode(line); });
+  CountLine(line, hash);
+}
+
+void AddressMerge::TheirsDone() { WaitForTable(); }
+
+std::vector<std::size_t> AddressMerge::LinesWanted() {
+  WaitForTable();
+  if (decided_) throw std::logic_error("LinesWanted after the result");
+  const Table& t = *table_;
+  std::vector<std::size_t> lines;
+  for (const Table::Pending& p : t.pending) {
+    const Counts& c = t.counts[p.entry];
+    if (MergedCount(c.base, c.ours, c.theirs) > c.ours) lines.push_back(p.line);
+  }
+  return lines;
+}
+
+bool AddressMerge::TheirsLineAgain(std::size_t number, std::string_view line) {
+  Table& t = *table_;
+  const auto p = std::lower_bound(t.pending.begin(), t.pending.end(), number,
+                                  [](const Table::Pending& a, std::size_t n) { return a.line < n; });
+  if (p == t.pending.end() || p->line != number) return true;  // not one whose texts are wanted
+  if (HashBytes(line) != t.KeyAt(p->entry)) return false;
+  if (t.decoder == nullptr) t.decoder = std::make_unique<AddressLineDecoder>(*base_.codec());
+  t.Keep(p->slot, t.decoder->Decode(line));
+  t.kept[p->slot].missing = false;
+  return true;
 }
 
 void AddressMerge::ClearTheirs() {
+  if (maker_.joinable()) maker_.join();
+  making_failed_ = nullptr;
+  made_.store(false, std::memory_order_relaxed);
+  ready_ = false;
   decided_ = false;
+  early_ = std::make_unique<Early>();
   table_->extras.clear();
   table_->dropped_rows.clear();
   table_->taken = table_->dropped = 0;
-  table_->Build(ours_);
+  StartTable();
 }
 
 void AddressMerge::Decide() {
   if (decided_) return;
+  WaitForTable();
   Table& t = *table_;
+  // Never a merge with an entry of theirs whose texts it does not have.
+  for (const Table::Pending& p : t.pending) {
+    const Counts& c = t.counts[p.entry];
+    if (t.kept[p.slot].missing && MergedCount(c.base, c.ours, c.theirs) > c.ours) {
+      throw std::logic_error("texts of theirs wanted but not read again");
+    }
+  }
   t.extras.clear();
   t.taken = t.dropped = 0;
   for (Counts& c : t.counts) {
@@ -300,7 +542,7 @@ void AddressMerge::Decide() {
     t.dropped += c.theirs;
     // More than ours has only where theirs has more (MergedCount gives
     // ours, theirs or the larger), so its texts were kept.
-    for (std::uint32_t k = c.ours; k < result; ++k) t.extras.push_back(&t.kept[c.kept]);
+    for (std::uint32_t k = c.ours; k < result; ++k) t.extras.push_back(&t.kept[c.kept].entry);
     if (result > c.ours) t.taken += result - c.ours;
   }
   // In theirs' order first (the kept texts are), so that entries equal in

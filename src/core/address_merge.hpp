@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/address_entry.hpp"
@@ -75,7 +79,23 @@ class MergeBase {
 // it keeps only the texts of entries that the result takes from it.
 class AddressMerge {
  public:
-  AddressMerge(const MergeBase& base, const AddressList& ours);
+  // When the table of the base and the list is made (the counts of every
+  // entry of both, and an index of their keys: most of the merge's work
+  // before theirs' lines count).
+  enum class Making {
+    AtOnce,     // by the constructor
+    Alongside,  // on a thread of its own, while theirs' lines are read
+                // (at once when no thread can be had)
+    // Once theirs' lines are in, or the lines kept meanwhile reach their
+    // bound: what Alongside does when its thread is slow (for tests).
+    AfterTheLines,
+  };
+  // At most this many bytes are kept of theirs' lines that arrive before
+  // the table is made; then the lines wait for it.
+  static constexpr std::size_t kEarlyBytes = std::size_t{16} << 20;
+
+  AddressMerge(const MergeBase& base, const AddressList& ours, Making making = Making::AtOnce,
+               std::size_t early_bytes = kEarlyBytes);
   ~AddressMerge();
   AddressMerge(const AddressMerge&) = delete;
   AddressMerge& operator=(const AddressMerge&) = delete;
@@ -85,8 +105,21 @@ class AddressMerge {
   // The same from one line of the file as it was read (ReadAddressLines),
   // for a base with a codec: a line whose bytes are a key of the merge is
   // that entry and is not decoded (unless the result takes it from theirs);
-  // any other line is decoded and keyed by its texts.
+  // any other line is decoded and keyed by its texts. Before the table is
+  // made, a line that is the base's next line (or one of the few after it)
+  // is kept as that line's number alone, any other with its bytes.
   void AddTheirsLine(std::string_view line);
+  // After the last of theirs' entries: the table made (an exception of its
+  // making passes on here) and every line kept meanwhile counted.
+  void TheirsDone();
+  // Lines of theirs (numbered from 0 in the order AddTheirsLine got them)
+  // whose texts the result takes but that were kept by their number alone:
+  // each is to be handed to TheirsLineAgain before the result is read, from
+  // a read of the same file. Ascending; empty as a rule.
+  std::vector<std::size_t> LinesWanted();
+  // Line `number` of theirs read again; false when its bytes are not the
+  // ones counted (the file was another one this time).
+  bool TheirsLineAgain(std::size_t number, std::string_view line);
   // Forgets every entry of theirs, for a read that starts over.
   void ClearTheirs();
 
@@ -106,11 +139,25 @@ class AddressMerge {
 
  private:
   struct Table;
+  struct Early;
+  void StartTable();
+  void WaitForTable();
+  bool KeepEarly(std::string_view line, const EntryHash& hash);
+  void CountLine(std::string_view line, const EntryHash& hash);
   void Decide();
 
   const MergeBase& base_;
   const AddressList& ours_;
+  const Making making_;
+  const std::size_t early_bytes_;
   std::unique_ptr<Table> table_;
+  std::unique_ptr<Early> early_;
+  // The table is made and every line kept before counted: lines count at once.
+  bool ready_ = false;
+  // Set by the thread that makes the table, once it is made (or failed).
+  std::atomic<bool> made_{false};
+  std::exception_ptr making_failed_;
+  std::thread maker_;
   bool decided_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "core/entry_hash.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ostrel {
@@ -103,10 +105,27 @@ EntryHash HashBytes(std::string_view bytes) {
     a.Block(word(data + i), word(data + i + 8));
     b.Block(word(data + i + 16), word(data + i + 24));
   }
-  char tail[32] = {};
-  if (size > i) std::memcpy(tail, data + i, size - i);
-  a.Block(word(tail), word(tail + 8));
-  b.Block(word(tail + 16), word(tail + 24));
+  // The last bytes as four words, zeros after the end.
+  std::uint64_t last[4];
+  if (std::endian::native == std::endian::little && size >= 8) {
+    // Each word from eight bytes of the line that end where its bytes do,
+    // shifted down: no copy to a buffer and back (whose loads would wait
+    // for its stores) and no branch on the length. A word with no bytes
+    // reads the line's start and is zero.
+    const std::size_t rest = size - i;
+    for (std::size_t j = 0; j < 4; ++j) {
+      const std::size_t start = 8 * j;
+      const std::size_t n = rest > start ? std::min<std::size_t>(rest - start, 8) : 0;
+      const std::uint64_t w = word(n > 0 ? data + i + start + n - 8 : data);
+      last[j] = n > 0 ? w >> (64 - 8 * n) : 0;
+    }
+  } else {
+    char tail[32] = {};
+    if (size > i) std::memcpy(tail, data + i, size - i);
+    for (std::size_t j = 0; j < 4; ++j) last[j] = word(tail + 8 * j);
+  }
+  a.Block(last[0], last[1]);
+  b.Block(last[2], last[3]);
   const EntryHash second = b.Finish();
   a.Block(second.low, second.high);
   // Closed by the length, and by a number no text hash uses there.

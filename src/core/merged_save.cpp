@@ -99,6 +99,11 @@ class FirstLookAtFile {
   std::thread thread_;
 };
 
+// A look that finds the file of `stamp`.
+bool SameStamp(const Look& look, const FileStamp& stamp) {
+  return look.status && !look.by_size && look.now == stamp;
+}
+
 // A look that lets the list replace the file: the file as it was read, or
 // gone (which is no sign of a delete).
 bool AsRead(const Look& look, const WhatWasRead& read) {
@@ -133,7 +138,7 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
 
 SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, const AddressList& list,
                                          const WhatWasRead& read, const TextCodec& codec, FileOps& files,
-                                         Clock& clock, FirstLook order) {
+                                         Clock& clock, FirstLook order, AddressMerge::Making making) {
   std::unique_ptr<AddressMerge> merge;
   IoError unreadable;
   SaveAtCloseResult::NotMerged why = SaveAtCloseResult::NotMerged::Unreadable;
@@ -180,7 +185,8 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
     if (now == read.stamp) return Saved(WriteAddressFile(file, list, codec, files));
 
     if (merge == nullptr) {
-      merge = std::make_unique<AddressMerge>(read.base, list);
+      // The table of the base and the list is made while the lines are read.
+      merge = std::make_unique<AddressMerge>(read.base, list, making);
     } else {
       merge->ClearTheirs();
     }
@@ -208,7 +214,83 @@ SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, cons
       why = SaveAtCloseResult::NotMerged::Unreadable;
       continue;
     }
-    if (stamp_after) {
+    merge->TheirsDone();
+    // Lines counted before the merge's table was made by their place alone,
+    // whose texts the result takes (theirs holds such an entry more often
+    // than the base and the list: rare), come from a second read of the
+    // file, which must be the same file: its stamp is then the one after
+    // the lines.
+    bool read_again = false;
+    if (const std::vector<std::size_t> wanted = merge->LinesWanted(); !wanted.empty()) {
+      EntriesRead again;
+      std::size_t number = 0;
+      auto next = wanted.begin();
+      bool same = true;
+      IoStatus r = ReadAddressLines(
+          file, codec, files,
+          [&](std::string_view line) {
+            if (next != wanted.end() && *next == number) {
+              same = merge->TheirsLineAgain(number, line) && same;
+              ++next;
+            }
+            ++number;
+          },
+          &again);
+      if (!r) {
+        if (r.error().kind == IoError::Kind::NotFound) return Saved(WriteAddressFile(file, list, codec, files));
+        unreadable = r.error();
+        why = SaveAtCloseResult::NotMerged::Unreadable;
+        continue;
+      }
+      if (!same || next != wanted.end()) {
+        why = SaveAtCloseResult::NotMerged::KeptChanging;
+        continue;
+      }
+      if (stamp_after) {
+        now = again.stamp;
+      } else if (again.stamp != facts.stamp) {
+        why = SaveAtCloseResult::NotMerged::KeptChanging;
+        continue;
+      }
+      read_again = true;
+    }
+    // What merges when the stamp after the lines is theirs.
+    const bool merges = (facts.ends_with_line_end || last) && facts.stamp != read.stamp &&
+                        !(entries == 0 && read.base.size() > 0 && list.Count() > 0);
+    if (stamp_after && !read_again && merges) {
+      // The stamp after the lines is read beside the merge's save, which
+      // replaces the file only once it is the stamp of the lines (as the
+      // first look does beside the list's save): the close ends as if the
+      // stamp came first.
+      SaveAtCloseResult result;
+      result.outcome = SaveAtCloseResult::Outcome::Merged;
+      result.taken = merge->TakenFromTheirs();
+      result.dropped = merge->DroppedFromOurs();
+      FirstLookAtFile look(file, files, facts.stamp, order);
+      if (!look.Done() || SameStamp(look.Wait(), facts.stamp)) {
+        SaveGate gate;
+        gate.go_on = [&] {
+          const Look* found = look.Found();
+          return !look.Done() || (found != nullptr && SameStamp(*found, facts.stamp));
+        };
+        gate.replace = [&] { return SameStamp(look.Wait(), facts.stamp); };
+        bool replaced = false;
+        result.written = WriteAddressEntriesIf(file, merge->Result(), codec, files, gate, replaced);
+        if (SameStamp(look.Wait(), facts.stamp)) return result;
+      }
+      const Look& after = look.Wait();
+      if (!after.status) {
+        if (after.status.error().kind == IoError::Kind::NotFound) {
+          return Saved(WriteAddressFile(file, list, codec, files));
+        }
+        unreadable = after.status.error();
+        why = SaveAtCloseResult::NotMerged::Unreadable;
+        continue;
+      }
+      why = SaveAtCloseResult::NotMerged::KeptChanging;
+      continue;
+    }
+    if (stamp_after && !read_again) {
       // The file as it is after the read of its lines: the same stamp, or
       // the read may have seen part of a rewrite.
       if (IoStatus after = ReadFileStamp(file, files, now); !after) {

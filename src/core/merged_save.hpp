@@ -83,10 +83,13 @@ enum class FirstLook {
 };
 // The same with the order given (the one above: Alongside when the file
 // layer allows it, else BeforeTheSave). A thread that cannot be started
-// makes Alongside BeforeTheSave.
+// makes Alongside BeforeTheSave. `making` is when the merge makes its table
+// of the base and the list (the one above: Alongside, while the file's
+// lines are read).
 SaveAtCloseResult SaveAddressFileAtClose(const std::filesystem::path& file, const AddressList& list,
                                          const WhatWasRead& read, const TextCodec& codec, FileOps& files,
-                                         Clock& clock, FirstLook order);
+                                         Clock& clock, FirstLook order,
+                                         AddressMerge::Making making = AddressMerge::Making::Alongside);
 
 // The copy's name beside `file`: its stem, a blank and the date and time in
 // parentheses, then its extension: "Address (2026-12-20 153000).adr" (no

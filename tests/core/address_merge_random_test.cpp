@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -387,6 +388,168 @@ TEST(AddressMergeRandomTest, TheMergeOfLineKeysGivesTheEntriesOfThePlainMerge) {
   // The rounds reached both ways a merge changes the list.
   EXPECT_GT(merged_with_drops, 50);
   EXPECT_GT(merged_with_taken, 50);
+}
+
+// Theirs' lines counted as they arrive, before the merge's table is made,
+// and after it: however the table's making and the lines meet (the table
+// first, every line before it, a bound reached part way, a thread of its
+// own), the merge gives what the merge with its table made first gives,
+// entry for entry, and both what the plain merge gives. Theirs mostly in
+// the base's order (as a file saved again is), with lines edited, removed,
+// added and repeated next to themselves, lines in other forms, empty lines,
+// a last line without its line end.
+TEST(AddressMergeRandomTest, LinesCountedBeforeTheTableIsMadeGiveTheSameMerge) {
+  const TwoCodes two = FindTwoCodes();
+  testing::Sandbox box;
+  Random rng(4242);
+  int with_wanted = 0;
+  int with_taken = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Entries_ start;
+    for (int i = rng.Below(120); i > 0; --i) {
+      start.push_back(rng.Percent(10) && !start.empty()
+                          ? start[static_cast<std::size_t>(rng.Below(static_cast<int>(start.size())))]
+                          : RandomEntry(rng, two.unit));
+    }
+    const std::filesystem::path base_file = box / ("early-base" + std::to_string(round) + ".adr");
+    testing::WriteBytes(base_file, FileOf(rng, start, two));
+    AddressList ours;
+    std::vector<EntryHash> keys;
+    WhatWasRead read;
+    const std::uint32_t first = ours.NextSerial();
+    ASSERT_TRUE(
+        ReadAddressFile(base_file, ours, Codec(), SystemFileOps(), &read.stamp, kAddressFileMaxBytes, &keys));
+    const Entries_ base = testing::Entries(ours);
+    read.base = MergeBase::OfRead(ours, first, keys, Codec());
+    EditOurs(rng, ours, two);
+
+    // Theirs in the base's order, edited here and there.
+    Entries_ theirs;
+    for (const AddressEntry& e : base) {
+      const int what = rng.Below(100);
+      if (what < 6) continue;  // removed there
+      AddressEntry mine = e;
+      if (what < 12) mine.Comment += u"~";  // edited there
+      theirs.push_back(mine);
+      if (what >= 94) theirs.push_back(mine);  // repeated next to itself
+      if (what == 93) theirs.push_back(RandomEntry(rng, two.unit));  // added between
+    }
+    std::string bytes = FileOf(rng, theirs, two);
+    if (!bytes.empty() && rng.Percent(20)) {
+      // A last line without its line end.
+      while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+    }
+    const std::filesystem::path theirs_file = box / ("early-theirs" + std::to_string(round) + ".adr");
+    testing::WriteBytes(theirs_file, bytes);
+    Entries_ theirs_entries;
+    ASSERT_TRUE(ReadAddressEntries(theirs_file, Codec(), SystemFileOps(), [&](const EntryFields& f) {
+      theirs_entries.push_back(AddressEntry{std::u16string(f[0]), std::u16string(f[1]), std::u16string(f[2]),
+                                            std::u16string(f[3])});
+    }));
+    const Entries_ expected =
+        ReferenceMerge(base, testing::Entries(ours), theirs_entries, static_cast<Column>(ours.SortKey()));
+
+    // The table made first: the way the lines were always counted.
+    AddressMerge at_once(read.base, ours);
+    ASSERT_TRUE(ReadAddressLines(theirs_file, Codec(), SystemFileOps(),
+                                 [&](std::string_view line) { at_once.AddTheirsLine(line); }));
+    const Entries_ old_way = Drain(at_once);
+    EXPECT_EQ(FirstDifference(old_way, expected), "") << "the table made first";
+    if (at_once.TakenFromTheirs() > 0) ++with_taken;
+
+    struct Way {
+      const char* what;
+      AddressMerge::Making making;
+      std::size_t early_bytes;
+    };
+    for (const Way& way : {Way{"every line before the table", AddressMerge::Making::AfterTheLines,
+                               AddressMerge::kEarlyBytes},
+                           Way{"the bound reached part way", AddressMerge::Making::AfterTheLines,
+                               static_cast<std::size_t>(rng.Between(1, 2000))},
+                           Way{"no line kept", AddressMerge::Making::AfterTheLines, 0},
+                           Way{"a thread of its own", AddressMerge::Making::Alongside, AddressMerge::kEarlyBytes}}) {
+      SCOPED_TRACE(way.what);
+      AddressMerge merge(read.base, ours, way.making, way.early_bytes);
+      ASSERT_TRUE(ReadAddressLines(theirs_file, Codec(), SystemFileOps(),
+                                   [&](std::string_view line) { merge.AddTheirsLine(line); }));
+      merge.TheirsDone();
+      const std::vector<std::size_t> wanted = merge.LinesWanted();
+      if (!wanted.empty()) {
+        if (way.making == AddressMerge::Making::AfterTheLines && way.early_bytes == AddressMerge::kEarlyBytes) {
+          ++with_wanted;
+        }
+        // Without them the merge refuses to give a result (a merge on a
+        // thread of its own may meet the lines otherwise this time).
+        {
+          AddressMerge lacking(read.base, ours, way.making, way.early_bytes);
+          ASSERT_TRUE(ReadAddressLines(theirs_file, Codec(), SystemFileOps(),
+                                       [&](std::string_view line) { lacking.AddTheirsLine(line); }));
+          if (!lacking.LinesWanted().empty()) {
+            EXPECT_THROW(lacking.ResultCount(), std::logic_error);
+          }
+          if (way.making == AddressMerge::Making::AfterTheLines) {
+            EXPECT_EQ(lacking.LinesWanted(), wanted);
+          }
+        }
+        std::size_t number = 0;
+        ASSERT_TRUE(ReadAddressLines(theirs_file, Codec(), SystemFileOps(), [&](std::string_view line) {
+          if (std::binary_search(wanted.begin(), wanted.end(), number)) {
+            EXPECT_TRUE(merge.TheirsLineAgain(number, line));
+          }
+          ++number;
+        }));
+      }
+      EXPECT_EQ(FirstDifference(Drain(merge), old_way), "");
+      EXPECT_EQ(merge.TakenFromTheirs(), at_once.TakenFromTheirs());
+      EXPECT_EQ(merge.DroppedFromOurs(), at_once.DroppedFromOurs());
+    }
+  }
+  // The rounds reached the lines whose texts are read again, and entries
+  // taken from theirs.
+  EXPECT_GT(with_wanted, 10);
+  EXPECT_GT(with_taken, 100);
+}
+
+// A line counted by its place alone, before the table was made, whose
+// texts the result takes: the merge asks for it again and gives no result
+// without it, and takes it only with the bytes that were counted.
+TEST(AddressMergeRandomTest, ALineCountedByItsPlaceIsReadAgainWhereTheResultTakesIt) {
+  testing::Sandbox box;
+  testing::WriteBytes(box / "base.adr", "a,http://a/,,\r\nb,http://b/,,\r\nc,http://c/,,\r\nd,http://d/,,\r\n");
+  AddressList ours;
+  std::vector<EntryHash> keys;
+  WhatWasRead read;
+  const std::uint32_t first = ours.NextSerial();
+  ASSERT_TRUE(ReadAddressFile(box / "base.adr", ours, Codec(), SystemFileOps(), &read.stamp, kAddressFileMaxBytes,
+                              &keys));
+  read.base = MergeBase::OfRead(ours, first, keys, Codec());
+  ours.Remove(2);  // b deleted here; there it was added once more
+  const std::vector<std::string> theirs = {"a,http://a/,,", "b,http://b/,,", "b,http://b/,,", "c,http://c/,,",
+                                           "d,http://d/,,"};
+  const auto count = [&](AddressMerge& merge) {
+    for (const std::string& line : theirs) merge.AddTheirsLine(line);
+    merge.TheirsDone();
+  };
+  AddressMerge at_once(read.base, ours);
+  count(at_once);
+  EXPECT_TRUE(at_once.LinesWanted().empty());
+  const Entries_ want = {{u"a", u"http://a/", u"", u""},
+                         {u"b", u"http://b/", u"", u""},
+                         {u"b", u"http://b/", u"", u""},
+                         {u"c", u"http://c/", u"", u""},
+                         {u"d", u"http://d/", u"", u""}};
+  EXPECT_EQ(Drain(at_once), want);
+
+  AddressMerge early(read.base, ours, AddressMerge::Making::AfterTheLines);
+  count(early);
+  ASSERT_EQ(early.LinesWanted(), std::vector<std::size_t>{1});
+  EXPECT_THROW(early.ResultCount(), std::logic_error) << "a result without b's texts";
+  EXPECT_FALSE(early.TheirsLineAgain(1, theirs[3])) << "other bytes than the line counted";
+  EXPECT_THROW(early.ResultCount(), std::logic_error);
+  EXPECT_TRUE(early.TheirsLineAgain(1, theirs[1]));
+  EXPECT_EQ(Drain(early), want);
+  EXPECT_EQ(early.TakenFromTheirs(), 2u);
 }
 
 // A row keeps its Serial exactly as long as its texts: what lets the merge

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -118,6 +120,83 @@ TEST(AddressMergeTest, TheBaseKeepsSixteenBytesAnEntry) {
   EXPECT_EQ(base.size(), 4u);
   EXPECT_EQ(base.MemoryBytes(), 4 * sizeof(EntryHash));
   EXPECT_EQ(sizeof(EntryHash), 16u);
+}
+
+// The hash of a line's bytes, as the reader and the merge make it, against
+// the plain form of the same rounds (the last bytes copied into a block of
+// zeros): every length up to a few blocks, random bytes, the bytes after
+// the line never part of it.
+TEST(AddressMergeTest, TheHashOfALinesBytesIsThatOfItsBlocksPaddedWithZeros) {
+  struct Reference {
+    std::uint64_t h1, h2;
+    void Block(std::uint64_t k1, std::uint64_t k2) {
+      const auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+      k1 *= 0x87C37B91114253D5ULL;
+      k1 = rotl(k1, 31);
+      k1 *= 0x4CF5AD432745937FULL;
+      h1 ^= k1;
+      h1 = rotl(h1, 27);
+      h1 += h2;
+      h1 = h1 * 5 + 0x52DCE729;
+      k2 *= 0x4CF5AD432745937FULL;
+      k2 = rotl(k2, 33);
+      k2 *= 0x87C37B91114253D5ULL;
+      h2 ^= k2;
+      h2 = rotl(h2, 31);
+      h2 += h1;
+      h2 = h2 * 5 + 0x38495AB5;
+    }
+    EntryHash Finish() {
+      const auto mix = [](std::uint64_t k) {
+        k ^= k >> 33;
+        k *= 0xFF51AFD7ED558CCDULL;
+        k ^= k >> 33;
+        k *= 0xC4CEB9FE1A85EC53ULL;
+        k ^= k >> 33;
+        return k;
+      };
+      h1 += h2;
+      h2 += h1;
+      h1 = mix(h1);
+      h2 = mix(h2);
+      h1 += h2;
+      h2 += h1;
+      return {h1, h2};
+    }
+  };
+  const auto reference = [](std::string_view bytes) {
+    Reference a{0x9E3779B97F4A7C15ULL, 0xD1B54A32D192ED03ULL};
+    Reference b{0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL};
+    std::string padded(bytes);
+    padded.resize((bytes.size() / 32 + 1) * 32, '\0');
+    const auto word = [&](std::size_t at) {
+      std::uint64_t w;
+      std::memcpy(&w, padded.data() + at, sizeof w);
+      return w;
+    };
+    for (std::size_t i = 0; i < padded.size(); i += 32) {
+      a.Block(word(i), word(i + 8));
+      b.Block(word(i + 16), word(i + 24));
+    }
+    const EntryHash second = b.Finish();
+    a.Block(second.low, second.high);
+    a.Block(bytes.size(), 0xB7);
+    return a.Finish();
+  };
+  std::uint64_t seed = 12345;
+  const auto next_byte = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<char>(seed >> 56);
+  };
+  for (std::size_t size = 0; size <= 300; ++size) {
+    for (int round = 0; round < 4; ++round) {
+      // Bytes after the line that are not zero.
+      std::string buffer(size + 40, '\xA5');
+      for (std::size_t i = 0; i < size; ++i) buffer[i] = next_byte();
+      const std::string_view line(buffer.data(), size);
+      ASSERT_EQ(HashBytes(line), reference(line)) << size << " bytes";
+    }
+  }
 }
 
 // Starting theirs over (a read that failed part way and is read again)

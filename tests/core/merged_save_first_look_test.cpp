@@ -71,6 +71,8 @@ class ScriptedFiles final : public FileOps {
   // every one does; or it throws as an allocation that fails.
   int failing_reads = 0;
   bool read_throws = false;
+  // This read of the address file (1: the first) fails.
+  int failing_read = 0;
   // Run after the n-th read of the address file (1: the first) is through.
   std::function<void(int)> after_read;
   // Run at the first write of the save (another copy writing the file).
@@ -115,7 +117,7 @@ class ScriptedFiles final : public FileOps {
     reading_ = true;
     const int n = Locked([&] { return ++reads_; });
     if (read_throws) throw std::bad_alloc();
-    if (n <= failing_reads) {
+    if (n <= failing_reads || n == failing_read) {
       IoError error;
       error.path = path;
       error.cause = u"Resource temporarily unavailable";
@@ -434,6 +436,168 @@ TEST_P(FirstLookTest, ASaveThatFailsBesideALookThatFindsAChangeEndsInTheMerge) {
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
 }
+
+TEST_P(FirstLookTest, ALookAfterTheLinesThatFailsDropsTheMergeAndTriesAgain) {
+  // Another size: the stamp that proves the lines were of one file is read
+  // after them (the second read), beside the merge's save.
+  TheirsReplacesTheFile();
+  ScriptedFiles files(file(), Alongside());
+  files.failing_read = 2;
+  const SaveAtCloseResult r = Close(files);
+  EXPECT_EQ(clock_.pauses, 1);
+  EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+  EXPECT_TRUE(r.written.ok());
+  EXPECT_TRUE(ReadBytes(file()) == Merged());
+  EXPECT_EQ(files.Replaces(), 1) << "the merge dropped at the failed look never replaced the file";
+  EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+}
+
+TEST_P(FirstLookTest, AFileRemovedAfterItsLinesWereReadGetsTheList) {
+  TheirsReplacesTheFile();
+  ScriptedFiles files(file(), Alongside());
+  files.after_read = [&](int n) {
+    if (n == 1) std::filesystem::remove(file());
+  };
+  const SaveAtCloseResult r = Close(files);
+  EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
+  EXPECT_TRUE(r.written.ok());
+  EXPECT_TRUE(ReadBytes(file()) == ours_);
+  EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+}
+
+// Theirs holds an entry deleted here twice: the line counted by its place
+// before the merge's table was made is read again for its texts, from the
+// same file. The close writes what the close with the table made first
+// writes, byte for byte, whatever happens to the file between the reads.
+class LineReadAgainTest : public FirstLookTest {
+ protected:
+  // The entry deleted here ("name 100002"), repeated there next to itself
+  // (the file grows) or in place of the entry two lines on (the same size).
+  std::string Theirs(bool same_size, const std::string& tag = "read") const {
+    std::string theirs = FileOfEntries(kEntries, tag);
+    const std::size_t at = theirs.find("name 100002");
+    const std::string line = theirs.substr(at, theirs.find('\n', at) + 1 - at);
+    if (same_size) {
+      const std::size_t other = theirs.find("name 100004");
+      theirs.replace(other, theirs.find('\n', other) + 1 - other, line);
+    } else {
+      theirs.insert(at + line.size(), line);
+    }
+    return theirs;
+  }
+  void RemoveTheEntryHere() {
+    for (std::int32_t i = 1; i <= list_.Count(); ++i) {
+      if (list_.Item(i).Field(Column::Name) == u"name 100002") {
+        list_.Remove(i);
+        return;
+      }
+    }
+    FAIL() << "no entry to remove";
+  }
+  // What the close with the table made first writes over `theirs`.
+  std::string TheOldWay(const std::string& theirs) {
+    const std::filesystem::path copy = box_ / "old" / "Address.adr";
+    std::filesystem::create_directories(copy.parent_path());
+    WriteBytes(copy, theirs);
+    testing::FakeClock clock;
+    const SaveAtCloseResult r = SaveAddressFileAtClose(copy, list_, read_, Codec(), SystemFileOps(), clock,
+                                                       FirstLook::BeforeTheSave, AddressMerge::Making::AtOnce);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    std::string bytes = ReadBytes(copy);
+    std::filesystem::remove_all(copy.parent_path());
+    return bytes;
+  }
+  SaveAtCloseResult CloseEarly(ScriptedFiles& files) {
+    return SaveAddressFileAtClose(file(), list_, read_, Codec(), files, clock_, GetParam(),
+                                  AddressMerge::Making::AfterTheLines);
+  }
+  // The read of the lines: after the look's whole read for the same size.
+  static int LinesRead(bool same_size) { return same_size ? 2 : 1; }
+};
+
+TEST_P(LineReadAgainTest, TheLineIsReadAgainAndTheMergeIsTheOldOne) {
+  RemoveTheEntryHere();
+  for (const bool same_size : {false, true}) {
+    SCOPED_TRACE(same_size ? "the same size" : "another size");
+    const std::string theirs = Theirs(same_size);
+    const std::string want = TheOldWay(theirs);
+    WriteBytes(file(), theirs);
+    ScriptedFiles files(file(), Alongside());
+    clock_.pauses = 0;
+    const SaveAtCloseResult r = CloseEarly(files);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    EXPECT_TRUE(r.written.ok());
+    EXPECT_EQ(clock_.pauses, 0);
+    EXPECT_EQ(files.Reads(), LinesRead(same_size) + 1) << "the lines, then once again for the line wanted";
+    const std::string got = ReadBytes(file());
+    EXPECT_TRUE(got == want);
+    const std::size_t first = got.find("name 100002,");
+    EXPECT_NE(got.find("name 100002,", first + 1), std::string::npos) << "the entry twice, as theirs has it";
+    EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  }
+}
+
+TEST_P(LineReadAgainTest, AFileSavedAgainBeforeTheSecondReadIsReadAgain) {
+  RemoveTheEntryHere();
+  for (const bool same_size : {false, true}) {
+    SCOPED_TRACE(same_size ? "the same size" : "another size");
+    WriteBytes(file(), Theirs(same_size));
+    // Saved again there once its lines were read: the line read again is
+    // then another one, or the file's stamp another.
+    const std::string again = Theirs(same_size, "saved again");
+    ScriptedFiles files(file(), Alongside());
+    files.after_read = [&](int n) {
+      if (n != LinesRead(same_size)) return;
+      WriteBytes(box_ / ".sync-tmp", again);
+      std::filesystem::rename(box_ / ".sync-tmp", file());
+    };
+    clock_.pauses = 0;
+    const SaveAtCloseResult r = CloseEarly(files);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    EXPECT_TRUE(r.written.ok());
+    EXPECT_EQ(clock_.pauses, 1) << "the change between the reads was seen, and the file read again";
+    EXPECT_TRUE(ReadBytes(file()) == TheOldWay(again));
+    EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  }
+}
+
+TEST_P(LineReadAgainTest, ASecondReadThatFailsIsTriedAgainAndAMissingFileGetsTheList) {
+  RemoveTheEntryHere();
+  for (const bool same_size : {false, true}) {
+    SCOPED_TRACE(same_size ? "the same size" : "another size");
+    const std::string theirs = Theirs(same_size);
+    const std::string want = TheOldWay(theirs);
+    WriteBytes(file(), theirs);
+    ScriptedFiles files(file(), Alongside());
+    files.failing_read = LinesRead(same_size) + 1;
+    clock_.pauses = 0;
+    SaveAtCloseResult r = CloseEarly(files);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Merged);
+    EXPECT_EQ(clock_.pauses, 1);
+    EXPECT_TRUE(ReadBytes(file()) == want);
+
+    // Gone before the second read: no sign of a delete, the list is saved.
+    WriteBytes(file(), theirs);
+    ScriptedFiles gone(file(), Alongside());
+    gone.after_read = [&](int n) {
+      if (n == LinesRead(same_size)) std::filesystem::remove(file());
+    };
+    r = CloseEarly(gone);
+    EXPECT_EQ(r.outcome, SaveAtCloseResult::Outcome::Saved);
+    EXPECT_TRUE(r.written.ok());
+    std::string list_bytes;
+    for (std::int32_t i = 1; i <= list_.Count(); ++i) {
+      AppendAddressLine(list_.Item(i).Texts(), Codec(), list_bytes);
+      list_bytes += "\r\n";
+    }
+    EXPECT_TRUE(ReadBytes(file()) == list_bytes);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Address.adr"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOrder, LineReadAgainTest,
+                         ::testing::Values(FirstLook::BeforeTheSave, FirstLook::AfterTheWriting,
+                                           FirstLook::Alongside));
 
 INSTANTIATE_TEST_SUITE_P(EveryOrder, FirstLookTest,
                          ::testing::Values(FirstLook::BeforeTheSave, FirstLook::AfterTheWriting,
