@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -403,32 +404,84 @@ void Click(benchmark::State& state, Fixture& f, std::int16_t k, bool again) {
 
 // Where an export's time goes: one list of times per phase, in ms.
 struct ExportPhases {
-  static constexpr std::array<const char*, 3> kNames = {"sort_ms", "write_ms", "restore_ms"};
-  std::array<std::vector<double>, 3> ms;
+  static constexpr std::array<const char*, 5> kNames = {"order_ms", "create_ms", "walk_ms", "fsync_ms",
+                                                        "rename_ms"};
+  std::array<std::vector<double>, 5> ms;
 };
 
-// What the export driver does once the user has chosen the file, as the
-// first export after the start (the list is sorted by name and has not been
-// sorted by category yet), step by step as ExportToFile takes them: sort by
-// category, the safe save of the file (temporary file, the format's bytes
-// written in pieces as the list is walked, fsync, rename), sort back.
+// The system's file layer, noting when the safe save reaches each of its
+// steps: the export's time is cut at them into its phases.
+class TimedFileOps final : public FileOps {
+ public:
+  Clock::time_point start, created, flushing, flushed, closed, replaced;
+
+  bool IsRegularFile(const fs::path& p) override { return ops_.IsRegularFile(p); }
+  IoStatus ReadAll(const fs::path& p, std::string& out) override { return ops_.ReadAll(p, out); }
+  IoStatus ReadPieces(const fs::path& p, const std::function<void(std::string_view)>& piece) override {
+    return ops_.ReadPieces(p, piece);
+  }
+  std::optional<std::uint64_t> FileSize(const fs::path& p) override { return ops_.FileSize(p); }
+  IoStatus CreateIfMissing(const fs::path& p) override { return ops_.CreateIfMissing(p); }
+  IoStatus FinalPath(const fs::path& p, fs::path& final_path) override {
+    start = Clock::now();
+    return ops_.FinalPath(p, final_path);
+  }
+  bool SameFile(const fs::path& a, const fs::path& b) override { return ops_.SameFile(a, b); }
+  bool Identity(const fs::path& p, std::string& key) override { return ops_.Identity(p, key); }
+  IoStatus CheckWritable(const fs::path& p) override { return ops_.CheckWritable(p); }
+  IoStatus CreateTemp(const fs::path& target, fs::path& temp, Handle& handle) override {
+    return ops_.CreateTemp(target, temp, handle);
+  }
+  IoStatus CopyOwnership(Handle handle, const fs::path& target) override {
+    const IoStatus s = ops_.CopyOwnership(handle, target);
+    created = Clock::now();
+    return s;
+  }
+  IoStatus OpenTruncate(const fs::path& p, Handle& handle) override { return ops_.OpenTruncate(p, handle); }
+  IoStatus Write(Handle handle, std::string_view data) override { return ops_.Write(handle, data); }
+  IoStatus Flush(Handle handle) override {
+    flushing = Clock::now();
+    const IoStatus s = ops_.Flush(handle);
+    flushed = Clock::now();
+    return s;
+  }
+  IoStatus Close(Handle handle) override {
+    const IoStatus s = ops_.Close(handle);
+    closed = Clock::now();
+    return s;
+  }
+  IoStatus Replace(const fs::path& from, const fs::path& to) override {
+    const IoStatus s = ops_.Replace(from, to);
+    replaced = Clock::now();
+    return s;
+  }
+  IoStatus Remove(const fs::path& p) override { return ops_.Remove(p); }
+  std::vector<fs::path> List(const fs::path& dir) override { return ops_.List(dir); }
+  IoStatus CreateFolder(const fs::path& p) override { return ops_.CreateFolder(p); }
+
+ private:
+  FileOps& ops_ = SystemFileOps();
+};
+
+// What the export driver does once the user has chosen the file
+// (ExportToFile), as the first export after the start: the list is sorted
+// by name and its categories have not been ranked yet. Cut into phases at
+// the steps of the safe save: the order by category (and the checks of the
+// target), the temporary file made, the file's bytes made in pieces as the
+// rows are walked and written, its fsync, and its close, rename and the
+// folder's fsync.
 Step ExportStep(Fixture& f, const BookmarkFormat& format, const char* file_name, benchmark::State& state,
                 ExportPhases& phases) {
   const fs::path target = f.out_dir / file_name;
   return {[&f] { ForgetColumn(*f.list, static_cast<std::int16_t>(Column::Category)); },
           [&f, &format, &state, &phases, target] {
-            const auto t1 = Clock::now();
-            const std::int16_t remembered = f.list->SortKey();
-            f.list->SetSortKey(static_cast<std::int16_t>(Column::Category));
-            const auto t2 = Clock::now();
-            const IoStatus saved = SaveFileSafely(
-                target, [&](const PieceWriter& write) { return format.WriteList(*f.list, write); },
-                SystemFileOps());
-            if (!saved) state.SkipWithError("write failed");
-            const auto t3 = Clock::now();
-            f.list->SetSortKey(remembered);
-            const auto t4 = Clock::now();
-            const double ms[] = {Seconds(t1, t2), Seconds(t2, t3), Seconds(t3, t4)};
+            TimedFileOps files;
+            const auto t0 = Clock::now();
+            if (!ExportToFile(*f.list, format, target, files)) state.SkipWithError("export failed");
+            const double ms[] = {Seconds(t0, files.start), Seconds(files.start, files.created),
+                                 Seconds(files.created, files.flushing),
+                                 Seconds(files.flushing, files.flushed),
+                                 Seconds(files.flushed, files.replaced)};
             for (std::size_t i = 0; i < phases.ms.size(); ++i) phases.ms[i].push_back(ms[i] * 1e3);
           }};
 }
@@ -696,7 +749,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return it == run.counters.end() ? -1.0 : static_cast<double>(it->second);
       };
       results_[run.run_name.function_name] = {get("op_ms"), get("floor_ms"), get("x_floor")};
-      if (get("write_ms") >= 0) {
+      if (get("walk_ms") >= 0) {
         auto& p = phases_[run.run_name.function_name];
         for (std::size_t i = 0; i < p.size(); ++i) p[i] = get(ExportPhases::kNames[i]);
       }
@@ -766,15 +819,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     std::printf(
-        "\nWhere an export's time goes (median ms): sort by category (the first time), the\n"
-        "safe save with the file's bytes made in pieces as the list is walked (temporary\n"
-        "file, write, fsync, rename), sort back; the floor encodes the finished text and\n"
-        "writes it with fsync\n");
-    std::printf("%-20s %9s %9s %9s %9s %9s\n", "export", "sort", "write", "restore", "total", "floor");
+        "\nWhere an export's time goes (median ms): the order by category (the first\n"
+        "time), the temporary file made, the file's bytes made in pieces as the rows are\n"
+        "walked and written, fsync, close + rename + the folder's fsync; the floor\n"
+        "encodes the finished text and writes it with fsync\n");
+    std::printf("%-20s %9s %9s %9s %9s %9s %9s %9s\n", "export", "order", "create", "walk", "fsync", "rename",
+                "total", "floor");
     for (const auto& [name, p] : phases_) {
       const Result& r = results_.at(name);
-      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], r.op_ms,
-                  r.floor_ms);
+      std::printf("%-20s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", name.c_str(), p[0], p[1], p[2], p[3],
+                  p[4], r.op_ms, r.floor_ms);
     }
     if (sizes_.size() > 1) {
       std::printf(
@@ -787,7 +841,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   std::vector<std::int32_t> sizes_;
   std::map<std::string, Result> results_;
-  std::map<std::string, std::array<double, 3>> phases_;
+  std::map<std::string, std::array<double, ExportPhases::kNames.size()>> phases_;
 };
 
 std::vector<std::int32_t> ParseSizes(const std::string& list) {

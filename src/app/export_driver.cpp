@@ -27,7 +27,7 @@ void ExportDriver::Run(AddressList& list, const BookmarkFormat& format, WindowSe
   }
 
   // Written as the address file is: a failure leaves the old file whole.
-  // The list is sorted as before on every way out but one: an empty list's
+  // The list stays as it was on every way out but one: an empty list's
   // export (the format's empty file) leaves it sorted by category.
   std::u16string cause;
   IoStatus written;

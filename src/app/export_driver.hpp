@@ -24,10 +24,11 @@ class ExportDriver {
   // file is touched. A path that names `address_file` (by any spelling or
   // link) is refused with a message. The file is replaced safely, as the
   // address file is: a failure leaves the old file as it was and is told
-  // with the file and the cause. The sort column is set back either way,
-  // except after an empty list's export: that writes the format's empty file
-  // (header and trailer), reports completion and leaves the list sorted by
-  // category.
+  // with the file and the cause. The rows are walked by category in an
+  // order of their own: the list's order and sort column stay as they were
+  // either way, except after an empty list's export: that writes the
+  // format's empty file (header and trailer), reports completion and leaves
+  // the list sorted by category.
   void Run(AddressList& list, const BookmarkFormat& format, WindowServices& services, FileOps& files,
            const std::filesystem::path& address_file);
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/prefetch.hpp"
+#include "base/same_units.hpp"
 
 namespace ostrel {
 namespace {
@@ -39,28 +40,53 @@ std::uint64_t PackFoldedUnits(std::u16string_view s, std::size_t depth) {
   return key;
 }
 
-// A distinct text of the sort column on its way to its rank: its four
-// folded units at the depth being sorted, and its number among the texts.
-struct TextToRank {
-  std::uint64_t packed;
-  std::u16string_view text;
-  std::uint32_t id;
+// A text of the sort column on its way to its rank: its four folded units
+// at the depth being sorted, and its number among the texts (below 2^31: a
+// list holds fewer rows). Once sorted, `Repeat` tells that it is the same
+// text as the one before it. Kept to 24 bytes, as the sort moves it often.
+class TextToRank {
+ public:
+  TextToRank() = default;
+  TextToRank(std::u16string_view text, std::uint32_t id)
+      : units_(text.data()), size_(static_cast<std::uint32_t>(text.size())), id_(id) {}
+  std::u16string_view Text() const { return {units_, size_}; }
+  std::uint32_t Id() const { return id_ & ~kRepeat; }
+  bool Repeat() const { return (id_ & kRepeat) != 0; }
+  void SetRepeat(bool repeat) { id_ = repeat ? id_ | kRepeat : id_ & ~kRepeat; }
+
+  std::uint64_t packed = 0;
+
+ private:
+  static constexpr std::uint32_t kRepeat = 0x80000000u;
+  const char16_t* units_ = nullptr;
+  std::uint32_t size_ = 0;  // a row's texts take fewer than 2^32 units
+  std::uint32_t id_ = 0;
 };
+static_assert(sizeof(TextToRank) == 24);
 
 // Sorts texts that agree in their folded units before `depth`, four
 // units at a time: by the next four as a number, then each run of equal
 // numbers one level deeper. URLs, which share "https://www." and more,
 // are thus compared as numbers instead of unit by unit from the start. A
 // run whose texts all end within those four units holds texts equal but
-// for case (or for trailing U+0000); CompareTexts orders those.
+// for case (or for trailing U+0000), or the same texts: CompareTexts orders
+// those, and each of the same text as the one before it is marked as a
+// repeat (identical texts agree in every unit, so they always meet in such
+// a run, or in a run of nothing but that text, which goes no deeper).
 void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   while (last - first > 1) {
     // The texts lie anywhere in memory: each is asked for a few texts ahead.
+    bool all_alike = true;
     for (TextToRank* k = first; k != last; ++k) {
-      if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].text.data() + depth);
-      k->packed = PackFoldedUnits(k->text, depth);
+      if (last - k > static_cast<std::ptrdiff_t>(kAhead)) PrefetchForRead(k[kAhead].Text().data() + depth);
+      k->packed = PackFoldedUnits(k->Text(), depth);
+      all_alike = all_alike && k->packed == first->packed;
     }
-    std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
+    // Units that every text shares (the "https://www." of URLs) are passed
+    // without a sort.
+    if (!all_alike) {
+      std::sort(first, last, [](const TextToRank& a, const TextToRank& b) { return a.packed < b.packed; });
+    }
     TextToRank* run = first;
     TextToRank* longest_run_first = nullptr;
     TextToRank* longest_run_last = nullptr;
@@ -69,11 +95,16 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
       while (end != last && end->packed == run->packed) ++end;
       if (end - run > 1) {
         const bool all_end =
-            std::all_of(run, end, [depth](const TextToRank& k) { return k.text.size() <= depth + 4; });
-        if (all_end) {
+            std::all_of(run, end, [depth](const TextToRank& k) { return k.Text().size() <= depth + 4; });
+        if (std::all_of(run + 1, end, [run](const TextToRank& k) { return k.Text() == run->Text(); })) {
+          // One text in every row of the run (an empty comment, a URL
+          // saved many times): nothing to sort, at any depth.
+          for (TextToRank* k = run + 1; k != end; ++k) k->SetRepeat(true);
+        } else if (all_end) {
           std::sort(run, end, [](const TextToRank& a, const TextToRank& b) {
-            return CompareTexts(a.text, b.text) < 0;
+            return CompareTexts(a.Text(), b.Text()) < 0;
           });
+          for (TextToRank* k = run + 1; k != end; ++k) k->SetRepeat(k->Text() == k[-1].Text());
         } else if (longest_run_first == nullptr || end - run > longest_run_last - longest_run_first) {
           // The longest run goes round the loop instead of deeper into the
           // stack, so the depth of recursion stays small.
@@ -93,16 +124,52 @@ void SortByPackedUnits(TextToRank* first, TextToRank* last, std::size_t depth) {
   }
 }
 
+// A hash of all the units of a text, for the table of distinct texts. The
+// first four units and the last four (overlapping when the text is shorter
+// than eight) are read at once, and the units between them four at a time
+// in two lanes, so a short text, as categories and names are, costs a few
+// multiplications that do not wait for each other.
 std::uint64_t HashText(std::u16string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
-  std::size_t i = 0;
-  for (; i + 4 <= s.size(); i += 4) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 32;
+  const std::size_t n = s.size();
+  const char16_t* p = s.data();
+  std::uint64_t a = 0x9E3779B97F4A7C15ULL ^ n;
+  std::uint64_t b = 0xC2B2AE3D27D4EB4FULL;
+  const auto mix = [](std::uint64_t h, std::uint64_t w, std::uint64_t k) {
+    h = (h ^ w) * k;
+    return h ^ (h >> 32);
+  };
+  if (n < 4) {
+    std::uint64_t w = 0;
+    if (n > 0) std::memcpy(&w, p, n * sizeof(char16_t));
+    a = mix(a, w, 0xFF51AFD7ED558CCDULL);
+  } else {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 4, sizeof last);
+    a = mix(a, first, 0xFF51AFD7ED558CCDULL);
+    b = mix(b, last, 0xC4CEB9FE1A85EC53ULL);
+    std::size_t i = 4;
+    for (; i + 8 <= n - 4; i += 8) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, p + i, sizeof x);
+      std::memcpy(&y, p + i + 4, sizeof y);
+      a = mix(a, x, 0xFF51AFD7ED558CCDULL);
+      b = mix(b, y, 0xC4CEB9FE1A85EC53ULL);
+    }
+    if (i < n - 4) {
+      // Up to seven units before the last four: the four that start there
+      // and the four that end there (some read twice).
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, p + i, sizeof x);
+      std::memcpy(&y, p + n - 8, sizeof y);
+      a = mix(a, x, 0xFF51AFD7ED558CCDULL);
+      b = mix(b, y, 0xC4CEB9FE1A85EC53ULL);
+    }
   }
-  for (; i < s.size(); ++i) h = (h ^ s[i]) * 0xC4CEB9FE1A85EC53ULL;
+  std::uint64_t h = a ^ (b * 0xBF58476D1CE4E5B9ULL);
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
   return h ^ (h >> 32);
@@ -121,7 +188,7 @@ class DistinctTexts {
   // The same, with the text's HashText made before.
   std::uint32_t IdOf(std::u16string_view text, std::uint64_t h) {
     std::size_t pos = static_cast<std::size_t>(h) & mask_;
-    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || distinct_[table_[pos]] != text)) {
+    while (table_[pos] != kEmpty && (hashes_[table_[pos]] != h || !SameUnits(distinct_[table_[pos]], text))) {
       pos = (pos + 1) & mask_;
     }
     if (table_[pos] != kEmpty) return table_[pos];
@@ -142,6 +209,8 @@ class DistinctTexts {
     return id;
   }
 
+  std::size_t Count() const { return distinct_.size(); }
+
   // Asks for the slot where a text of this hash is looked for first.
   void Prefetch(std::uint64_t h) const { PrefetchForRead(&table_[static_cast<std::size_t>(h) & mask_]); }
 
@@ -153,12 +222,12 @@ class DistinctTexts {
     std::vector<TextToRank> keys;
     keys.reserve(distinct_.size());
     for (std::size_t d = 0; d < distinct_.size(); ++d)
-      keys.push_back({0, distinct_[d], static_cast<std::uint32_t>(d)});
+      keys.emplace_back(distinct_[d], static_cast<std::uint32_t>(d));
     distinct_ = {};
     // Distinct texts never compare equal, so an unstable sort is exact.
     SortByPackedUnits(keys.data(), keys.data() + keys.size(), 0);
     std::vector<std::uint32_t> rank_of(keys.size());
-    for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].id] = static_cast<std::uint32_t>(r);
+    for (std::size_t r = 0; r < keys.size(); ++r) rank_of[keys[r].Id()] = static_cast<std::uint32_t>(r);
     return rank_of;
   }
 
@@ -708,6 +777,8 @@ void AddressList::Clear() {
   FreeAllRows();
   order_.clear();
   DropRanks();
+  sort_map_ = {};
+  sort_spare_ = {};
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }
@@ -742,31 +813,56 @@ void AddressList::SetSortKey(std::int16_t key) {
 // follow CompareTexts and only identical texts share one: a counting sort
 // of the ranks, whose counts alone give the column's own ranks in the new
 // order; the order and the other columns' ranks are moved by the map it
-// makes. With few distinct texts (the categories) each row is written to
-// its new place, which fills a few runs of memory one after the other;
-// with many, each new place reads its row from wherever it stood, reads
-// that need not wait for each other. Large buffers come fresh from the
-// system, a page fault for every 4 KB, so the sort takes two (the map, and
-// the buffer every move writes into, which takes turns with the arrays
-// moved and holds the counters before) rather than one for each array.
+// makes, each row written to its new place: with few distinct texts (the
+// categories) that fills a few runs of memory one after the other, the
+// counters in the fastest cache; with many, the writes land anywhere but
+// never wait for each other (at a million rows that beats reading each new
+// place's row from wherever it stood by a third). The map and the buffer
+// every move writes into (which takes turns with the arrays moved, and
+// holds the counters of many ranks before) are kept from one sort to the
+// next: a buffer fresh from the system costs a page fault for every 4 KB,
+// about as much as a move of the whole array.
 void AddressList::SortBy(Column column) {
   const auto key = static_cast<std::size_t>(column);
   auto& ranks = ranks_[key];
   if (ranks.size() != order_.size()) BuildRanks(column);
-  if (std::is_sorted(ranks.begin(), ranks.end())) return;
   const std::size_t n = order_.size();
-  std::uint32_t max_rank = 0;
-  for (const std::uint32_t r : ranks) max_rank = std::max(max_rank, r);
-  const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
   // Runs of memory written at once that stay in the cache.
   constexpr std::size_t kMaxRuns = 2048;
-  const bool by_rows = rank_count <= kMaxRuns;
+  if (std::is_sorted(ranks.begin(), ranks.end())) return;
+  // One pass finds the largest rank and counts the ranks as if all were
+  // below kMaxRuns (the counts are used only when they are). Four sets of
+  // counters take turns, so that rows of one rank in a row do not wait for
+  // each other's count.
+  std::array<std::array<std::uint32_t, kMaxRuns>, 4> few{};
+  std::uint32_t max_rank = 0;
+  {
+    const std::uint32_t* const r = ranks.data();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        max_rank = std::max(max_rank, r[i + j]);
+        ++few[j][r[i + j] & (kMaxRuns - 1)];
+      }
+    }
+    for (; i < n; ++i) {
+      max_rank = std::max(max_rank, r[i]);
+      ++few[0][r[i] & (kMaxRuns - 1)];
+    }
+  }
+  const std::size_t rank_count = static_cast<std::size_t>(max_rank) + 1;
+  const bool few_ranks = rank_count <= kMaxRuns;
   // Everything is allocated before anything changes.
-  std::vector<std::uint32_t> spare(by_rows ? n : std::max(rank_count, n), 0);
-  std::vector<std::uint32_t> small_counts(by_rows ? rank_count : 0, 0);
-  std::vector<std::uint32_t> map(n);  // by_rows: each slot's new place; else each place's old slot
-  std::uint32_t* const next = by_rows ? small_counts.data() : spare.data();
-  for (const std::uint32_t r : ranks) ++next[r];
+  sort_spare_.resize(few_ranks ? n : std::max(rank_count, n));
+  sort_map_.resize(n);  // each slot's new place
+  std::uint32_t* const map = sort_map_.data();
+  std::uint32_t* const next = few_ranks ? few[0].data() : sort_spare_.data();
+  if (few_ranks) {
+    for (std::size_t r = 0; r < rank_count; ++r) few[0][r] += few[1][r] + few[2][r] + few[3][r];
+  } else {
+    std::fill(next, next + rank_count, 0);
+    for (const std::uint32_t r : ranks) ++next[r];
+  }
   {
     std::uint32_t at = 0;
     for (std::size_t r = 0; r < rank_count; ++r) {
@@ -775,11 +871,7 @@ void AddressList::SortBy(Column column) {
       at += count;
     }
   }
-  if (by_rows) {
-    for (std::size_t i = 0; i < n; ++i) map[i] = next[ranks[i]]++;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) map[next[ranks[i]]++] = static_cast<std::uint32_t>(i);
-  }
+  for (std::size_t i = 0; i < n; ++i) map[i] = next[ranks[i]]++;
   // Now next[r] is where the rows of rank r end.
   {
     std::size_t at = 0;
@@ -790,14 +882,12 @@ void AddressList::SortBy(Column column) {
       at = end;
     }
   }
-  spare.resize(n);
+  sort_spare_.resize(n);
   const auto move = [&](std::vector<std::uint32_t>& v) {
-    if (by_rows) {
-      for (std::size_t i = 0; i < n; ++i) spare[map[i]] = v[i];
-    } else {
-      for (std::size_t i = 0; i < n; ++i) spare[i] = v[map[i]];
-    }
-    v.swap(spare);
+    const std::uint32_t* const from = v.data();
+    std::uint32_t* const to = sort_spare_.data();
+    for (std::size_t i = 0; i < n; ++i) to[map[i]] = from[i];
+    v.swap(sort_spare_);
   };
   move(order_);
   for (std::size_t k = 0; k < kColumnCount; ++k) {
@@ -811,13 +901,14 @@ void AddressList::SortBy(Column column) {
 // in order, as they do after reading a file that was saved in this order,
 // are ranked by comparing neighbours; from the first row out of order on,
 // each text is numbered through DistinctTexts instead, and the rows before
-// it are numbered afterwards (their texts were read just now). Rows that
+// it are numbered afterwards (their texts were read just now), unless the
+// first of those rows show texts nearly all distinct: then every row's text
+// is sorted at once. Rows that
 // were not filled together lie anywhere in memory, so the pass asks for
 // each row two strides ahead and for its text one stride ahead.
-void AddressList::BuildRanks(Column column) {
-  auto& ranks = ranks_[static_cast<std::size_t>(column)];
+std::vector<std::uint32_t> AddressList::MakeRanks(Column column) const {
   const std::size_t n = order_.size();
-  ranks.assign(n, 0);
+  std::vector<std::uint32_t> ranks(n, 0);
   const auto text_at = [&](std::size_t i) {
     if (i + 2 * kAhead < n) PrefetchForRead(&RowAt(order_[i + 2 * kAhead]));
     if (i + kAhead < n) {
@@ -827,19 +918,21 @@ void AddressList::BuildRanks(Column column) {
     }
     return RowAt(order_[i]).Field(column);
   };
-  std::uint32_t rank = 0;
-  std::u16string_view previous;
   std::size_t i = 0;
-  for (; i < n; ++i) {
-    const std::u16string_view text = text_at(i);
-    if (i > 0 && text != previous) {
-      if (CompareTexts(previous, text) > 0) break;
-      ++rank;
+  {
+    std::uint32_t rank = 0;
+    std::u16string_view previous;
+    for (; i < n; ++i) {
+      const std::u16string_view text = text_at(i);
+      if (i > 0 && text != previous) {
+        if (CompareTexts(previous, text) > 0) break;
+        ++rank;
+      }
+      ranks[i] = rank;
+      previous = text;
     }
-    ranks[i] = rank;
-    previous = text;
   }
-  if (i == n) return;
+  if (i == n) return ranks;
   DistinctTexts ids;
   const std::size_t first_out_of_order = i;
   // Each text's hash is made a few rows ahead, and its slot in the table
@@ -853,15 +946,92 @@ void AddressList::BuildRanks(Column column) {
     ids.Prefetch(h);
   };
   for (std::size_t j = i; j < std::min(n, i + kHashAhead); ++j) hash_ahead(j);
+  // A column of texts nearly all distinct (names, the URLs and comments of
+  // most lists) is told from its first rows out of order: a sixteenth of
+  // them, and at least a few thousand.
+  const std::size_t sample = std::max<std::size_t>(4096, (n - first_out_of_order) / 16);
+  const std::size_t sample_end = first_out_of_order + sample;
   for (; i < n; ++i) {
+    if (i == sample_end && 4 * ids.Count() > 3 * sample) break;
     const std::u16string_view text = text_at(i);
     const std::uint64_t h = hashes[i % kHashAhead];
     if (i + kHashAhead < n) hash_ahead(i + kHashAhead);
     ranks[i] = ids.IdOf(text, h);
   }
-  for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
-  const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
-  for (auto& r : ranks) r = rank_of[r];
+  if (i == n) {
+    for (std::size_t j = 0; j < first_out_of_order; ++j) ranks[j] = ids.IdOf(RowAt(order_[j]).Field(column));
+    const std::vector<std::uint32_t> rank_of = ids.RankOfIds();
+    for (auto& r : ranks) r = rank_of[r];
+    return ranks;
+  }
+  // Many distinct texts: a table of them would be about as large as the
+  // rows and be met at random for every row, and the distinct texts would
+  // be sorted after all. So every row's text is sorted at once instead
+  // (four folded units at a time, SortByPackedUnits), and the ranks follow
+  // from the sorted texts, a new rank wherever a text is not a repeat.
+  ids = {};
+  std::vector<TextToRank> keys(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + kAhead < n) PrefetchForRead(&RowAt(order_[j + kAhead]));
+    keys[j] = TextToRank(RowAt(order_[j]).Field(column), static_cast<std::uint32_t>(j));
+  }
+  SortByPackedUnits(keys.data(), keys.data() + n, 0);
+  std::uint32_t rank = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && !keys[k].Repeat()) ++rank;
+    ranks[keys[k].Id()] = rank;
+  }
+  return ranks;
+}
+
+// Made whole before they are kept: ranks that an allocation stopped half
+// way would be taken for the column's, and a later sort would trust them.
+void AddressList::BuildRanks(Column column) { ranks_[static_cast<std::size_t>(column)] = MakeRanks(column); }
+
+RowSequence AddressList::Rows() const { return RowSequence(*this, order_.data(), order_.size()); }
+
+// The counting sort of SortBy, with the rows' numbers written to a sequence
+// of their own instead of moving the order and the ranks.
+RowSequence AddressList::RowsBy(Column column) {
+  const auto key = static_cast<std::size_t>(column);
+  // Inside a bulk fill the rows are not in order yet, and a fill ranks the
+  // rows it adds by their neighbours: ranks made now are not kept.
+  std::vector<std::uint32_t> unkept;
+  if (ranks_[key].size() != order_.size()) {
+    if (bulk_depth_ > 0) {
+      unkept = MakeRanks(column);
+    } else {
+      BuildRanks(column);
+    }
+  }
+  const std::vector<std::uint32_t>& ranks = bulk_depth_ > 0 && !unkept.empty() ? unkept : ranks_[key];
+  const std::size_t n = order_.size();
+  std::uint32_t max_rank = 0;
+  bool sorted = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    sorted = sorted && (i == 0 || ranks[i - 1] <= ranks[i]);
+    max_rank = std::max(max_rank, ranks[i]);
+  }
+  // Everything is allocated before the sequence is made.
+  std::vector<std::uint32_t> next(n == 0 ? 0 : static_cast<std::size_t>(max_rank) + 1, 0);
+  std::vector<std::uint32_t> ids(sorted ? 0 : n);
+  for (const std::uint32_t r : ranks) ++next[r];
+  std::vector<std::uint32_t> run_ends;
+  run_ends.reserve(static_cast<std::size_t>(
+      std::count_if(next.begin(), next.end(), [](std::uint32_t c) { return c != 0; })));
+  std::uint32_t at = 0;
+  for (std::uint32_t& count : next) {
+    const std::uint32_t c = count;
+    count = at;
+    at += c;
+    if (c != 0) run_ends.push_back(at);
+  }
+  RowSequence rows = sorted ? Rows() : RowSequence(*this, std::move(ids));
+  if (!sorted) {
+    for (std::size_t i = 0; i < n; ++i) rows.own_[next[ranks[i]]++] = order_[i];
+  }
+  rows.SetRuns(column, std::move(run_ends));
+  return rows;
 }
 
 void AddressList::DropRanks() {

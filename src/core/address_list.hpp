@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/address_entry.hpp"
@@ -20,6 +21,7 @@ namespace ostrel {
 
 class AddressList;
 class AddressFileReader;
+class RowSequence;
 
 // A 32-bit number kept on the alignment of 2 bytes, so that rows and their
 // texts, one after the other, need no padding between them.
@@ -219,6 +221,17 @@ class AddressList {
   // A key outside 0 to 3 throws std::out_of_range and changes nothing.
   void SetSortKey(std::int16_t key);
 
+  // The rows in the list's own order.
+  RowSequence Rows() const;
+  // The rows in the order SetSortKey(column) would put them in (stable:
+  // rows whose texts in the column are identical in their order in the
+  // list), without moving any row: the list's order, SortKey and positions
+  // stay as they are, and the views hear of nothing. The column's ranks are
+  // made when unknown and kept, in step with the order as a sort keeps
+  // them, so a later sort by the column is a counting sort. Throws
+  // std::bad_alloc with nothing changed.
+  RowSequence RowsBy(Column column);
+
   // A bulk fill: between BeginBulk and EndBulk, Add appends and changes do
   // not move rows; EndBulk sorts once. Observers see one reset. Nests.
   void BeginBulk();
@@ -261,6 +274,7 @@ class AddressList {
  private:
   friend class AddressRow;
   friend class AddressFileReader;  // undoes a fill whose file failed half way
+  friend class RowSequence;
   struct Block;
   static Block& BlockOf(const AddressRow& row);
   // A row's number in order_: its block's index in blocks_ and its distance
@@ -298,6 +312,8 @@ class AddressList {
   void RenumberFrom(std::size_t slot) const;
   std::size_t InsertionSlot(const AddressRow& row) const;
   void SortBy(Column column);
+  // The column's ranks in the list's order, made anew.
+  std::vector<std::uint32_t> MakeRanks(Column column) const;
   void BuildRanks(Column column);
   void DropRanks();
 
@@ -306,14 +322,19 @@ class AddressList {
   std::size_t first_free_block_ = 0;  // no free index in blocks_ before this
   Block* filling_ = nullptr;          // the block that a bulk fill lays rows down in
   Block* with_free_slots_ = nullptr;  // blocks of slots that have one free, linked
-  std::size_t live_bytes_ = 0;   // of rows, their texts included
-  std::size_t apart_count_ = 0;  // rows whose texts are apart
+  std::size_t live_bytes_ = 0;        // of rows, their texts included
+  std::size_t apart_count_ = 0;       // rows whose texts are apart
   std::size_t apart_bytes_ = 0;
   // ranks_[k][i]: the place of the text in column k of the row at slot i
   // among the column's distinct texts, in the order of CompareTexts. Empty
   // when unknown; kept in step with order_ while known, so that a re-sort by
   // a column whose texts have not changed is a counting sort of small numbers.
   std::vector<std::uint32_t> ranks_[kColumnCount];
+  // The buffers of a sort (SortBy), kept from one sort to the next: the map
+  // of its moves, and the buffer each move writes into, which takes turns
+  // with the arrays moved.
+  std::vector<std::uint32_t> sort_map_;
+  std::vector<std::uint32_t> sort_spare_;
   AddressRow* selected_ = nullptr;
   std::int16_t sort_key_ = 0;
   int bulk_depth_ = 0;
@@ -327,6 +348,47 @@ class AddressList {
   mutable unsigned scans_since_renumber_ = 0;
   std::vector<AddressListObserver*> observers_;
   RowBlocks memory_;  // where the blocks come from
+};
+
+// Rows of one list in a sequence of their own (AddressList::Rows, RowsBy),
+// by 0-based place. Valid until the list changes.
+class RowSequence {
+ public:
+  RowSequence(RowSequence&&) = default;
+  RowSequence& operator=(RowSequence&&) = default;
+  RowSequence(const RowSequence&) = delete;
+  RowSequence& operator=(const RowSequence&) = delete;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
+  const AddressRow& Row(std::int32_t place) const { return list_->RowAt(ids_[place]); }
+  // Where each run of rows whose texts in `column` are identical ends (the
+  // place after its last row), in order, when the sequence knows them, as
+  // one of RowsBy(column) does; nullptr when it does not.
+  const std::vector<std::uint32_t>* RunEnds(Column column) const {
+    return has_runs_ && runs_column_ == column ? &run_ends_ : nullptr;
+  }
+
+ private:
+  friend class AddressList;
+  RowSequence(const AddressList& list, const std::uint32_t* ids, std::size_t count)
+      : list_(&list), ids_(ids), count_(count) {}
+  RowSequence(const AddressList& list, std::vector<std::uint32_t> own)
+      : list_(&list), count_(own.size()), own_(std::move(own)) {
+    ids_ = own_.data();
+  }
+  void SetRuns(Column column, std::vector<std::uint32_t> ends) {
+    runs_column_ = column;
+    run_ends_ = std::move(ends);
+    has_runs_ = true;
+  }
+
+  const AddressList* list_;
+  const std::uint32_t* ids_ = nullptr;
+  std::size_t count_ = 0;
+  std::vector<std::uint32_t> own_;  // the ids when the sequence is not the list's order
+  bool has_runs_ = false;
+  Column runs_column_ = Column::Name;
+  std::vector<std::uint32_t> run_ends_;
 };
 
 // The list's comparison of two texts: -1, 0 or 1. Letter case is ignored

@@ -34,16 +34,21 @@ class BookmarkFormat {
   // May throw (the export then ends silently).
   virtual std::string Encode(const std::u16string& text) const = 0;
 
-  // The file's bytes for a list sorted by category, Encode(WalkList(list)),
+  // The file's bytes for rows in order of category, Encode(WalkList(rows)),
   // handed to `write` in pieces in order; returns the first failure of
   // `write` (after which nothing more is written) or Ok. A format may make
-  // them in one pass as the list is walked instead, a piece of a few hundred
-  // kilobytes at a time, so that the file is never held whole. An empty
-  // list gives the format's empty file: the header and the trailer.
-  virtual IoStatus WriteList(const AddressList& list, const PieceWriter& write) const;
+  // them in one pass as the rows are walked instead, a piece of a few
+  // hundred kilobytes at a time, so that the file is never held whole. No
+  // rows give the format's empty file: the header and the trailer.
+  virtual IoStatus WriteRows(const RowSequence& rows, const PieceWriter& write) const;
 
+  // The same for a list sorted by category, in its own order.
+  IoStatus WriteList(const AddressList& list, const PieceWriter& write) const {
+    return WriteRows(list.Rows(), write);
+  }
   // The same bytes in one string.
-  std::string ListBytes(const AddressList& list) const;
+  std::string RowsBytes(const RowSequence& rows) const;
+  std::string ListBytes(const AddressList& list) const { return RowsBytes(list.Rows()); }
 };
 
 // Appends the pieces to `out` with one growth of `out`, for the formats'
@@ -57,23 +62,29 @@ inline void AppendPieces(std::u16string& out, std::initializer_list<std::u16stri
   for (const std::u16string_view piece : pieces) p = std::copy(piece.begin(), piece.end(), p);
 }
 
-// The output text of the list, which must already be sorted by category:
-// header, one folder per run of identical categories with its entries, the
-// trailer. An empty list gives the header and the trailer alone.
-std::u16string WalkList(const AddressList& list, const BookmarkFormat& format);
+// The output text of rows in order of category: header, one folder per run
+// of identical categories with its entries, the trailer. No rows give the
+// header and the trailer alone.
+std::u16string WalkList(const RowSequence& rows, const BookmarkFormat& format);
+// The same for a list sorted by category, in its own order.
+inline std::u16string WalkList(const AddressList& list, const BookmarkFormat& format) {
+  return WalkList(list.Rows(), format);
+}
 
-// The whole export in memory: remembers the sort key, sorts by category,
-// takes the format's ListBytes, and sets the sort key back. An empty list
-// stays sorted by category, as the classic export left it. On a failure the
-// exception passes to the caller and the list stays sorted by category.
+// The whole export in memory: the format's bytes of the list's rows in
+// order of category, as the list would stand sorted by category (rows of
+// one category in their order in the list), walked without moving a row:
+// the list's order and sort key stay as they were. An empty list is left
+// sorted by category, as the classic export left it. A failure passes to
+// the caller as an exception, the list as it was.
 std::string ExportBytes(AddressList& list, const BookmarkFormat& format);
 
 // The whole export saved as `target` (SaveFileSafely: a temporary file,
 // flushed and renamed over it, so that a failure leaves the old file
-// whole), its pieces written as the list is walked by category: remembers
-// the sort key, sorts by category, writes, and sets the sort key back, also
-// when an exception out of the format passes to the caller; an empty list
-// (the format's empty file) stays sorted by category.
+// whole), its pieces written as the rows are walked in order of category,
+// as ExportBytes walks them: the list's order and sort key stay as they
+// were, also when an exception out of the format passes to the caller; an
+// empty list (the format's empty file) is left sorted by category.
 IoStatus ExportToFile(AddressList& list, const BookmarkFormat& format, const std::filesystem::path& target,
                       FileOps& files);
 

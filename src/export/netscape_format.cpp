@@ -8,6 +8,7 @@
 #include "core/ports/text_codec.hpp"
 #include "export/field_scan.hpp"
 #include "export/folder_walk.hpp"
+#include "export/piece_sink.hpp"
 
 namespace ostrel {
 namespace {
@@ -178,16 +179,14 @@ std::string NetscapeFormat::Encode(const std::u16string& text) const {
   return out;
 }
 
-// The file written in the code page in one pass as the list is walked: the
-// markup's bytes are made once, and each field is escaped (when it needs it)
-// and encoded where it lands in the file, with no text of the whole file
-// between. Encoding piece by piece gives the same bytes as encoding the
-// walk's text: every piece borders on ASCII markup, which joins no
-// character with its neighbours. The bytes go into one buffer of a few
-// hundred kilobytes, handed to `write` whenever it is full and then reused,
-// so that it stays in the processor's cache and the file is never held
-// whole.
-IoStatus NetscapeFormat::WriteList(const AddressList& list, const PieceWriter& write) const {
+// The file written in the code page in one pass as the rows are walked:
+// the markup's bytes are made once, and each field is escaped (when it
+// needs it) and encoded where it lands in the file, with no text of the
+// whole file between. Encoding piece by piece gives the same bytes as
+// encoding the walk's text: every piece borders on ASCII markup, which
+// joins no character with its neighbours. The bytes go into one buffer of a
+// few hundred kilobytes (PieceSink), handed to `write` whenever it is full.
+IoStatus NetscapeFormat::WriteRows(const RowSequence& rows, const PieceWriter& write) const {
   const auto bytes_of = [this](std::u16string_view text) {
     std::string bytes;
     AppendEncoded(text, bytes);
@@ -208,52 +207,70 @@ IoStatus NetscapeFormat::WriteList(const AddressList& list, const PieceWriter& w
   const std::string entry_before = bytes_of(kEntryBefore);
   const std::string entry_between = bytes_of(kEntryBetween);
   const std::string entry_after = bytes_of(kEntryAfter);
+  const std::size_t entry_markup = entry_before.size() + entry_between.size() + entry_after.size();
+  constexpr std::size_t kMost = TextCodec::kMostBytesPerUnit;
 
-  constexpr std::size_t kPiece = 256 * 1024;
-  std::string out;
-  out.reserve(kPiece + 4096);
-  IoStatus written;
-  const auto flush_when_full = [&] {
-    if (out.size() < kPiece) return;
-    if (written) written = write(out);  // after a failure the rest is dropped
-    out.clear();
+  PieceSink out(write);
+  // Nothing to escape and no kept byte, as nearly always: the field is the
+  // codec's bytes, up to a character the code page cannot hold.
+  const auto is_direct = [](std::u16string_view field) {
+    return !HoldsAny<MarkupAndKeptByteLanes>(field,
+                                             [](char16_t c) { return IsSpecial(c) || IsKeptRawByte(c); });
   };
-
   std::u16string escaped;  // a field with its escapes, kept from one to the next
+  std::string bytes;       // a field's bytes made the long way, likewise
   const auto put_field = [&](std::u16string_view field) {
-    if (!HoldsAny<MarkupAndKeptByteLanes>(field, [](char16_t c) { return IsSpecial(c) || IsKeptRawByte(c); })) {
-      // Nothing to escape and no kept byte, as nearly always: the codec's
-      // bytes, and what AppendEncoded makes of a character the code page
-      // cannot hold from there on.
-      const std::size_t encoded = codec_.Encode(field, out);
-      if (encoded < field.size()) AppendEncoded(field.substr(encoded), out);
-      return;
+    bytes.clear();
+    if (is_direct(field)) {
+      char* p = out.Room(kMost * field.size());
+      const TextCodec::Encoded done = codec_.EncodeInto(field, p);
+      out.Used(p + done.bytes);
+      if (done.units == field.size()) return;
+      // What AppendEncoded makes of a character the code page cannot hold,
+      // and of the rest from there on.
+      AppendEncoded(field.substr(done.units), bytes);
+    } else if (IsPlain(field)) {
+      AppendEncoded(field, bytes);
+    } else {
+      escaped.clear();
+      AppendField(field, escaped);
+      AppendEncoded(escaped, bytes);
     }
-    if (IsPlain(field)) return AppendEncoded(field, out);
-    escaped.clear();
-    AppendField(field, escaped);
-    AppendEncoded(escaped, out);
+    out.Put(bytes);
   };
-  out += header;
+  out.Put(header);
   WalkFolders(
-      list,
+      rows,
       [&](std::u16string_view category) {
-        out += folder_before;
+        out.Put(folder_before);
         put_field(category);
-        out += folder_after;
+        out.Put(folder_after);
       },
       [&](std::u16string_view name, std::u16string_view url) {
-        out += entry_before;
+        if (is_direct(url) && is_direct(name)) {
+          // The usual entry, made in place in one step. Until Used, the
+          // room is the sink's own: an entry with a character the code
+          // page cannot hold is made again below, over it.
+          char* p = PieceSink::Put(entry_before, out.Room(entry_markup + kMost * (url.size() + name.size())));
+          const TextCodec::Encoded u = codec_.EncodeInto(url, p);
+          if (u.units == url.size()) {
+            p = PieceSink::Put(entry_between, p + u.bytes);
+            const TextCodec::Encoded n = codec_.EncodeInto(name, p);
+            if (n.units == name.size()) {
+              out.Used(PieceSink::Put(entry_after, p + n.bytes));
+              return;
+            }
+          }
+        }
+        out.Put(entry_before);
         put_field(url);
-        out += entry_between;
+        out.Put(entry_between);
         put_field(name);
-        out += entry_after;
-        flush_when_full();
+        out.Put(entry_after);
       },
-      [&] { out += folder_end; });
-  out += trailer;
-  if (!written) return written;
-  return write(out);
+      [&] { out.Put(folder_end); });
+  out.Put(trailer);
+  return out.Finish();
 }
 
 }  // namespace ostrel

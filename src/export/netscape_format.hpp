@@ -22,7 +22,7 @@ class NetscapeFormat final : public BookmarkFormat {
   void AppendFolderEnd(std::u16string& out) const override;
   void AppendTrailer(std::u16string& out) const override;
   std::string Encode(const std::u16string& text) const override;
-  IoStatus WriteList(const AddressList& list, const PieceWriter& write) const override;
+  IoStatus WriteRows(const RowSequence& rows, const PieceWriter& write) const override;
 
  private:
   void AppendEncoded(std::u16string_view text, std::string& out) const;

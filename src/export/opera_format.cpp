@@ -8,6 +8,7 @@
 #include "bookmarks/opera_hotlist.hpp"
 #include "export/field_scan.hpp"
 #include "export/folder_walk.hpp"
+#include "export/piece_sink.hpp"
 #include "export/utf8_encoder.hpp"
 
 namespace ostrel {
@@ -90,51 +91,7 @@ void AppendField(std::u16string_view field, std::u16string& out) {
       field, [&](std::u16string_view run) { out.append(run); }, [&] { out += u' '; });
 }
 
-// The file's bytes as they are made, in one buffer of a few hundred
-// kilobytes that is handed to `write` whenever it is full and then reused:
-// it stays in the processor's cache, and the file is never held whole.
-class PieceSink {
- public:
-  explicit PieceSink(const PieceWriter& write) : write_(write), bytes_(kPiece + 4096, '\0') {}
-
-  // Room for at least n bytes at the end, valid until the next call.
-  char* Room(std::size_t n) {
-    if (bytes_.size() - used_ < n) {
-      Flush();
-      if (bytes_.size() < n) bytes_.resize(n);
-    }
-    return bytes_.data() + used_;
-  }
-  void Used(char* end) {
-    used_ = static_cast<std::size_t>(end - bytes_.data());
-    if (used_ >= kPiece) Flush();
-  }
-
-  // The rest written; the first failure of any piece.
-  IoStatus Finish() {
-    Flush();
-    return written_;
-  }
-
- private:
-  static constexpr std::size_t kPiece = 256 * 1024;
-
-  void Flush() {
-    // After a failure the rest is dropped.
-    if (written_ && used_ > 0) written_ = write_(std::string_view(bytes_.data(), used_));
-    used_ = 0;
-  }
-
-  const PieceWriter& write_;
-  std::string bytes_;
-  std::size_t used_ = 0;
-  IoStatus written_;
-};
-
-char* Put(std::string_view ascii, char* p) {
-  std::memcpy(p, ascii.data(), ascii.size());
-  return p + ascii.size();
-}
+char* Put(std::string_view ascii, char* p) { return PieceSink::Put(ascii, p); }
 
 // A field in UTF-8, with its line breaks as blanks; needs room for three
 // bytes a unit.
@@ -179,12 +136,12 @@ std::string OperaFormat::Encode(const std::u16string& text) const {
 
 // The file written straight in UTF-8 as the list is walked: each field is
 // encoded once, where it lands in the file, with no UTF-16 text between.
-IoStatus OperaFormat::WriteList(const AddressList& list, const PieceWriter& write) const {
+IoStatus OperaFormat::WriteRows(const RowSequence& rows, const PieceWriter& write) const {
   PieceSink out(write);
-  const auto put = [&out](std::string_view ascii) { out.Used(Put(ascii, out.Room(ascii.size()))); };
+  const auto put = [&out](std::string_view ascii) { out.Put(ascii); };
   put(kHeader);
   WalkFolders(
-      list,
+      rows,
       [&](std::u16string_view category) {
         char* p = out.Room(kFolderBefore.size() + 3 * category.size() + kFolderAfter.size());
         p = Put(kFolderBefore, p);

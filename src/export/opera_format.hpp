@@ -16,7 +16,7 @@ class OperaFormat final : public BookmarkFormat {
   void AppendFolderEnd(std::u16string& out) const override;
   void AppendTrailer(std::u16string& out) const override;
   std::string Encode(const std::u16string& text) const override;
-  IoStatus WriteList(const AddressList& list, const PieceWriter& write) const override;
+  IoStatus WriteRows(const RowSequence& rows, const PieceWriter& write) const override;
 };
 
 }  // namespace ostrel

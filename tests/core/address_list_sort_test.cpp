@@ -287,10 +287,11 @@ TEST(AddressListSortTest, RowsRemovedInOnePassLeaveTheRestInOrderForEveryLaterCl
 }
 
 // Lists of the shapes a sort meets, small and past the count of distinct
-// texts where the sort moves rows the other way (reading each new place's
-// row instead of writing each row to its place): every click, and every
-// click after rows were edited, removed and added, equals a stable sort of
-// the order before.
+// texts where the sort counts them in a buffer of its own instead of the
+// cache, and past the rows where it ranks every row's text by one sort
+// instead of a table of the distinct ones: every click, and every click
+// after rows were edited, removed and added, equals a stable sort of the
+// order before.
 TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) {
   using Shape = std::u16string (*)(int i, int n, Random& r);
   const std::vector<std::pair<const char*, Shape>> shapes = {
@@ -312,6 +313,25 @@ TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) 
          return s;
        }},
       {"all equal", [](int, int, Random&) { return std::u16string(u"same"); }},
+      // Rows whose first texts out of order look all distinct and the rest
+      // repeat a few, and the other way round; long texts many times over.
+      {"distinct, then repeats",
+       [](int i, int n, Random& r) {
+         return i < n / 2 ? RandomText(r) + static_cast<char16_t>(0x4E00 + i)
+                          : std::u16string(1, static_cast<char16_t>(u'a' + r.Below(4)));
+       }},
+      {"repeats, then distinct",
+       [](int i, int n, Random& r) {
+         return i < n / 2 ? std::u16string(1, static_cast<char16_t>(u'a' + r.Below(4)))
+                          : RandomText(r) + static_cast<char16_t>(0x4E00 + i);
+       }},
+      {"long texts many times",
+       [](int, int, Random& r) {
+         std::u16string s = u"https://www.example.co.jp/a/long/path/";
+         s += static_cast<char16_t>(r.Below(2) == 0 ? u'x' : u'X');
+         s += std::u16string(static_cast<std::size_t>(r.Below(3)), u'/');
+         return s;
+       }},
       {"already sorted",
        [](int i, int, Random&) {
          return std::u16string(1, static_cast<char16_t>(0x4E00 + i / 64)) +
@@ -354,6 +374,41 @@ TEST(AddressListSortTest, ListsOfEveryShapeEqualAStableSortBeforeAndAfterEdits) 
         for (const std::int16_t k : {2, 0, 1, 3}) ClickAndCompare(list, k, round);
         AddRandomRow(list, r);
       }
+    }
+  }
+}
+
+// Columns of as many distinct texts as the sort counts in the cache, and
+// one more, where it turns to a buffer of its own for the counters; in
+// lists of every length modulo four (the ranks are counted four at a time). Then most rows go in one pass, so the ranks the
+// list kept reach past the rows left, and every click again, and every
+// click after rows were added, still equals a stable sort.
+TEST(AddressListSortTest, ColumnsAtTheCountOfRunsWrittenAtOnceEqualAStableSort) {
+  for (const int distinct : {2047, 2048, 2049, 5000}) {
+    for (const int extra : {0, 1, 2, 3}) {
+      const int n = 2 * distinct + extra;
+      SCOPED_TRACE(std::to_string(distinct) + " distinct texts, " + std::to_string(n) + " rows");
+      Random r(static_cast<std::uint64_t>(n));
+      AddressList list;
+      list.BeginBulk();
+      for (int i = 0; i < n; ++i) {
+        // Every one of the distinct texts at least once, each twice or more
+        // in no order; the other columns of many texts and of few.
+        const int t = i < distinct ? i : r.Below(distinct);
+        // Pairs of texts equal but for case, so that neighbours in the
+        // order differ only in their tie-break.
+        const std::u16string text =
+            std::u16string(t % 2 == 0 ? u"t" : u"T") + static_cast<char16_t>(0x3000 + t / 2);
+        list.AddTexts({RandomText(r), text, std::u16string(1, static_cast<char16_t>(u'a' + r.Below(7))),
+                       RandomText(r) + static_cast<char16_t>(0x4E00 + i)});
+      }
+      list.EndBulk();
+      for (const std::int16_t k : {1, 2, 3, 0, 1, 2, 3, 0}) ClickAndCompare(list, k, -1);
+      std::size_t at = 0;
+      list.RemoveIf([&](const AddressRow&) { return at++ % 10 != 0; });
+      for (const std::int16_t k : {1, 3, 2, 0, 1}) ClickAndCompare(list, k, -2);
+      for (int i = 0; i < 5; ++i) AddRandomRow(list, r);
+      for (const std::int16_t k : {3, 1, 2, 0}) ClickAndCompare(list, k, -3);
     }
   }
 }

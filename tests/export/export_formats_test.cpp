@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 #include "export/netscape_format.hpp"
 #include "export/opera_format.hpp"
 #include "support/list_fixtures.hpp"
+#include "support/printers.hpp"
 #include "support/random.hpp"
+#include "support/sandbox.hpp"
 #include "system/system_services.hpp"
 
 namespace ostrel {
@@ -322,6 +326,195 @@ TEST(ExportWalkTest, AnEmptyListGivesTheFormatsEmptyFileAndStaysSortedByCategory
     EXPECT_EQ(list.SortKey(), 2);
     // The walk's text gives the same file.
     EXPECT_EQ(c.format.Encode(WalkList(list, c.format)), c.file);
+  }
+}
+
+// The export as it was made before its rows were walked in an order of
+// their own: the list sorted by category, walked in that order, sorted
+// back (an empty list left sorted by category).
+std::string SortWalkSortBack(AddressList& list, const BookmarkFormat& format) {
+  const std::int16_t remembered = list.SortKey();
+  list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  std::string bytes = format.ListBytes(list);
+  if (list.Count() != 0) list.SetSortKey(remembered);
+  return bytes;
+}
+
+// The same from a list made anew of the entries, which knows nothing of
+// the ranks the list they came from kept: sorted by category with
+// std::stable_sort, walked in that order.
+std::string FreshlySortedBytes(std::vector<AddressEntry> entries, const BookmarkFormat& format) {
+  std::stable_sort(entries.begin(), entries.end(), [](const AddressEntry& a, const AddressEntry& b) {
+    return CompareTexts(a.Category, b.Category) < 0;
+  });
+  AddressList fresh;
+  fresh.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  Fill(fresh, entries);
+  return format.ListBytes(fresh);
+}
+
+// Lists of every kind an export meets, each made anew by its recipe: ties
+// in the category and in the sort column, empty categories among others,
+// Japanese, what each format escapes or cannot hold, one row, none, and
+// lists changed after their categories were ranked (rows edited, removed
+// and added, so the kept ranks have gaps and new rows have none).
+struct ListRecipe {
+  const char* what;
+  std::function<void(AddressList&)> make;
+};
+
+std::vector<ListRecipe> VariedLists() {
+  std::vector<ListRecipe> recipes = {
+      {"empty", [](AddressList&) {}},
+      {"one row",
+       [](AddressList& l) {
+         Fill(l, {{u"n", u"http://u/", u"c", u"x"}});
+       }},
+      {"ties in the category and in every other column",
+       [](AddressList& l) {
+         Fill(l, {{u"b", u"2", u"A", u""},
+                  {u"a", u"1", u"B", u""},
+                  {u"b", u"1", u"A", u""},
+                  {u"a", u"2", u"A", u"same"},
+                  {u"b", u"2", u"B", u"same"},
+                  {u"a", u"1", u"A", u""}});
+       }},
+      {"empty categories among others, and case apart",
+       [](AddressList& l) {
+         Fill(l, {{u"z", u"u", u"", u""},
+                  {u"y", u"u", u"a", u""},
+                  {u"x", u"u", u"", u""},
+                  {u"w", u"u", u"A", u""},
+                  {u"v", u"u", u"a ", u""},
+                  {u"t", u"u", u"", u""}});
+       }},
+      {"Japanese, escapes and characters the code page cannot hold",
+       [](AddressList& l) {
+         Fill(l, {{u"テスト<&>\"", u"http://h/?a=1&b=\"2\"", u"カテゴリ", u""},
+                  {u"改行\r\nタブ\t", u"u\u2028v\u0085", u"R&D\r\n<1>", u""},
+                  {u"\U0001F600\xD800",
+                   u"\xDC81"
+                   u"A\xDCFF",
+                   u"カテゴリ", u""},
+                  {u"ä€", u"", u"漢字", u""},
+                  {u"かな", u"http://x/", u"R&D\r\n<1>", u""}});
+       }},
+      {"edited, removed and added after a sort by category",
+       [](AddressList& l) {
+         std::vector<AddressEntry> rows;
+         for (int i = 0; i < 60; ++i) {
+           rows.push_back({u"n" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)),
+                           u"http://" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
+                           std::u16string(1, static_cast<char16_t>(u'P' + i % 5)), u""});
+         }
+         Fill(l, rows);
+         l.SetSortKey(static_cast<std::int16_t>(Column::Category));
+         l.SetSortKey(0);
+         l.Item(3).SetSubItems(2, u"Q");
+         l.Remove(10);
+         l.Remove(1);
+         l.Add(AddressEntry{u"added", u"http://new/", u"P", u""});
+         l.Item(7).SetText(u"renamed");
+         l.Remove(l.Count());
+       }},
+      {"removed after a sort by category, the kept ranks with gaps", [](AddressList& l) {
+         Fill(l, {{u"a", u"", u"C", u""},
+                  {u"b", u"", u"D", u""},
+                  {u"c", u"", u"E", u""},
+                  {u"d", u"", u"C", u""},
+                  {u"e", u"", u"E", u""}});
+         l.SetSortKey(static_cast<std::int16_t>(Column::Category));
+         l.SetSortKey(0);
+         l.Remove(2);  // the only "D"
+       }}};
+  testing::Random r(2212);
+  std::vector<std::u16string> categories;
+  for (int i = 0; i < 12; ++i) categories.push_back(RandomField(r, 6));
+  std::vector<AddressEntry> random_rows;
+  for (int i = 0; i < 3000; ++i) {
+    random_rows.push_back({RandomField(r, 20), RandomField(r, 40),
+                           categories[static_cast<std::size_t>(r.Below(static_cast<int>(categories.size())))],
+                           RandomField(r, 8)});
+  }
+  recipes.push_back({"random, many rows to each of a few categories",
+                     [random_rows](AddressList& l) { Fill(l, random_rows); }});
+  return recipes;
+}
+
+// The export walks the rows in an order of its own and gives the bytes of
+// the sort, walk and sort back, byte for byte, from every sort column, in
+// both formats, as bytes and as a file, and the bytes of the list's
+// entries sorted anew; again after the list changed (its categories ranked
+// by the first export). The list is left as it was:
+// its order, its sort column, its positions and the rows' references; an
+// empty list is left sorted by category, as before. A later sort by
+// category gives the order the old path sorted into, so the ranks the
+// export keeps are the categories' own.
+TEST(ExportWalkTest, TheWalkInAnOrderOfItsOwnGivesTheSortedListsBytes) {
+  const OperaFormat opera;
+  const NetscapeFormat netscape(SystemCodec());
+  testing::Sandbox dir;
+  // The same change to both lists, whose rows equal in the sort column may
+  // stand in other orders: rows named by their texts. After the first
+  // export a row removed and a category edited, which the ranks kept from
+  // it must follow; after the second a row added.
+  const auto change = [](AddressList& l, const std::vector<AddressEntry>& named, int round) {
+    const auto find = [&l](const AddressEntry& e) -> AddressRow* {
+      for (std::int32_t p = 1; p <= l.Count(); ++p) {
+        if (l.Item(p).Entry() == e) return &l.Item(p);
+      }
+      return nullptr;
+    };
+    if (named.empty()) return;
+    if (round == 0) {
+      if (AddressRow* gone = find(named.back()); gone != nullptr && l.Count() > 1) l.Remove(gone->Index());
+      if (AddressRow* edited = find(named.front())) edited->SetSubItems(2, u"changed");
+    } else {
+      l.Add(AddressEntry{u"late", u"http://late/", named.back().Category, u""});
+    }
+  };
+  for (const ListRecipe& recipe : VariedLists()) {
+    for (const BookmarkFormat* format : std::vector<const BookmarkFormat*>{&opera, &netscape}) {
+      for (std::int16_t key = 0; key < kColumnCount; ++key) {
+        SCOPED_TRACE(std::string(recipe.what) + (format == &opera ? ", Opera" : ", Netscape") +
+                     ", sort key " + std::to_string(key));
+        AddressList old_way;
+        AddressList new_way;
+        recipe.make(old_way);
+        recipe.make(new_way);
+        old_way.SetSortKey(key);
+        new_way.SetSortKey(key);
+        for (int round = 0; round < 3; ++round) {
+          SCOPED_TRACE("export " + std::to_string(round + 1));
+          const std::vector<AddressEntry> before = testing::Entries(new_way);
+          std::vector<const AddressRow*> rows;
+          for (std::int32_t p = 1; p <= new_way.Count(); ++p) rows.push_back(&new_way.Item(p));
+
+          const std::string expected = SortWalkSortBack(old_way, *format);
+          EXPECT_TRUE(expected == FreshlySortedBytes(before, *format)) << "the old path itself";
+          EXPECT_TRUE(ExportBytes(new_way, *format) == expected);
+          const auto file = dir / "export.out";
+          ASSERT_TRUE(ExportToFile(new_way, *format, file, SystemFileOps()).ok());
+          EXPECT_TRUE(testing::ReadBytes(file) == expected);
+
+          const std::int16_t left_sorted = new_way.Count() == 0 ? std::int16_t{2} : key;
+          EXPECT_EQ(new_way.SortKey(), left_sorted);
+          EXPECT_EQ(old_way.SortKey(), left_sorted);
+          EXPECT_EQ(testing::Entries(new_way), before);
+          for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->Index(), static_cast<std::int32_t>(i + 1));
+            EXPECT_EQ(&new_way.Item(static_cast<std::int32_t>(i + 1)), rows[i]);
+          }
+          std::vector<AddressEntry> named;
+          if (new_way.Count() > 0) named = {before.front(), before[before.size() / 2]};
+          change(old_way, named, round);
+          change(new_way, named, round);
+        }
+        old_way.SetSortKey(static_cast<std::int16_t>(Column::Category));
+        new_way.SetSortKey(static_cast<std::int16_t>(Column::Category));
+        EXPECT_EQ(testing::Entries(new_way), testing::Entries(old_way));
+      }
+    }
   }
 }
 

@@ -15,11 +15,14 @@
 #include "app/list_keys.hpp"
 #include "app/main_window_texts.hpp"
 #include "core/address_file.hpp"
+#include "export/bookmark_format.hpp"
+#include "export/netscape_format.hpp"
 #include "failing_allocations.hpp"
 #include "reliability_support.hpp"
 #include "support/fake_main_window_view.hpp"
 #include "support/fake_window_services.hpp"
 #include "support/faulty_file_ops.hpp"
+#include "support/list_fixtures.hpp"
 #include "support/main_window_rig.hpp"
 #include "support/memory_settings_store.hpp"
 #include "support/printers.hpp"
@@ -274,6 +277,100 @@ TEST(AllocationFailureTest, TheEndOfABulkFillTellsTheViewsAndSortsWhateverFails)
     EXPECT_EQ(list.Add(AddressEntry{u"100", u"", u"", u""}).Index(), 5);
     list.RemoveObserver(&views);
     if (!failed || ::testing::Test::HasFailure()) break;
+  }
+}
+
+// A sort by category and an export, each running out of memory at any of
+// its allocations in turn: the list stands as before, in order (the export
+// moves no row; the sort's ranks are made whole before they are kept), and
+// the next sort and export give what they give without the failure.
+TEST(AllocationFailureTest, ASortOrAnExportThatFailsKeepsNoHalfMadeRanks) {
+  if (!testing::kFailingAllocations) GTEST_SKIP() << "AddressSanitizer brings its own operator new";
+  std::vector<AddressEntry> entries;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string((i * 7919) % 300);
+    const std::string c = std::to_string((i * 31) % 7);
+    entries.push_back(
+        {std::u16string(n.begin(), n.end()), u"http://x/", std::u16string(c.begin(), c.end()), u""});
+  }
+  const NetscapeFormat format(SystemCodec());
+  AddressList reference;
+  testing::Fill(reference, entries);
+  const std::vector<AddressEntry> by_name = testing::Entries(reference);
+  const std::string exported = ExportBytes(reference, format);
+  reference.SetSortKey(static_cast<std::int16_t>(Column::Category));
+  const std::vector<AddressEntry> by_category = testing::Entries(reference);
+  for (const bool export_first : {false, true}) {
+    int failures_seen = 0;
+    for (long nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(export_first ? "export" : "sort") + ", allocation " + std::to_string(nth));
+      AddressList list;
+      testing::Fill(list, entries);
+      testing::FailAllocation(nth);
+      try {
+        if (export_first) {
+          (void)ExportBytes(list, format);
+        } else {
+          list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+        }
+      } catch (const std::bad_alloc&) {
+      }
+      const bool failed = testing::AllocationFailed();
+      if (failed) {
+        ++failures_seen;
+        EXPECT_EQ(testing::Entries(list), by_name);
+      }
+      EXPECT_TRUE(ExportBytes(list, format) == exported);
+      list.SetSortKey(static_cast<std::int16_t>(Column::Category));
+      EXPECT_EQ(testing::Entries(list), by_category);
+      if (!failed || ::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(failures_seen, 0);
+  }
+}
+
+// A click whose sort runs out of memory at any of its allocations, each in
+// turn, on columns of many distinct texts and of few: whatever the click
+// left, the next clicks equal a stable sort of the order before them, so
+// nothing half made (a column's ranks) is kept as if it were whole.
+TEST(AllocationFailureTest, AClickThatRunsOutOfMemoryAnywhereLeavesTheNextClicksRight) {
+  if (!testing::kFailingAllocations) GTEST_SKIP() << "AddressSanitizer brings its own operator new";
+  const auto order = [](const AddressList& list) {
+    std::vector<const AddressRow*> rows;
+    for (std::int32_t i = 1; i <= list.Count(); ++i) rows.push_back(&list.Item(i));
+    return rows;
+  };
+  const auto click = [&](AddressList& list, std::int16_t k) {
+    std::vector<const AddressRow*> expected = order(list);
+    const auto column = static_cast<Column>(k);
+    std::stable_sort(expected.begin(), expected.end(), [column](const AddressRow* a, const AddressRow* b) {
+      return CompareTexts(a->Field(column), b->Field(column)) < 0;
+    });
+    list.SetSortKey(k);
+    EXPECT_EQ(order(list), expected) << "click on column " << k;
+  };
+  constexpr int kRows = 6000;
+  for (const std::int16_t failing : {3, 2}) {
+    for (long nth = 1;; ++nth) {
+      SCOPED_TRACE("column " + std::to_string(failing) + ", allocation " + std::to_string(nth));
+      AddressList list;
+      list.BeginBulk();
+      for (int i = 0; i < kRows; ++i) {
+        const std::u16string n = u"n" + std::u16string(1, static_cast<char16_t>(0x4E00 + (i * 7919) % kRows));
+        list.AddTexts({n, u"http://x/", i % 3 == 0 ? u"b" : u"a",
+                       std::u16string(1, static_cast<char16_t>(0x3000 + (i * 4099) % kRows))});
+      }
+      list.EndBulk();
+      click(list, 1);
+      testing::FailAllocation(nth);
+      try {
+        list.SetSortKey(failing);
+      } catch (const std::bad_alloc&) {
+      }
+      const bool failed = testing::AllocationFailed();
+      for (const std::int16_t k : {failing, std::int16_t{0}, failing, std::int16_t{1}}) click(list, k);
+      if (!failed || ::testing::Test::HasFailure()) break;
+    }
   }
 }
 

@@ -128,6 +128,33 @@ class TextCodec {
     return units;
   }
 
+  // The most bytes that Encode writes for one code unit (a surrogate pair
+  // is two units), in every code page the program meets.
+  static constexpr std::size_t kMostBytesPerUnit = 4;
+
+  // What EncodeInto converted: units of the text, bytes written.
+  struct Encoded {
+    std::size_t units = 0;
+    std::size_t bytes = 0;
+  };
+  // Encode straight into memory the caller holds: writes the bytes of
+  // `text` up to the first character that the code page cannot hold to
+  // `out`, which has room for kMostBytesPerUnit bytes a unit, and tells how
+  // many units it converted and bytes it wrote. This default encodes beside
+  // and copies; an adapter may write to `out` directly.
+  virtual Encoded EncodeInto(std::u16string_view text, char* out) const {
+    thread_local std::string bytes;
+    bytes.clear();
+    const std::size_t units = Encode(text, bytes);
+    if (bytes.size() > kMostBytesPerUnit * text.size())
+      throw std::length_error("a code page gave more bytes a unit than an export makes room for");
+    std::copy(bytes.begin(), bytes.end(), out);
+    const Encoded encoded{units, bytes.size()};
+    // The room of a very long text is not kept for the ordinary ones after it.
+    if (bytes.capacity() > 64 * 1024) bytes = std::string();
+    return encoded;
+  }
+
   // The IANA name of the code page ("Shift_JIS" for code page 932), as a
   // document declares its character set.
   virtual std::string_view CharsetName() const = 0;

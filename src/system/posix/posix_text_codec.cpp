@@ -179,46 +179,50 @@ class Cp932Codec final : public TextCodec {
   }
 
   std::size_t Encode(std::u16string_view text, std::string& out) const override {
+    char chunk[2 * kChunk];
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const std::size_t end = std::min(text.size(), i + kChunk);
+      const Encoded piece = EncodeInto(text.substr(i, end - i), chunk);
+      out.append(chunk, piece.bytes);
+      i += piece.units;
+      if (i < end) break;  // a character the code page cannot hold
+    }
+    return i;
+  }
+
+  // Two bytes at most a unit: the room EncodeInto is given is always enough.
+  Encoded EncodeInto(std::u16string_view text, char* out) const override {
     // Locals, not members: the byte stores below may alias anything, which
     // would make the compiler read members again after every one.
     const char16_t* const units = text.data();
     const std::size_t n = text.size();
     const std::uint16_t* const encode = tables_->encode.data();
     const bool ascii_is_itself = tables_->ascii_is_itself;
-    char chunk[2 * kChunk];
+    char* dst = out;
     std::size_t i = 0;
-    bool stopped = false;
     while (i < n) {
-      const std::size_t end = std::min(n, i + kChunk);
-      char* dst = chunk;
-      while (i < end && !stopped) {
-        if (ascii_is_itself) {
-          const std::size_t ascii = CopyAsciiUnits(units + i, end - i, dst);
-          i += ascii;
-          dst += ascii;
-          if (i == end) break;
-        }
-        // Runs of other characters (Japanese text) stay in this loop. Two
-        // bytes are always stored (there is room for two a unit) and the
-        // end moves by the code's length, without a branch on it: a
-        // two-byte code is at least 0x8100, a one-byte code 0x100 + byte.
-        do {
-          const std::uint16_t code = encode[units[i]];
-          if (code == 0) {
-            stopped = true;
-            break;
-          }
-          const unsigned two = code >> 15;
-          dst[0] = static_cast<char>(code >> (8 * two));
-          dst[1] = static_cast<char>(code & 0xFF);
-          dst += 1 + two;
-          ++i;
-        } while (i < end && (units[i] >= 0x80 || !ascii_is_itself));
+      if (ascii_is_itself) {
+        const std::size_t ascii = CopyAsciiUnits(units + i, n - i, dst);
+        i += ascii;
+        dst += ascii;
+        if (i == n) break;
       }
-      out.append(chunk, static_cast<std::size_t>(dst - chunk));
-      if (stopped) break;
+      // Runs of other characters (Japanese text) stay in this loop. Two
+      // bytes are always stored (there is room for two a unit) and the
+      // end moves by the code's length, without a branch on it: a
+      // two-byte code is at least 0x8100, a one-byte code 0x100 + byte.
+      do {
+        const std::uint16_t code = encode[units[i]];
+        if (code == 0) return {i, static_cast<std::size_t>(dst - out)};
+        const unsigned two = code >> 15;
+        dst[0] = static_cast<char>(code >> (8 * two));
+        dst[1] = static_cast<char>(code & 0xFF);
+        dst += 1 + two;
+        ++i;
+      } while (i < n && (units[i] >= 0x80 || !ascii_is_itself));
     }
-    return i;
+    return {i, static_cast<std::size_t>(dst - out)};
   }
 
   const CodeTables* Tables() const override { return tables_->ascii_is_itself ? &view_ : nullptr; }
