@@ -587,9 +587,12 @@ class LineDecoder {
         const std::uint64_t before = (ends & (~ends + 1)) - 1;  // the bits below this line end
         TakeCommas(marks & before, block, start, commas);
         marks &= ~before;
-        // The LF of a CR LF ends an empty line, which adds no row.
+        // The LF of a CR LF ends an empty line, which adds no row: MarkBlock
+        // leaves it out when it is in the same block as its CR, and the next
+        // line starts after it. (Else it is an end of its own, of nothing.)
         if (end > start) Line(std::string_view(data + start, end - start), size - start, commas);
         start = end + 1;
+        if (data[end] == '\r' && start < size && data[start] == '\n') ++start;
         commas = LineCommas();
       }
       TakeCommas(marks, block, start, commas);
@@ -603,17 +606,19 @@ class LineDecoder {
   }
 
  private:
-  // The line ends (CR, LF) and, when the sink wants them, the commas of
-  // the 64 bytes at p, as bits.
+  // The line ends (CR, LF; not the LF right after a CR) and, when the sink
+  // wants them, the commas of the 64 bytes at p, as bits.
   static void MarkBlock(const char* p, std::uint64_t& ends, std::uint64_t& marks) {
-    ends = 0;
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
     marks = 0;
 #if defined(__SSE2__)
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const auto e = static_cast<std::uint32_t>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
-      ends |= static_cast<std::uint64_t>(e) << (16 * k);
+      const auto cr = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+      const auto lf = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+      crs |= static_cast<std::uint64_t>(cr) << (16 * k);
+      lfs |= static_cast<std::uint64_t>(lf) << (16 * k);
       if constexpr (Sink::kWantsCommas) {
         const auto c = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
         marks |= static_cast<std::uint64_t>(c) << (16 * k);
@@ -621,10 +626,12 @@ class LineDecoder {
     }
 #else
     for (int j = 0; j < 64; ++j) {
-      ends |= static_cast<std::uint64_t>(p[j] == '\r' || p[j] == '\n') << j;
+      crs |= static_cast<std::uint64_t>(p[j] == '\r') << j;
+      lfs |= static_cast<std::uint64_t>(p[j] == '\n') << j;
       if constexpr (Sink::kWantsCommas) marks |= static_cast<std::uint64_t>(p[j] == ',') << j;
     }
 #endif
+    ends = crs | (lfs & ~(crs << 1));
   }
 
   // The commas at the set bits of `bits` (of the block at `block`) for the
@@ -914,13 +921,15 @@ class AddressFileReader {
   static IoStatus Read(const std::filesystem::path& path, AddressList& list, const TextCodec& codec,
                        FileOps& files, FileStamp* stamp, std::uint64_t max_bytes,
                        std::vector<EntryHash>* line_keys) {
-    if (const auto size = files.FileSize(path); size && *size > max_bytes) return TooLarge(path, *size);
+    const auto size = files.FileSize(path);
+    if (size && *size > max_bytes) return TooLarge(path, *size);
     const std::size_t before = static_cast<std::size_t>(list.Count());
     StampHasher hasher;
     std::vector<EntryHash> keys;
     ListLineSink sink(list, line_keys != nullptr ? &keys : nullptr);
     LineDecoder decoder(sink, codec);
     bool filling = false;
+    bool reserved = false;
     std::uint64_t taken = 0;
     // Thrown out of the read when the file grew past the limit after its
     // size was looked at (or the layer could not tell its size).
@@ -933,9 +942,17 @@ class AddressFileReader {
         if (!filling) {
           list.BeginBulk();
           filling = true;
+          // A unit takes at most two bytes of the file: its rows' texts
+          // take half its size at least, blocks from large pages at once
+          // when they fill one of their regions.
+          if (size) ReserveRest(list, 0, 0, *size);
         }
         hasher.Add(piece);
         decoder.Feed(piece);
+        if (!reserved) {
+          reserved = true;
+          if (size && *size > taken) ReserveRest(list, static_cast<std::size_t>(list.Count()) - before, taken, *size);
+        }
       });
       if (read) decoder.Finish();
     } catch (const PastTheLimit&) {
@@ -960,6 +977,27 @@ class AddressFileReader {
   }
 
  private:
+  // Room for the rows of the file after its first `taken` bytes. The rows
+  // of the first piece tell how many the whole file holds: the list makes
+  // room for them all at once (a little more, so that a file of even lines
+  // needs no growth at its end). Before any row (no `rows` yet), only the
+  // least room their texts take. Only an estimate, so a list without room
+  // for it just grows as it goes.
+  static void ReserveRest(AddressList& list, std::size_t rows, std::uint64_t taken, std::uint64_t size) {
+    const std::uint64_t rest = size - taken;
+    std::size_t more = 0;
+    if (taken > 0) {
+      if (rows == 0) return;
+      more = static_cast<std::size_t>(static_cast<double>(rows) * static_cast<double>(rest) /
+                                          static_cast<double>(taken) * 1.03 +
+                                      1);
+    }
+    try {
+      list.ReserveBulk(more, static_cast<std::size_t>(rest / 2));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
   static IoStatus TooLarge(const std::filesystem::path& path, std::uint64_t size) {
     IoError error;
     error.kind = IoError::Kind::TooLarge;

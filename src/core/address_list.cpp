@@ -1,6 +1,7 @@
 #include "core/address_list.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -350,7 +351,15 @@ int CompareNeighbours(std::u16string_view a, std::u16string_view b) {
     std::uint64_t y;
     std::memcpy(&x, a.data() + i, sizeof x);
     std::memcpy(&y, b.data() + i, sizeof y);
-    if (x != y) break;
+    if (x != y) {
+      // The first unit that differs, from the bits that do (units lie
+      // in memory in the order of the word's bytes on this processor).
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 16;
+        return CompareTexts(a.substr(i), b.substr(i));
+      }
+      break;
+    }
   }
   while (i < n && a[i] == b[i]) ++i;
   if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -1008,6 +1017,16 @@ void AddressList::BeginBulk() {
   }
 }
 
+void AddressList::ReserveBulk(std::size_t rows, std::size_t units) {
+  if (bulk_depth_ == 0) return;
+  const std::size_t n = order_.size() + rows;
+  auto& ranks = ranks_[static_cast<std::size_t>(sort_key_)];
+  const bool ranked = ranks.size() == order_.size();
+  order_.reserve(n);
+  if (ranked) ranks.reserve(n);
+  memory_.ExpectBlocks((rows * kHead + 2 * units) / kBlockBytes);
+}
+
 void AddressList::EndBulk() {
   if (bulk_depth_ == 0 || --bulk_depth_ > 0) return;
   try {
@@ -1024,7 +1043,7 @@ void AddressList::EndBulk() {
   }
   // A fill grows the order by doubling; what it did not use goes back.
   if (order_.capacity() - order_.size() > order_.size() / 16) order_.shrink_to_fit();
-  memory_.Trim();  // and so do the blocks it did not fill
+  memory_.Trim();  // and so do the blocks it did not fill (and its estimate ends)
   valid_slots_ = 0;
   for (auto* o : observers_) o->ListReset();
 }

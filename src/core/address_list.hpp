@@ -236,6 +236,13 @@ class AddressList {
   // not move rows; EndBulk sorts once. Observers see one reset. Nests.
   void BeginBulk();
   void EndBulk();
+  // Inside a bulk fill: room at once for about `rows` more rows whose texts
+  // take about `units` units in all, so that the fill's arrays do not grow
+  // by doubling and copying, and its blocks come from regions of large
+  // pages from the first when they will fill one (RowBlocks). Only an
+  // estimate: more or fewer rows may follow. Throws std::bad_alloc with
+  // nothing but capacity changed.
+  void ReserveBulk(std::size_t rows, std::size_t units);
   // Adds every entry, or none: each in its sorted place, after the rows
   // equal to it, in the order given among themselves (as a bulk fill of
   // them would). Observers see one reset. Everything it needs is allocated

@@ -37,7 +37,7 @@ void* RowBlocks::Allocate() {
 void* RowBlocks::AllocateFromRegion() {
   while (first_with_free_ < regions_.size() && regions_[first_with_free_].free == 0) ++first_with_free_;
   if (first_with_free_ == regions_.size()) {
-    if (plain_blocks_ + region_blocks_ < blocks_per_region_) return nullptr;
+    if (plain_blocks_ + region_blocks_ + expected_blocks_ < blocks_per_region_) return nullptr;
     char* const base = static_cast<char*>(pages_->AllocateRegion());
     if (base == nullptr) return nullptr;
     const auto at = static_cast<std::size_t>(
@@ -101,6 +101,7 @@ std::size_t RowBlocks::RegionOf(const void* block) const {
 }
 
 void RowBlocks::Trim() noexcept {
+  expected_blocks_ = 0;
   for (Region& region : regions_) Discard(region, region.free & ~region.discarded);
 }
 

@@ -38,6 +38,10 @@ class RowBlocks {
   // The end of a fill: the memory of every free block of the regions held
   // is discarded, until a block is used again.
   void Trim() noexcept;
+  // A fill's estimate of the blocks it will take: when they and the blocks
+  // in use fill a region, blocks come from regions at once, not first from
+  // ordinary memory. Holds until Trim.
+  void ExpectBlocks(std::size_t blocks) noexcept { expected_blocks_ = blocks; }
 
   // The bytes taken from the system for blocks: the ordinary blocks in use
   // and the regions held but their discarded blocks.
@@ -67,6 +71,7 @@ class RowBlocks {
   std::size_t plain_blocks_ = 0;      // ordinary blocks in use
   std::size_t region_blocks_ = 0;     // blocks in use in regions
   std::size_t discarded_blocks_ = 0;  // free blocks of regions whose memory is discarded
+  std::size_t expected_blocks_ = 0;   // more blocks a fill expects to take (ExpectBlocks)
 };
 
 }  // namespace ostrel

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/address_file.hpp"
+#include "support/fake_large_pages.hpp"
 #include "support/faulty_file_ops.hpp"
 #include "support/list_fixtures.hpp"
 #include "support/sandbox.hpp"
@@ -129,6 +130,63 @@ TEST(AddressFileLinesTest, RandomFilesReadAsThePlainWayReadsThem) {
     AddressList whole;
     DecodeAddressFile(file, whole, codec);
     ASSERT_EQ(Entries(whole), expected.entries) << "round " << round;
+  }
+}
+
+// The reader makes room for the whole file from the rows of its first
+// piece (the system's layer reads pieces of 256 KB and knows the file's
+// size). An estimate that is right, too small (long lines first, short ones
+// after) or far too large (short lines first, then one huge line, then
+// nothing) gives the rows of the plain way, in the same memory; and a file
+// whose rows fill regions of large pages takes its blocks from them from
+// the first, none from ordinary memory.
+TEST(AddressFileLinesTest, TheRoomMadeFromTheFirstPieceHoldsWhateverFollows) {
+  const TextCodec& codec = SystemCodec();
+  const auto lines = [](std::size_t count, std::size_t field, char c) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      text += std::string(field, c) + std::to_string(i) + ",https://example.com/\x83\x65," + std::string(field / 2, c) +
+              ",\x93\xFA\r\n";
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    bool all_in_regions;
+  };
+  const std::vector<Case> cases = {
+      {"even", lines(20000, 20, 'a'), true},
+      {"too small", lines(150, 1200, 'b') + lines(20000, 10, 'c'), true},
+      {"too large", lines(6000, 10, 'd') + std::string(3 * 1024 * 1024, 'e') + ",huge\r\n", false},
+      {"too large, one short line after", lines(6000, 10, 'f') + std::string(700 * 1024, 'g') + "\r\nlast", false},
+  };
+  Sandbox dir;
+  const auto path = dir / "Address.adr";
+  for (const Case& c : cases) {
+    ASSERT_GT(c.file.size(), std::size_t{256 * 1024}) << c.name;
+    const Expected expected = ReadPlainly(c.file, codec);
+    WriteBytes(path, c.file);
+    {
+      AddressList list;
+      FileStamp stamp;
+      std::vector<EntryHash> keys;
+      ASSERT_TRUE(ReadAddressFile(path, list, codec, SystemFileOps(), &stamp, kAddressFileMaxBytes, &keys).ok());
+      ASSERT_EQ(Entries(list), expected.entries) << c.name;
+      EXPECT_EQ(keys, expected.keys) << c.name;
+      EXPECT_EQ(stamp, StampOf(c.file)) << c.name;
+      EXPECT_EQ(list.StorageUse().held, expected.storage.held) << c.name;
+      EXPECT_EQ(list.StorageUse().live, expected.storage.live) << c.name;
+    }
+    testing::FakeLargePages pages(4 * 64 * 1024);
+    AddressList list(&pages);
+    ASSERT_TRUE(ReadAddressFile(path, list, codec, SystemFileOps()).ok());
+    ASSERT_EQ(Entries(list), expected.entries) << c.name;
+    EXPECT_EQ(list.StorageUse().live, expected.storage.live) << c.name;
+    // No row's texts go apart in the first two: all they hold is regions.
+    if (c.all_in_regions) {
+      EXPECT_EQ(list.StorageUse().held, list.StorageUse().in_regions) << c.name;
+    }
   }
 }
 
