@@ -300,10 +300,6 @@ constexpr std::size_t kWidenedAtOnce = 16;
 template <bool kExact>
 std::size_t DecodeByTables(const unsigned char* p, std::size_t n, std::size_t readable,
                            const TextCodec::CodeTables& tables, char16_t* dst, bool& exact) {
-  const char16_t* const single = tables.single;
-  const char16_t* const pairs = tables.pairs;
-  [[maybe_unused]] const bool* const other_code = tables.other_code;
-  [[maybe_unused]] const std::uint16_t* const codes = tables.codes;
   char16_t* const first = dst;
   std::size_t i = 0;
   bool ascii_done = false;  // the bytes before i are decoded, and p[i] is no ASCII
@@ -333,26 +329,7 @@ std::size_t DecodeByTables(const unsigned char* p, std::size_t n, std::size_t re
       if (i == n) break;
     }
     ascii_done = false;
-    // Runs of two-byte characters (Japanese text) stay in this loop.
-    do {
-      const unsigned b = p[i];
-      if (i + 1 < n) {
-        const char16_t c = pairs[(b << 8) | p[i + 1]];
-        if (c != 0) {
-          if constexpr (kExact) {
-            if (other_code[b]) exact = exact && codes[c] == ((b << 8) | p[i + 1]);
-          }
-          *dst++ = c;
-          i += 2;
-          continue;
-        }
-      }
-      if constexpr (kExact) {
-        if (other_code[b]) exact = exact && codes[single[b]] == (0x100u | b);
-      }
-      *dst++ = single[b];
-      ++i;
-    } while (i < n && p[i] >= 0x80);
+    TextCodec::DecodeRun<kExact>(tables, p, n, i, n, true, dst, exact);
   }
   return static_cast<std::size_t>(dst - first);
 }

@@ -86,6 +86,38 @@ class TextCodec {
   };
   virtual const CodeTables* Tables() const { return nullptr; }
 
+  // Decodes by `tables` the characters that start at p[i] and before
+  // `limit` (of the n bytes at p), as Decode does, moving i past them and
+  // dst past the units written: while the next byte is no ASCII one, or up
+  // to limit when `ascii_is_itself` is false (every byte looked up). With
+  // kExact, `exact` becomes false as DecodeExact tells it. Runs of two-byte
+  // characters (Japanese text) stay in this loop; the caller widens ASCII
+  // runs its own way. One loop for the codec and for the data file's reader.
+  template <bool kExact>
+  [[gnu::always_inline]] static void DecodeRun(const CodeTables& tables, const unsigned char* p,
+                                               std::size_t n, std::size_t& i, std::size_t limit,
+                                               bool ascii_is_itself, char16_t*& dst, bool& exact) {
+    do {
+      const unsigned b = p[i];
+      if (i + 1 < n) {
+        const char16_t c = tables.pairs[(b << 8) | p[i + 1]];
+        if (c != 0) {
+          if constexpr (kExact) {
+            if (tables.other_code[b]) exact = exact && tables.codes[c] == ((b << 8) | p[i + 1]);
+          }
+          *dst++ = c;
+          i += 2;
+          continue;
+        }
+      }
+      if constexpr (kExact) {
+        if (tables.other_code[b]) exact = exact && tables.codes[tables.single[b]] == (0x100u | b);
+      }
+      *dst++ = tables.single[b];
+      ++i;
+    } while (i < limit && (p[i] >= 0x80 || !ascii_is_itself));
+  }
+
   // Decode, and whether the code page writes what was appended as exactly
   // `bytes` again (Encode converts all of it to the same bytes): false for
   // a character that has two codes and was read in the one that Encode

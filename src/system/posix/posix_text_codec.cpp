@@ -268,11 +268,7 @@ class Cp932Codec final : public TextCodec {
   template <bool kExact>
   Progress DecodeRange(const unsigned char* p, std::size_t n, std::size_t from, std::size_t limit,
                        char16_t* dst, bool& exact) const {
-    const char16_t* const single = tables_->single.data();
-    const char16_t* const pairs = tables_->pairs.data();
     const bool ascii_is_itself = tables_->ascii_is_itself;
-    [[maybe_unused]] const bool* const other_code = tables_->other_code.data();
-    [[maybe_unused]] const std::uint16_t* const encode = tables_->encode.data();
     char16_t* const first = dst;
     std::size_t i = from;
     while (i < limit) {
@@ -282,26 +278,7 @@ class Cp932Codec final : public TextCodec {
         dst += ascii;
         if (i == limit) break;
       }
-      // Runs of two-byte characters (Japanese text) stay in this loop.
-      do {
-        const unsigned b = p[i];
-        if (i + 1 < n) {
-          const char16_t c = pairs[(b << 8) | p[i + 1]];
-          if (c != 0) {
-            if constexpr (kExact) {
-              if (other_code[b]) exact = exact && encode[c] == ((b << 8) | p[i + 1]);
-            }
-            *dst++ = c;
-            i += 2;
-            continue;
-          }
-        }
-        if constexpr (kExact) {
-          if (other_code[b]) exact = exact && encode[single[b]] == (kOneByte | b);
-        }
-        *dst++ = single[b];
-        ++i;
-      } while (i < limit && (p[i] >= 0x80 || !ascii_is_itself));
+      DecodeRun<kExact>(view_, p, n, i, limit, ascii_is_itself, dst, exact);
     }
     return {i, static_cast<std::size_t>(dst - first)};
   }
