@@ -122,6 +122,11 @@ TEST_F(FindKeysTest, TheMenuItemOpensTheField) {
   OnNextPopup([&](QMenu* menu) { QTest::keyClick(menu, Qt::Key_F); });  // 検索(&F)
   Press(Qt::Key_Menu);
   EXPECT_TRUE(Field().isVisible());
+  // The popup took the window's activation; it comes back through the
+  // event loop after the popup closed, and only then has the window a
+  // focus widget. Before the menu the focus was on the list, so the wait
+  // ends only once the field has been given it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &Field(); }));
   EXPECT_EQ(QApplication::focusWidget(), &Field());
 }
 
